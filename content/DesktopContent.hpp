@@ -24,6 +24,7 @@
 
 namespace com::kel::vona::hierarchy {
 
+class DesktopChangeNotifier;
 class DesktopCommandTask;
 class DesktopPropertyTask;
 
@@ -239,7 +240,7 @@ public:
   static Mutex &s_aAllDesktopContentsMutex;
   static std::list<DesktopContent *> &s_aAllTimerClients;
   static Mutex &s_aAllTimerClientsMutex;
-  static std::unique_ptr<Thread> s_aTimerThread;
+  static std::shared_ptr<DesktopChangeNotifier> s_aTimerThread;
   static struct timeval s_aTimerIntervall;
 
 private:
