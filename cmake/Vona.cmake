@@ -1,0 +1,22 @@
+# Shared compile settings for every target of the project.
+add_library(vona_warnings INTERFACE)
+target_compile_options(vona_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(VONA_WERROR)
+  target_compile_options(vona_warnings INTERFACE -Werror)
+endif()
+
+# vona_glob(VAR dir...) collects the C++ sources of the given folders.
+function(vona_glob var)
+  set(result)
+  foreach(dir ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND result ${found})
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# Component libraries are recorded here and registered into the build's registry.
+set_property(GLOBAL PROPERTY VONA_COMPONENTS "")
+function(vona_component target)
+  set_property(GLOBAL APPEND PROPERTY VONA_COMPONENTS ${target})
+endfunction()

@@ -1,0 +1,251 @@
+#include "vona/TextConversion.hpp"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "Utf7Conversion.hpp"
+
+namespace com::kel::vona {
+
+using detail::privateUseByte;
+using detail::privateUseChar;
+
+namespace {
+
+constexpr char16_t NONE = 0;
+
+// Windows-1252 at 0x80..0x9F; the five unassigned bytes have no character.
+const char16_t g_aMs1252High[32] = { 0x20AC, NONE, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, NONE, 0x017D, NONE, NONE, 0x2018, 0x2019, 0x201C,
+    0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, NONE, 0x017E, 0x0178 };
+
+bool isSingleByte(Int32 nEncoding)
+{
+    return nEncoding != VONA_TEXTENCODING_UTF7 && nEncoding != VONA_TEXTENCODING_UTF8;
+}
+
+// The character of a byte, or NONE when the encoding cannot decode it.
+char16_t decodeByte(unsigned char b, Int32 nEncoding)
+{
+    if (b < 0x80)
+        return b;
+    if (nEncoding == VONA_TEXTENCODING_ISO_8859_1)
+        return b;
+    if (nEncoding == VONA_TEXTENCODING_MS_1252)
+        return b < 0xA0 ? g_aMs1252High[b - 0x80] : char16_t(b);
+    return NONE;
+}
+
+// The byte of a character, or -1 when the encoding has none for it.
+int encodeChar(char16_t c, Int32 nEncoding)
+{
+    if (c < 0x80)
+        return c;
+    if (nEncoding == VONA_TEXTENCODING_ISO_8859_1)
+        return c < 0x100 ? int(c) : -1;
+    if (nEncoding == VONA_TEXTENCODING_MS_1252) {
+        if (c >= 0xA0 && c < 0x100)
+            return c;
+        for (int i = 0; i < 32; ++i)
+            if (g_aMs1252High[i] == c && c != NONE)
+                return 0x80 + i;
+    }
+    return -1;
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+std::string encodeSingleByte(const String& rText, Int32 nEncoding)
+{
+    std::string aOut;
+    aOut.reserve(rText.size());
+    for (std::size_t i = 0; i < rText.size(); ++i) {
+        char16_t c = rText[i];
+        int nByte = privateUseByte(c);
+        if (nByte < 0)
+            nByte = encodeChar(c, nEncoding);
+        if (nByte < 0 && isHighSurrogate(c) && i + 1 < rText.size() && isLowSurrogate(rText[i + 1]))
+            ++i; // one replacement for the whole pair
+        aOut += nByte < 0 ? '?' : char(nByte);
+    }
+    return aOut;
+}
+
+String decodeSingleByte(const std::string& rText, Int32 nEncoding)
+{
+    String aOut;
+    aOut.reserve(rText.size());
+    for (char ch : rText) {
+        auto b = static_cast<unsigned char>(ch);
+        char16_t c = decodeByte(b, nEncoding);
+        aOut += c != NONE || b == 0 ? c : privateUseChar(b);
+    }
+    return aOut;
+}
+
+void appendUtf8(std::string& rOut, char32_t c)
+{
+    if (c < 0x80) {
+        rOut += char(c);
+    } else if (c < 0x800) {
+        rOut += char(0xC0 | (c >> 6));
+        rOut += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        rOut += char(0xE0 | (c >> 12));
+        rOut += char(0x80 | ((c >> 6) & 0x3F));
+        rOut += char(0x80 | (c & 0x3F));
+    } else {
+        rOut += char(0xF0 | (c >> 18));
+        rOut += char(0x80 | ((c >> 12) & 0x3F));
+        rOut += char(0x80 | ((c >> 6) & 0x3F));
+        rOut += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string encodeUtf8(const String& rText)
+{
+    std::string aOut;
+    aOut.reserve(rText.size());
+    for (std::size_t i = 0; i < rText.size(); ++i) {
+        char16_t c = rText[i];
+        if (int nByte = privateUseByte(c); nByte >= 0) {
+            aOut += char(nByte);
+        } else if (isHighSurrogate(c) && i + 1 < rText.size() && isLowSurrogate(rText[i + 1])) {
+            appendUtf8(aOut, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (rText[++i] - 0xDC00));
+        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+            aOut += '?';
+        } else {
+            appendUtf8(aOut, c);
+        }
+    }
+    return aOut;
+}
+
+// Length of the well-formed sequence at rText[i] and its code point, or 0.
+// Sequences for the private-use bytes' own code points count as malformed, so
+// that those bytes are the only way to spell them.
+int readUtf8(const std::string& rText, std::size_t i, char32_t& rChar)
+{
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(rText[k]); };
+    unsigned char b = at(i);
+    int nLength = b >= 0xC2 && b <= 0xDF ? 2
+        : b >= 0xE0 && b <= 0xEF         ? 3
+        : b >= 0xF0 && b <= 0xF4         ? 4
+                                         : 0;
+    if (nLength == 0 || i + nLength > rText.size())
+        return 0;
+    unsigned char nLow = 0x80, nHigh = 0xBF;
+    if (b == 0xE0)
+        nLow = 0xA0;
+    else if (b == 0xED)
+        nHigh = 0x9F;
+    else if (b == 0xF0)
+        nLow = 0x90;
+    else if (b == 0xF4)
+        nHigh = 0x8F;
+    if (at(i + 1) < nLow || at(i + 1) > nHigh)
+        return 0;
+    char32_t c = b & (0x7F >> nLength);
+    for (int k = 1; k < nLength; ++k) {
+        unsigned char n = at(i + k);
+        if ((n & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (n & 0x3F);
+    }
+    if (c >= 0xF780 && c <= 0xF7FF)
+        return 0;
+    rChar = c;
+    return nLength;
+}
+
+String decodeUtf8(const std::string& rText)
+{
+    String aOut;
+    aOut.reserve(rText.size());
+    for (std::size_t i = 0; i < rText.size();) {
+        auto b = static_cast<unsigned char>(rText[i]);
+        char32_t c = 0;
+        int nLength = b < 0x80 ? 0 : readUtf8(rText, i, c);
+        if (b < 0x80) {
+            aOut += char16_t(b);
+            ++i;
+        } else if (nLength == 0) {
+            aOut += privateUseChar(b);
+            ++i;
+        } else {
+            if (c >= 0x10000) {
+                aOut += char16_t(0xD800 + ((c - 0x10000) >> 10));
+                aOut += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                aOut += char16_t(c);
+            }
+            i += nLength;
+        }
+    }
+    return aOut;
+}
+
+} // namespace
+
+std::string convertUnicodeToText(const String& rText, Int32 nEncoding, UInt32)
+{
+    if (nEncoding == VONA_TEXTENCODING_UTF8)
+        return encodeUtf8(rText);
+    if (nEncoding == VONA_TEXTENCODING_UTF7)
+        return detail::encodeUtf7(rText);
+    return encodeSingleByte(
+        rText, isSingleByte(nEncoding) ? nEncoding : VONA_TEXTENCODING_ASCII_US);
+}
+
+String convertTextToUnicode(const std::string& rText, Int32 nEncoding, UInt32)
+{
+    if (nEncoding == VONA_TEXTENCODING_UTF8)
+        return decodeUtf8(rText);
+    if (nEncoding == VONA_TEXTENCODING_UTF7)
+        return detail::decodeUtf7(rText);
+    return decodeSingleByte(rText, nEncoding);
+}
+
+Int32 getTextEncodingFromCharset(const std::string& rCharset)
+{
+    std::string aKey;
+    for (char c : rCharset)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            aKey += char(std::tolower(static_cast<unsigned char>(c)));
+    struct Entry {
+        const char* pName;
+        Int32 nEncoding;
+    };
+    static const Entry aTable[] = { { "utf8", VONA_TEXTENCODING_UTF8 },
+        { "utf7", VONA_TEXTENCODING_UTF7 }, { "iso88591", VONA_TEXTENCODING_ISO_8859_1 },
+        { "latin1", VONA_TEXTENCODING_ISO_8859_1 }, { "cp1252", VONA_TEXTENCODING_MS_1252 },
+        { "windows1252", VONA_TEXTENCODING_MS_1252 }, { "ansix341968", VONA_TEXTENCODING_ASCII_US },
+        { "ascii", VONA_TEXTENCODING_ASCII_US }, { "usascii", VONA_TEXTENCODING_ASCII_US } };
+    for (const Entry& rEntry : aTable)
+        if (aKey == rEntry.pName)
+            return rEntry.nEncoding;
+    return VONA_TEXTENCODING_DONTKNOW;
+}
+
+Int32 getSystemTextEncoding()
+{
+    std::string aLocale;
+    for (const char* pName : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const char* pValue = std::getenv(pName);
+        if (pValue && *pValue) {
+            aLocale = pValue;
+            break;
+        }
+    }
+    if (aLocale.empty() || aLocale == "C" || aLocale == "POSIX")
+        return VONA_TEXTENCODING_ASCII_US;
+    std::size_t nDot = aLocale.find('.');
+    if (nDot == std::string::npos)
+        return VONA_TEXTENCODING_ISO_8859_1;
+    std::string aCharset = aLocale.substr(nDot + 1, aLocale.find('@', nDot) - nDot - 1);
+    Int32 nEncoding = getTextEncodingFromCharset(aCharset);
+    return nEncoding == VONA_TEXTENCODING_DONTKNOW ? VONA_TEXTENCODING_ASCII_US : nEncoding;
+}
+
+} // namespace com::kel::vona

@@ -1,0 +1,100 @@
+#include "vona/Thread.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+
+namespace com::kel::vona {
+
+// Shared with the running function, so that a detached thread never touches
+// a Thread object that is gone.
+struct Thread::State {
+    mutable std::mutex aMutex;
+    mutable std::condition_variable aStopped;
+    bool bStop = false;
+    bool bRunning = false;
+};
+
+Thread::Thread()
+    : m_pState(std::make_shared<State>())
+{
+}
+
+Thread::~Thread()
+{
+    if (!m_aThread.joinable())
+        return;
+    if (m_aThread.get_id() == std::this_thread::get_id()) {
+        m_aThread.detach();
+        return;
+    }
+    requestStop();
+    m_aThread.join();
+}
+
+bool Thread::create(std::function<void()> aFunction)
+{
+    if (m_aThread.joinable() || isRunning())
+        return false;
+    std::shared_ptr<State> pState = m_pState;
+    {
+        std::lock_guard aLock(pState->aMutex);
+        pState->bRunning = true;
+        pState->bStop = false;
+    }
+    try {
+        m_aThread = std::thread([pState, aFunction = std::move(aFunction)] {
+            aFunction();
+            std::lock_guard aLock(pState->aMutex);
+            pState->bRunning = false;
+        });
+    } catch (const std::system_error&) {
+        std::lock_guard aLock(pState->aMutex);
+        pState->bRunning = false;
+        return false;
+    }
+    return true;
+}
+
+void Thread::join()
+{
+    if (m_aThread.joinable() && m_aThread.get_id() != std::this_thread::get_id())
+        m_aThread.join();
+}
+
+void Thread::detach()
+{
+    if (m_aThread.joinable())
+        m_aThread.detach();
+}
+
+bool Thread::isRunning() const
+{
+    std::lock_guard aLock(m_pState->aMutex);
+    return m_pState->bRunning;
+}
+
+void Thread::requestStop()
+{
+    {
+        std::lock_guard aLock(m_pState->aMutex);
+        m_pState->bStop = true;
+    }
+    m_pState->aStopped.notify_all();
+}
+
+bool Thread::stopRequested() const
+{
+    std::lock_guard aLock(m_pState->aMutex);
+    return m_pState->bStop;
+}
+
+bool Thread::waitForStop(std::chrono::milliseconds aTimeout) const
+{
+    std::unique_lock aLock(m_pState->aMutex);
+    return m_pState->aStopped.wait_for(aLock, aTimeout, [this] { return m_pState->bStop; });
+}
+
+void yieldThread() { std::this_thread::yield(); }
+
+} // namespace com::kel::vona

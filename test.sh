@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what the build needs, configures, builds and runs every test.
+# With CI=true warnings are errors. Extra arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/setup.sh
+preset=${VONA_PRESET:-default}
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake --preset "$preset" -DVONA_WERROR=$werror >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"
+ctest --preset "$preset" -j"$(nproc)" "$@"

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "vona/WeakObject.hpp"
+
+using namespace com::kel::vona;
+
+namespace {
+
+class XFirst : public lang::XInterface {
+    VONA_INTERFACE(test.XFirst)
+    virtual int first() = 0;
+};
+
+class XSecond : public lang::XInterface {
+    VONA_INTERFACE(test.XSecond)
+    virtual int second() = 0;
+};
+
+struct Record {
+    VONA_STRUCT(test.Record)
+    String Name;
+    Int32 Value = 0;
+};
+
+enum class Colour : Int32 { RED, GREEN };
+VONA_ENUM(Colour, test.Colour)
+
+class Both : public WeakObject, public XFirst, public XSecond {
+public:
+    explicit Both(std::atomic<int>* pLastReleases = nullptr) : m_pLastReleases(pLastReleases) {}
+    Any queryInterface(const Type& rType) override
+    {
+        Any aAnswer = queryInterfaces(rType, static_cast<XFirst*>(this), static_cast<XSecond*>(this));
+        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+    }
+    VONA_FORWARD_REFCOUNT(WeakObject)
+    int first() override { return 1; }
+    int second() override { return 2; }
+
+protected:
+    void onLastRelease() override
+    {
+        if (m_pLastReleases)
+            ++*m_pLastReleases;
+    }
+
+private:
+    std::atomic<int>* m_pLastReleases;
+};
+
+} // namespace
+
+TEST(AnyTest, RoundTripsEveryTypeClass)
+{
+    EXPECT_FALSE(Any().hasValue());
+    EXPECT_EQ(Any().getValueTypeName(), u"void");
+    EXPECT_EQ(Any(true).getValueTypeName(), u"boolean");
+    EXPECT_EQ(Any(Int8(-3)).get<Int8>(), -3);
+    EXPECT_EQ(Any(Int16(7)).getValueTypeName(), u"short");
+    EXPECT_EQ(Any(Int32(42)).get<Int32>(), 42);
+    EXPECT_EQ(Any(Int64(1) << 40).getValueTypeName(), u"hyper");
+    EXPECT_DOUBLE_EQ(Any(2.5).get<double>(), 2.5);
+    EXPECT_EQ(Any(u"text").getValueTypeName(), u"string");
+    EXPECT_EQ(Any(String(u"text")).get<String>(), u"text");
+    EXPECT_EQ(Any(getType<Int32>()).get<Type>(), getType<Int32>());
+    EXPECT_EQ(Any(Colour::GREEN).get<Colour>(), Colour::GREEN);
+    EXPECT_EQ(Any(Colour::GREEN).getValueTypeName(), u"test.Colour");
+    Record aRecord{u"n", 5};
+    EXPECT_EQ(Any(aRecord).get<Record>().Value, 5);
+    EXPECT_EQ(Any(aRecord).getValueTypeName(), u"test.Record");
+    EXPECT_EQ(Any(Sequence<String>{u"a", u"b"}).getValueTypeName(), u"[]string");
+    EXPECT_EQ(Any(Sequence<Any>{Any(Int32(1))}).getValueTypeName(), u"[]any");
+    EXPECT_EQ(Any(lang::IllegalArgumentException(u"bad")).getValueType().getTypeClass(),
+              TypeClass::EXCEPTION);
+}
+
+TEST(AnyTest, WidensIntegersAndRefusesOtherTypes)
+{
+    Int64 nWide = 0;
+    EXPECT_TRUE(Any(Int8(-5)).get(nWide));
+    EXPECT_EQ(nWide, -5);
+    Int16 nNarrow = 0;
+    EXPECT_FALSE(Any(Int32(5)).get(nNarrow));
+    String aText;
+    EXPECT_FALSE(Any(Int32(5)).get(aText));
+    EXPECT_THROW(Any(true).get<String>(), lang::IllegalArgumentException);
+    EXPECT_TRUE(Any(Int32(1)) == Any(Int32(1)));
+    EXPECT_FALSE(Any(Int32(1)) == Any(Int16(1)));
+}
+
+TEST(ReferenceTest, QueryAndIdentityOnAMultiplyDerivedObject)
+{
+    Reference<XFirst> xFirst(new Both);
+    Reference<XSecond> xSecond(xFirst, Query);
+    ASSERT_TRUE(xSecond.is());
+    EXPECT_EQ(xSecond->second(), 2);
+    EXPECT_TRUE(xFirst == xSecond);
+    EXPECT_FALSE(xFirst == Reference<XFirst>(new Both));
+    Reference<lang::XComponent> xNone(xFirst, Query);
+    EXPECT_FALSE(xNone.is());
+
+    Any aHeld(xFirst);
+    EXPECT_EQ(aHeld.getValueTypeName(), u"test.XFirst");
+    Reference<XSecond> xFromAny;
+    EXPECT_TRUE(aHeld.get(xFromAny));
+    EXPECT_TRUE(xFromAny == xFirst);
+    EXPECT_TRUE(aHeld.has<Reference<XSecond>>());
+    EXPECT_FALSE(aHeld.has<Reference<lang::XComponent>>());
+}
+
+TEST(WeakObjectTest, WeakReferenceGoesEmptyWhenTheObjectDies)
+{
+    std::atomic<int> nLastReleases{0};
+    Reference<XFirst> xFirst(new Both(&nLastReleases));
+    WeakReference<XSecond> aWeak(xFirst);
+    EXPECT_EQ(aWeak.get()->second(), 2);
+    xFirst.clear();
+    EXPECT_FALSE(aWeak.get().is());
+    EXPECT_EQ(nLastReleases, 1);
+}

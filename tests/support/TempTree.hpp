@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace com::kel::vona::test {
+
+// A private temporary folder for one test. While it lives, HOME and the XDG
+// directories point into it, so no test ever sees the real home directory;
+// the old values come back and the folder is removed when it goes.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::string& root() const { return m_aRoot; }
+    const std::string& home() const { return m_aHome; }
+    // root() + "/" + relative
+    std::string path(const std::string& rRelative) const;
+
+    // Writes a file (creating its parent folders) and returns its path.
+    std::string writeFile(const std::string& rRelative, const std::string& rContents) const;
+    // Creates a folder and its parents and returns its path.
+    std::string makeDir(const std::string& rRelative) const;
+    std::string readFile(const std::string& rRelative) const;
+
+private:
+    void setEnv(const char* pName, const std::string& rValue);
+
+    std::string m_aRoot;
+    std::string m_aHome;
+    std::map<std::string, std::optional<std::string>> m_aSavedEnv;
+};
+
+} // namespace com::kel::vona::test
