@@ -61,8 +61,9 @@ TEST(WeakObjectConcurrencyTest, TryAcquireRefusesADyingObject)
                 if (aRegistry.pEntry && aRegistry.pEntry->tryAcquire())
                     xTaken = Reference<Registered>(aRegistry.pEntry, NoAcquire);
             }
-            if (xTaken.is())
+            if (xTaken.is()) {
                 EXPECT_EQ(xTaken->value(), 1);
+            }
         });
         bGo = true;
         xOwner.clear();
