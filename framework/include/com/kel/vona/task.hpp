@@ -1,0 +1,70 @@
+#pragma once
+
+#include <com/kel/vona/lang.hpp>
+#include <vona/Any.hpp>
+#include <vona/Reference.hpp>
+#include <vona/Sequence.hpp>
+
+namespace com::kel::vona::task {
+
+enum class InteractionClassification : Int32 { ERROR = 0, WARNING = 1, INFO = 2, QUERY = 3 };
+VONA_ENUM(InteractionClassification, com.kel.vona.task.InteractionClassification)
+
+// The base of every request that is put to an interaction handler.
+class ClassifiedInteractionRequest : public lang::Exception {
+public:
+    VONA_EXCEPTION(com.kel.vona.task.ClassifiedInteractionRequest)
+    ClassifiedInteractionRequest() = default;
+    ClassifiedInteractionRequest(const String& rMessage,
+        const Reference<lang::XInterface>& xContext, InteractionClassification eClassification)
+        : lang::Exception(rMessage, xContext)
+        , Classification(eClassification)
+    {
+    }
+
+    InteractionClassification Classification = InteractionClassification::ERROR;
+};
+
+// One of the answers a handler may choose; select() marks it chosen.
+class XInteractionContinuation : public lang::XInterface {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XInteractionContinuation)
+    virtual void select() = 0;
+};
+
+class XInteractionAbort : public XInteractionContinuation {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XInteractionAbort)
+};
+
+class XInteractionRetry : public XInteractionContinuation {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XInteractionRetry)
+};
+
+class XInteractionApprove : public XInteractionContinuation {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XInteractionApprove)
+};
+
+class XInteractionDisapprove : public XInteractionContinuation {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XInteractionDisapprove)
+};
+
+class XInteractionRequest : public lang::XInterface {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XInteractionRequest)
+    virtual Any getRequest() = 0;
+    virtual Sequence<Reference<XInteractionContinuation>> getContinuations() = 0;
+};
+
+// Decides a request, typically by asking the user; returns when a continuation was selected
+// (or none, which counts as abort).
+class XInteractionHandler : public lang::XInterface {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XInteractionHandler)
+    virtual void handle(const Reference<XInteractionRequest>& xRequest) = 0;
+};
+
+} // namespace com::kel::vona::task
