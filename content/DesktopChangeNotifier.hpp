@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vona/Condition.hpp>
+#include <vona/Types.hpp>
+
+#include <atomic>
+#include <memory>
+
+namespace com::kel::vona::hierarchy {
+
+// The sleeping and stopping side of the polling worker (the passes themselves
+// are DesktopContent::updateWorker). The thread is detached, since the last
+// client may be destroyed on it and stop it from there; the thread therefore
+// shares this object with its owner.
+class DesktopChangeNotifier {
+public:
+    using Worker = void (*)(void*);
+
+    explicit DesktopChangeNotifier(Int32 nSeconds);
+
+    // A thread running pWorker with the notifier as its argument, or null
+    // when no thread could be made.
+    static std::shared_ptr<DesktopChangeNotifier> start(Int32 nSeconds, Worker pWorker);
+
+    // Sleeps for the interval; false once the worker has been told to stop.
+    bool sleep();
+    // Tells the worker to end at its next wake-up; never waits for it.
+    void stop();
+    // Waits until the worker has returned (it then holds nothing).
+    void waitFinished();
+    bool hasFinished();
+
+private:
+    Int32 m_nSeconds;
+    std::atomic<bool> m_bStop { false };
+    Condition m_aWakeUp;
+    Condition m_aFinished;
+};
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,32 @@
+#include "interaction/IOErrorCodeMapping.hpp"
+
+#include <cerrno>
+
+namespace com::kel::vona::hierarchy {
+
+ucb::IOErrorCode mapSystemError(Int32 nSystemError)
+{
+    using ucb::IOErrorCode;
+    switch (nSystemError) {
+    case EPERM:
+        return IOErrorCode::INVALID_ACCESS;
+    case ENOENT:
+        return IOErrorCode::NOT_EXISTING;
+    case EACCES:
+        return IOErrorCode::ACCESS_DENIED;
+    case EFAULT:
+        return IOErrorCode::NOT_EXISTING_PATH;
+    case EEXIST:
+        return IOErrorCode::ALREADY_EXISTING;
+    case EXDEV:
+        return IOErrorCode::DIFFERENT_DEVICES;
+    case EISDIR:
+        return IOErrorCode::NO_FILE;
+    case EINVAL:
+        return IOErrorCode::INVALID_PARAMETER;
+    default:
+        return IOErrorCode::GENERAL;
+    }
+}
+
+} // namespace com::kel::vona::hierarchy

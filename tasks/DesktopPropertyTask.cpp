@@ -1,0 +1,144 @@
+#include "tasks/DesktopPropertyTask.hpp"
+
+#include "component/SuperRootContent.hpp"
+#include "content/DesktopContent.hpp"
+
+#include <vector>
+
+namespace com::kel::vona::hierarchy {
+
+using ucb::PropertyValueState;
+
+namespace {
+
+void recordOutcome(ucb::PropertyValueInfo& rEntry, DesktopContent::propState eState)
+{
+    switch (eState) {
+    case DesktopContent::propOk:
+        rEntry.ValueState = PropertyValueState::PROCESSED;
+        rEntry.State = beans::PropertyState::DIRECT_VALUE;
+        break;
+    case DesktopContent::propUnknown:
+    case DesktopContent::propFailed:
+        rEntry.ValueState = PropertyValueState::INVALID_NAME;
+        break;
+    case DesktopContent::propWrongType:
+        rEntry.ValueState = PropertyValueState::INVALID_TYPE;
+        break;
+    }
+}
+
+} // namespace
+
+DesktopPropertyTask::DesktopPropertyTask(
+    const Reference<ucb::XContentTaskEnvironment>& xEnvironment,
+    const Sequence<beans::PropertyValue>& rProperties, ucb::PropertyTaskType eType,
+    DesktopContent* pContent)
+    : DesktopTask(xEnvironment, pContent)
+    , m_eType(eType)
+    , m_aProperties(rProperties.getLength())
+{
+    ucb::PropertyValueInfo* pEntries = m_aProperties.getArray();
+    for (Int32 i = 0; i < rProperties.getLength(); ++i) {
+        static_cast<beans::PropertyValue&>(pEntries[i]) = rProperties[i];
+        pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
+        // A name that maps to nothing stays -1 and shows as an invalid name.
+        if (pEntries[i].Handle == -1)
+            pEntries[i].Handle = SuperRootContent::mapProperty(pEntries[i].Name);
+    }
+}
+
+DesktopPropertyTask::~DesktopPropertyTask() = default;
+
+Any DesktopPropertyTask::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<ucb::XPropertyTask*>(this));
+    return aAnswer.hasValue() ? aAnswer : DesktopTask::queryInterface(rType);
+}
+
+void DesktopPropertyTask::acquire() noexcept { DesktopTask::acquire(); }
+
+void DesktopPropertyTask::release() noexcept { DesktopTask::release(); }
+
+void DesktopPropertyTask::run()
+{
+    Int32 nCount = 0;
+    {
+        Guard aGuard(m_aMutex);
+        nCount = m_aProperties.getLength();
+    }
+    if (nCount == 0)
+        return;
+    if (m_eType == ucb::PropertyTaskType::GET)
+        runGet(nCount);
+    else
+        runSet(nCount);
+}
+
+void DesktopPropertyTask::runGet(Int32 nCount)
+{
+    for (Int32 i = 0; i < nCount; ++i) {
+        if (m_eStatus.load() == ucb::ContentTaskStatus::ABORTED)
+            return;
+        Guard aGuard(m_aMutex);
+        ucb::PropertyValueInfo& rEntry = m_aProperties.getArray()[i];
+        recordOutcome(rEntry, m_pContent->getProperty(rEntry.Handle, rEntry.Value, this));
+    }
+}
+
+void DesktopPropertyTask::runSet(Int32 nCount)
+{
+    std::vector<beans::PropertyChangeEvent> aEvents;
+    aEvents.reserve(std::size_t(nCount));
+    for (Int32 i = 0; i < nCount; ++i) {
+        if (m_eStatus.load() == ucb::ContentTaskStatus::ABORTED)
+            break;
+        Guard aGuard(m_aMutex);
+        ucb::PropertyValueInfo& rEntry = m_aProperties.getArray()[i];
+        beans::PropertyChangeEvent& rEvent = aEvents.emplace_back();
+        rEvent.Source = Reference<lang::XInterface>(m_xContent);
+        rEvent.PropertyName = rEntry.Name;
+        rEvent.Further = false;
+        rEvent.PropertyHandle = rEntry.Handle;
+        m_pContent->getProperty(rEntry.Handle, rEvent.OldValue, this);
+        DesktopContent::propState eState
+            = m_pContent->setProperty(rEntry.Handle, rEntry.Value, this);
+        m_pContent->getProperty(rEntry.Handle, rEvent.NewValue, this);
+        recordOutcome(rEntry, eState);
+    }
+    // Only the entries that were processed have events; an abort before the
+    // first one leaves nothing to tell.
+    if (!aEvents.empty())
+        m_pContent->firePropertiesChangeEvent(
+            Sequence<beans::PropertyChangeEvent>(std::move(aEvents)));
+}
+
+void DesktopPropertyTask::start() { DesktopTask::start(); }
+
+void DesktopPropertyTask::execute() { DesktopTask::execute(); }
+
+void DesktopPropertyTask::abort() { DesktopTask::abort(); }
+
+ucb::ContentTaskStatus DesktopPropertyTask::getStatus() { return DesktopTask::getStatus(); }
+
+Reference<ucb::XContentTaskEnvironment> DesktopPropertyTask::getEnvironment()
+{
+    return DesktopTask::getEnvironment();
+}
+
+ucb::PropertyTaskType DesktopPropertyTask::getType()
+{
+    Guard aGuard(m_aMutex);
+    return m_eType;
+}
+
+Sequence<ucb::PropertyValueInfo> DesktopPropertyTask::getProperties()
+{
+    Guard aGuard(m_aMutex);
+    // A copy of its own, so that the running task never shares its storage
+    // with a client's result.
+    return Sequence<ucb::PropertyValueInfo>(
+        m_aProperties.getConstArray(), m_aProperties.getLength());
+}
+
+} // namespace com::kel::vona::hierarchy

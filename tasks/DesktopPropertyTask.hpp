@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tasks/DesktopTask.hpp"
+
+#include <com/kel/vona/beans.hpp>
+#include <com/kel/vona/ucb.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+// Reads or writes a batch of properties of its content, one entry at a time,
+// recording the outcome of each entry.
+class DesktopPropertyTask : public DesktopTask, public ucb::XPropertyTask {
+public:
+    DesktopPropertyTask(const Reference<ucb::XContentTaskEnvironment>& xEnvironment,
+        const Sequence<beans::PropertyValue>& rProperties, ucb::PropertyTaskType eType,
+        DesktopContent* pContent);
+    ~DesktopPropertyTask() override;
+
+    Any queryInterface(const Type& rType) override;
+    void acquire() noexcept override;
+    void release() noexcept override;
+
+    void run() override;
+    void start() override;
+    void execute() override;
+    void abort() override;
+    ucb::ContentTaskStatus getStatus() override;
+    Reference<ucb::XContentTaskEnvironment> getEnvironment() override;
+
+    ucb::PropertyTaskType getType() override;
+    Sequence<ucb::PropertyValueInfo> getProperties() override;
+
+private:
+    void runGet(Int32 nCount);
+    void runSet(Int32 nCount);
+
+    ucb::PropertyTaskType m_eType;
+    Sequence<ucb::PropertyValueInfo> m_aProperties;
+};
+
+} // namespace com::kel::vona::hierarchy
