@@ -1,0 +1,32 @@
+#include "component/DesktopIdentifier.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+DesktopIdentifier::DesktopIdentifier(const String& rLocation, const String& rScheme)
+    : m_aLocation(rLocation), m_aScheme(rScheme)
+{
+}
+
+DesktopIdentifier::~DesktopIdentifier() = default;
+
+Any DesktopIdentifier::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentIdentifier*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+void DesktopIdentifier::acquire() noexcept { WeakObject::acquire(); }
+
+void DesktopIdentifier::release() noexcept { WeakObject::release(); }
+
+String DesktopIdentifier::getContentIdentifier()
+{
+    String aIdentifier = m_aScheme;
+    aIdentifier += u"://";
+    aIdentifier += m_aLocation;
+    return aIdentifier;
+}
+
+String DesktopIdentifier::getContentProviderScheme() { return m_aScheme; }
+
+} // namespace com::kel::vona::hierarchy

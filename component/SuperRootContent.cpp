@@ -1,0 +1,305 @@
+// The provider root: construction, the account of the desktop user, the
+// connection to the desktop connector and the content provider interfaces.
+#include "component/SuperRootContent.hpp"
+
+#include "component/DesktopIdentifier.hpp"
+#include "component/DesktopTrace.hpp"
+
+#include <filehelper/file_helper.hpp>
+#include <vona/Security.hpp>
+#include <vona/TextConversion.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace com::kel::vona::hierarchy {
+
+std::atomic<SuperRootContent*> SuperRootContent::s_pSuperRoot{nullptr};
+std::atomic<Int32> SuperRootContent::s_nEncoding{VONA_TEXTENCODING_ISO_8859_1};
+Int32 SuperRootContent::s_nNextPropertyHandle = 256;
+Int32 SuperRootContent::s_nNextCommandHandle = 256;
+struct passwd SuperRootContent::s_aPasswd {};
+char SuperRootContent::s_aPWBuf[2048];
+
+namespace {
+
+constexpr char16_t aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
+constexpr char16_t aConnectorService[] = u"com.kel.vona.hierarchy.UnxDesktop";
+constexpr char16_t aFileScheme[] = u"file://";
+constexpr size_t nFileSchemeLength = 7;
+
+// Guards s_aPasswd and s_aPWBuf: a later initialize may replace the account
+// while task threads read the ids.
+Mutex& accountMutex()
+{
+    static Mutex aMutex;
+    return aMutex;
+}
+
+// Serialises the making of the root with its destruction, so that the root
+// that s_pSuperRoot names is always still there for tryAcquire.
+Mutex& instanceMutex()
+{
+    static Mutex aMutex;
+    return aMutex;
+}
+
+// Clients may initialize from several threads; one connection at a time.
+Mutex& initializeMutex()
+{
+    static Mutex aMutex;
+    return aMutex;
+}
+
+String latin1(const char* pText)
+{
+    return pText ? convertTextToUnicode(pText, VONA_TEXTENCODING_ISO_8859_1, VONA_TEXTTOUNICODE_FLAGS)
+                 : String();
+}
+
+String environmentText(const char* pName) { return latin1(std::getenv(pName)); }
+
+// The login name of the process; the effective uid's account when the
+// framework cannot tell.
+String currentUserName()
+{
+    String aName;
+    if (getUserName(aName))
+        return aName;
+    struct passwd aAccount {};
+    struct passwd* pFound = nullptr;
+    char aBuffer[1024];
+    if (getpwuid_r(geteuid(), &aAccount, aBuffer, sizeof aBuffer, &pFound) == 0 && pFound)
+        return latin1(pFound->pw_name);
+    return aName;
+}
+
+// The rest of an identifier after its first seven characters (none when shorter).
+String identifierRest(const Reference<ucb::XContentIdentifier>& xIdentifier)
+{
+    String aText = xIdentifier->getContentIdentifier();
+    return aText.size() > nFileSchemeLength ? aText.substr(nFileSchemeLength) : String();
+}
+
+// Ordinal comparison that yields the difference of the first differing code
+// units, or of the lengths.
+Int32 compareOrdinal(const String& rFirst, const String& rSecond)
+{
+    size_t nCommon = std::min(rFirst.size(), rSecond.size());
+    for (size_t i = 0; i < nCommon; ++i)
+        if (rFirst[i] != rSecond[i])
+            return Int32(rFirst[i]) - Int32(rSecond[i]);
+    return Int32(rFirst.size()) - Int32(rSecond.size());
+}
+
+} // namespace
+
+SuperRootContent::SuperRootContent(const Reference<lang::XMultiServiceFactory>& xServiceFactory,
+                                   const struct stat& rStatOfRoot)
+    : DesktopFolderContent(aTopNodeName, Reference<XUnxDesktopConnector>(), rStatOfRoot),
+      m_xServiceFactory(xServiceFactory), m_aPropertyLists(100), m_aCommandLists(100),
+      m_aCommandHandles(100), m_aCommandNames(100), m_aPropertyHandles(100), m_aPropertyNames(100)
+{
+    s_pSuperRoot.store(this);
+
+    static constexpr std::pair<const char16_t*, Int32> aProperties[] = {
+        {u"Title", 1},      {u"filename", 2},     {u"IsDocument", 5},  {u"IsFolder", 4},
+        {u"DateCreated", 6}, {u"DateModified", 7}, {u"IsReadonly", 10}, {u"IsHidden", 11},
+        {u"LargeIcon", 12}, {u"SmallIcon", 13},   {u"targetURL", 3},   {u"HasFolders", 9},
+        {u"HasDocuments", 8}};
+    static constexpr std::pair<const char16_t*, Int32> aCommands[] = {
+        {u"open", 1},      {u"close", 2},  {u"delete", 4}, {u"undelete", 11}, {u"transfer", 9},
+        {u"rename", 3},    {u"search", 10}, {u"insert", 6}, {u"update", 7},    {u"synchronize", 8}};
+    for (const auto& [pName, nHandle] : aProperties)
+        addPropertyToMap(pName, nHandle);
+    for (const auto& [pName, nHandle] : aCommands)
+        addCommandToMap(pName, nHandle);
+
+    DesktopFolderContent::initStatics();
+}
+
+SuperRootContent::~SuperRootContent()
+{
+    // A later instance request makes a new root instead of finding this one.
+    Guard aGuard(instanceMutex());
+    SuperRootContent* pThis = this;
+    s_pSuperRoot.compare_exchange_strong(pThis, nullptr);
+}
+
+Reference<lang::XInterface>
+SuperRootContent::createSuperRootInstance(const Reference<lang::XMultiServiceFactory>& xServiceFactory)
+{
+    Guard aGuard(instanceMutex());
+    SuperRootContent* pRoot = getSuperRoot();
+    // A root whose last reference has gone counts as absent; it clears
+    // s_pSuperRoot only while it still names it.
+    if (!pRoot || !pRoot->tryAcquire()) {
+        struct stat aStatOfRoot {};
+        ::stat("/", &aStatOfRoot);
+        pRoot = new SuperRootContent(xServiceFactory, aStatOfRoot);
+        pRoot->acquire();
+    }
+    return Reference<lang::XInterface>(static_cast<ucb::XContentProvider*>(pRoot), NoAcquire);
+}
+
+SuperRootContent* SuperRootContent::getSuperRoot() { return s_pSuperRoot.load(); }
+
+Any SuperRootContent::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<lang::XInitialization*>(this),
+                                  static_cast<ucb::XContentProvider*>(this),
+                                  static_cast<ucb::XContentIdentifierFactory*>(this));
+    return aAnswer.hasValue() ? aAnswer : DesktopFolderContent::queryInterface(rType);
+}
+
+void SuperRootContent::acquire() noexcept { DesktopContent::acquire(); }
+
+void SuperRootContent::release() noexcept { DesktopContent::release(); }
+
+uid_t SuperRootContent::getUserId()
+{
+    Guard aGuard(accountMutex());
+    return s_aPasswd.pw_uid;
+}
+
+gid_t SuperRootContent::getGroupId()
+{
+    Guard aGuard(accountMutex());
+    return s_aPasswd.pw_gid;
+}
+
+String SuperRootContent::getHomeDirectory()
+{
+    std::string aHome;
+    {
+        Guard aGuard(accountMutex());
+        if (s_aPasswd.pw_dir)
+            aHome = s_aPasswd.pw_dir;
+    }
+    return convertFilename(aHome);
+}
+
+void SuperRootContent::lookUpAccount(const std::string& rUser)
+{
+    struct passwd aAccount {};
+    struct passwd* pFound = nullptr;
+    char aBuffer[sizeof s_aPWBuf];
+    if (getpwnam_r(rUser.c_str(), &aAccount, aBuffer, sizeof aBuffer, &pFound) != 0 || !pFound)
+        return; // a failed lookup keeps the account we had
+    Guard aGuard(accountMutex());
+    std::memcpy(s_aPWBuf, aBuffer, sizeof aBuffer);
+    auto rebase = [&aBuffer](char* pText) { return pText ? s_aPWBuf + (pText - aBuffer) : nullptr; };
+    s_aPasswd = aAccount;
+    s_aPasswd.pw_name = rebase(aAccount.pw_name);
+    s_aPasswd.pw_passwd = rebase(aAccount.pw_passwd);
+    s_aPasswd.pw_gecos = rebase(aAccount.pw_gecos);
+    s_aPasswd.pw_dir = rebase(aAccount.pw_dir);
+    s_aPasswd.pw_shell = rebase(aAccount.pw_shell);
+}
+
+void SuperRootContent::initialize(const Sequence<Any>& rArguments)
+{
+    if (rArguments.getLength() == 0)
+        return;
+    UnxDesktopEnvironment aEnvironment;
+    if (!rArguments[0].get(aEnvironment)) {
+        desktopTrace("\tSuperRootContent::initialize: argument 0 has wrong type (%s)\n",
+                     toAscii(rArguments[0].getValueTypeName()).c_str());
+        return;
+    }
+    Guard aGuard(initializeMutex());
+    s_nEncoding.store(aEnvironment.encoding);
+    lookUpAccount(convertUnicodeToText(aEnvironment.user, VONA_TEXTENCODING_ISO_8859_1,
+                                       VONA_UNICODETOTEXT_FLAGS));
+    Reference<XUnxDesktopConnectorManager> xManager;
+    if (m_xServiceFactory.is())
+        xManager = Reference<XUnxDesktopConnectorManager>(m_xServiceFactory->createInstance(aConnectorService),
+                                                          Query);
+    if (!xManager.is()) {
+        desktopTrace("\tcould not instantiate com.kel.vona.hierarchy.UnxDesktop\n");
+        return;
+    }
+    Reference<XUnxDesktopConnector> xConnector = xManager->getConnector(aEnvironment);
+    Guard aStateGuard(m_aStateMutex);
+    m_xConnector = xConnector;
+}
+
+void SuperRootContent::lateInit()
+{
+    Guard aGuard(m_aMutex);
+    desktopTrace("doing late initialization\n");
+    UnxDesktopEnvironment aEnvironment;
+    aEnvironment.display = environmentText("DISPLAY");
+    aEnvironment.user = currentUserName();
+    aEnvironment.lang = environmentText("LANG");
+    if (aEnvironment.lang.empty())
+        aEnvironment.lang = u"C";
+    aEnvironment.encoding = getSystemTextEncoding();
+    initialize(Sequence<Any>({Any(aEnvironment)}));
+}
+
+bool SuperRootContent::isConnected() { return getConnector().is(); }
+
+void SuperRootContent::connectOnDemand()
+{
+    if (!isConnected())
+        lateInit();
+}
+
+Reference<ucb::XContent> SuperRootContent::queryContent(const Reference<ucb::XContentIdentifier>& xIdentifier)
+{
+    connectOnDemand();
+    Reference<XUnxDesktopConnector> xConnector = getConnector();
+    if (!xConnector.is())
+        return {};
+    if (!xIdentifier.is())
+        throw ucb::IllegalIdentifierException();
+    String aText = xIdentifier->getContentIdentifier();
+    if (aText.rfind(aFileScheme, 0) != 0)
+        throw ucb::IllegalIdentifierException();
+    String aPath = aText.substr(nFileSchemeLength);
+    // A relative path would mean whatever the working directory makes of it.
+    if (aPath.empty() || aPath.front() != u'/')
+        throw ucb::IllegalIdentifierException();
+    return createDesktopContent(aPath, xConnector).xContent;
+}
+
+Int32 SuperRootContent::compareContentIds(const Reference<ucb::XContentIdentifier>& xFirst,
+                                          const Reference<ucb::XContentIdentifier>& xSecond)
+{
+    if (!xFirst.is() || !xSecond.is())
+        return xFirst.is() ? 1 : (xSecond.is() ? -1 : 0);
+    return compareOrdinal(file_helper::normalizeFileName(identifierRest(xFirst)),
+                          file_helper::normalizeFileName(identifierRest(xSecond)));
+}
+
+Reference<ucb::XContentIdentifier> SuperRootContent::createContentIdentifier(const String& rIdentifier)
+{
+    connectOnDemand();
+    size_t nSeparator = rIdentifier.find(u"://");
+    if (nSeparator == String::npos)
+        return {};
+    return new DesktopIdentifier(rIdentifier.substr(nSeparator + 3), rIdentifier.substr(0, nSeparator));
+}
+
+void SuperRootContent::commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    Guard aGuard(m_aMutex);
+    connectOnDemand();
+    DesktopFolderContent::commandOpen(rCommand, pTask);
+}
+
+DesktopContent::propState SuperRootContent::setProperty(Int32, const Any&, DesktopPropertyTask*)
+{
+    connectOnDemand();
+    return propFailed;
+}
+
+DesktopContent::propState SuperRootContent::getProperty(Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask)
+{
+    connectOnDemand();
+    return DesktopFolderContent::getProperty(nHandle, rValue, pTask);
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,126 @@
+// The top node's member list: "/", the home directory and the desktop items,
+// refreshed from the desktop connector rather than from a directory.
+#include "component/SuperRootContent.hpp"
+
+#include "component/DesktopTrace.hpp"
+
+#include <filehelper/file_helper.hpp>
+
+#include <unordered_set>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+String lastComponent(const String& rPath)
+{
+    size_t nSlash = rPath.rfind(u'/');
+    return nSlash == String::npos ? rPath : rPath.substr(nSlash + 1);
+}
+
+} // namespace
+
+void SuperRootContent::updateMembers()
+{
+    // The member map is shared with the folder's own operations; the mutex is
+    // recursive, so an open that holds it may call in here.
+    Guard aGuard(m_aMutex);
+    if (!isConnected())
+        return; // nothing to scan with until a connector is there
+    std::time_t nNow = currentTime();
+    if (nNow - m_nLastStatRefresh <= 4 && !m_aMembers.empty())
+        return;
+    m_nLastStatRefresh = nNow;
+    rescanMembers();
+}
+
+void SuperRootContent::rescanMembers()
+{
+    Reference<XUnxDesktopConnector> xConnector = getConnector();
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::INSERTED;
+    aEvent.Id = getIdentifier();
+
+    // Paths are kept in their normalised form, the form of the member keys.
+    std::unordered_set<String> aWanted;
+    for (const String& rPath : {String(u"/"), getHomeDirectory()}) {
+        aWanted.insert(file_helper::normalizeFileName(rPath));
+        addMember(rPath, aEvent);
+    }
+
+    Sequence<DesktopEntry> aEntries = xConnector->scanDesktopDirectory(String());
+    desktopTrace("SuperRootNode got %d DesktopEntries\n", int(aEntries.getLength()));
+    for (const DesktopEntry& rEntry : aEntries) {
+        aWanted.insert(file_helper::normalizeFileName(rEntry.filename));
+        if (!addMember(rEntry.filename, aEvent))
+            desktopTrace("no content for %s\n", convertFilename(rEntry.filename).c_str());
+    }
+
+    MemberMap aMembers = m_aMembers;
+    for (const MemberMap::value_type& rMember : aMembers)
+        if (!aWanted.count(rMember.first))
+            removeMember(rMember, aEvent);
+}
+
+bool SuperRootContent::addMember(const String& rPath, ucb::ContentEvent& rEvent)
+{
+    ContentEntry aContent = createDesktopContent(rPath, getConnector());
+    if (!aContent.is())
+        return false;
+    auto [aEntry, bInserted]
+        = m_aMembers.try_emplace(aContent.pContent->getPath(), ChildEntry{aContent.pContent, aContent.xContent});
+    if (bInserted) {
+        rEvent.Content = aContent.xContent;
+        broadcastContentEvent(rEvent);
+    }
+    return true;
+}
+
+void SuperRootContent::removeMember(const MemberMap::value_type& rMember, ucb::ContentEvent& rEvent)
+{
+    DesktopContent* pMember = rMember.second.pContent;
+    rEvent.Action = ucb::ContentAction::DELETED;
+    rEvent.Content = rMember.second.xContent;
+    rEvent.Id = rMember.second.xContent->getIdentifier();
+    pMember->setParent(nullptr);
+    pMember->broadcastContentEvent(rEvent);
+    pMember->dispose();
+
+    rEvent.Action = ucb::ContentAction::REMOVED;
+    rEvent.Id = getIdentifier();
+    m_aMembers.erase(rMember.first);
+    broadcastContentEvent(rEvent);
+}
+
+String SuperRootContent::getSubPath(const String& rPath)
+{
+    String aPath = file_helper::normalizeFileName(rPath);
+    if (!aPath.empty() && aPath.front() == u'/')
+        return aPath; // below the top every absolute path is its own sub-path
+    size_t nSlash = aPath.find(u'/');
+    String aFirst = aPath.substr(0, nSlash);
+    String aRest = nSlash == String::npos ? String() : aPath.substr(nSlash);
+    if (aFirst.empty() || aFirst == u"." || aFirst == u"..")
+        return {};
+    Guard aGuard(m_aMutex);
+    for (const MemberMap::value_type& rMember : m_aMembers)
+        if (lastComponent(rMember.first) == aFirst)
+            return rMember.first + aRest;
+    return {};
+}
+
+String SuperRootContent::getFullPath(const Sequence<Any>& rIdentifier)
+{
+    String aText;
+    for (const Any& rElement : rIdentifier) {
+        String aComponent;
+        if (!rElement.get(aComponent))
+            return {};
+        if (!aText.empty())
+            aText += u'/';
+        aText += aComponent;
+    }
+    return getSubPath(aText);
+}
+
+} // namespace com::kel::vona::hierarchy
