@@ -1,0 +1,211 @@
+#include "TreeCopy.hpp"
+
+#include "DirectoryReader.hpp"
+#include "FileDescriptor.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace com::kel::vona::hierarchy::filehelper {
+
+namespace {
+
+constexpr int nDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr size_t nChunk = 1024 * 1024;
+
+bool isUnsupported(int nError)
+{
+    return nError == EXDEV || nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
+}
+
+int writeAll(int nFd, const char* pData, size_t nSize)
+{
+    while (nSize > 0) {
+        const ssize_t nWritten = ::write(nFd, pData, nSize);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        pData += nWritten;
+        nSize -= static_cast<size_t>(nWritten);
+    }
+    return 0;
+}
+
+int readWriteRest(int nIn, int nOut)
+{
+    std::vector<char> aBuffer(nChunk);
+    for (;;) {
+        const ssize_t nRead = ::read(nIn, aBuffer.data(), aBuffer.size());
+        if (nRead < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (nRead == 0)
+            return 0;
+        if (const int nError = writeAll(nOut, aBuffer.data(), static_cast<size_t>(nRead)))
+            return nError;
+    }
+}
+
+// copy_file_range lets the kernel (or a reflinking file system) move the
+// data; where it cannot, plain reads and writes carry on from the same
+// offsets.
+int copyData(int nIn, int nOut)
+{
+    bool bCopiedAny = false;
+    for (;;) {
+        const ssize_t nCopied = ::copy_file_range(nIn, nullptr, nOut, nullptr, nChunk, 0);
+        if (nCopied < 0) {
+            if (errno == EINTR)
+                continue;
+            return isUnsupported(errno) ? readWriteRest(nIn, nOut) : errno;
+        }
+        if (nCopied == 0)
+            // Some files report nothing to copy_file_range yet have data to read.
+            return bCopiedAny ? 0 : readWriteRest(nIn, nOut);
+        bCopiedAny = true;
+    }
+}
+
+struct TimeStamps {
+    struct timespec aTimes[2];
+    explicit TimeStamps(const struct stat& rStat)
+        : aTimes { rStat.st_atim, rStat.st_mtim }
+    {
+    }
+};
+
+// Finishes a copied inode: permission bits and times as the source had
+// them, data on disk.
+int finish(int nFd, const struct stat& rStat)
+{
+    if (::fchmod(nFd, rStat.st_mode & 07777) != 0)
+        return errno;
+    const TimeStamps aStamps(rStat);
+    if (::futimens(nFd, aStamps.aTimes) != 0)
+        return errno;
+    return ::fsync(nFd) == 0 ? 0 : errno;
+}
+
+int readLinkTarget(int nDir, const char* pName, size_t nSizeHint, std::string& rTarget)
+{
+    std::vector<char> aBuffer(nSizeHint + 2);
+    for (;;) {
+        const ssize_t nLength = ::readlinkat(nDir, pName, aBuffer.data(), aBuffer.size());
+        if (nLength < 0)
+            return errno;
+        if (static_cast<size_t>(nLength) < aBuffer.size()) {
+            rTarget.assign(aBuffer.data(), static_cast<size_t>(nLength));
+            return 0;
+        }
+        aBuffer.resize(aBuffer.size() * 2); // the link grew since it was looked at
+    }
+}
+
+} // namespace
+
+int TreeCopy::copyEntry(int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName)
+{
+    m_bMadeTop = false;
+    return copyItem(nSrcDir, pSrcName, nDestDir, pDestName, true);
+}
+
+int TreeCopy::copyItem(
+    int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop)
+{
+    struct stat aStat;
+    if (::fstatat(nSrcDir, pSrcName, &aStat, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISREG(aStat.st_mode))
+        return copyFile(nSrcDir, pSrcName, nDestDir, pDestName, bTop);
+    if (S_ISDIR(aStat.st_mode))
+        return m_bRecursive ? copyDirectory(nSrcDir, pSrcName, aStat, nDestDir, pDestName, bTop)
+                            : EISDIR;
+    if (S_ISLNK(aStat.st_mode))
+        return copyLink(nSrcDir, pSrcName, aStat, nDestDir, pDestName, bTop);
+    // Pipes, sockets and devices cannot be carried over faithfully; leaving
+    // them out would lose them when a move falls back to copy and delete.
+    return ENOTSUP;
+}
+
+int TreeCopy::copyFile(
+    int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop)
+{
+    // O_NONBLOCK: should the entry have become a pipe meanwhile, opening it
+    // must not wait for a writer.
+    FileDescriptor aIn(
+        ::openat(nSrcDir, pSrcName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!aIn.valid())
+        return errno;
+    struct stat aStat;
+    if (::fstat(aIn.get(), &aStat) != 0)
+        return errno;
+    if (!S_ISREG(aStat.st_mode))
+        return ENOTSUP;
+    FileDescriptor aOut(
+        ::openat(nDestDir, pDestName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!aOut.valid())
+        return errno;
+    m_bMadeTop = m_bMadeTop || bTop;
+    if (const int nError = copyData(aIn.get(), aOut.get()))
+        return nError;
+    if (const int nError = finish(aOut.get(), aStat))
+        return nError;
+    return aOut.close();
+}
+
+int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat& rStat,
+    int nDestDir, const char* pDestName, bool bTop)
+{
+    FileDescriptor aSrc(::openat(nSrcDir, pSrcName, nDirectoryFlags));
+    if (!aSrc.valid())
+        return errno;
+    // Owner-only and writable while filling; the source's mode comes last.
+    if (::mkdirat(nDestDir, pDestName, 0700) != 0)
+        return errno;
+    m_bMadeTop = m_bMadeTop || bTop;
+    FileDescriptor aDest(::openat(nDestDir, pDestName, nDirectoryFlags));
+    if (!aDest.valid())
+        return errno;
+    if (const int nError = copyContents(aSrc.get(), aDest.get()))
+        return nError;
+    // Times last: every entry made inside changed the directory's mtime.
+    return finish(aDest.get(), rStat);
+}
+
+int TreeCopy::copyContents(int nSrcFd, int nDestFd)
+{
+    DirectoryReader aReader(::dup(nSrcFd));
+    if (aReader.openError())
+        return aReader.openError();
+    while (const dirent* pEntry = aReader.next()) {
+        if (const int nError
+            = copyItem(aReader.fd(), pEntry->d_name, nDestFd, pEntry->d_name, false))
+            return nError;
+    }
+    return aReader.readError();
+}
+
+int TreeCopy::copyLink(int nSrcDir, const char* pSrcName, const struct stat& rStat, int nDestDir,
+    const char* pDestName, bool bTop)
+{
+    std::string aTarget;
+    if (const int nError
+        = readLinkTarget(nSrcDir, pSrcName, static_cast<size_t>(rStat.st_size), aTarget))
+        return nError;
+    if (::symlinkat(aTarget.c_str(), nDestDir, pDestName) != 0)
+        return errno;
+    m_bMadeTop = m_bMadeTop || bTop;
+    const TimeStamps aStamps(rStat);
+    if (::utimensat(nDestDir, pDestName, aStamps.aTimes, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return 0;
+}
+
+} // namespace com::kel::vona::hierarchy::filehelper
