@@ -1,0 +1,371 @@
+// The content base: registry, construction and lifetime, the refresh of the
+// content's data, disposal and the listener lists.
+#include "content/DesktopContent.hpp"
+
+#include "component/DesktopIdentifier.hpp"
+#include "component/DesktopTrace.hpp"
+#include "component/SuperRootContent.hpp"
+#include "kinds/DesktopFileContent.hpp"
+#include "kinds/DesktopFolderContent.hpp"
+#include "kinds/DesktopLinkContent.hpp"
+#include "kinds/DesktopURLContent.hpp"
+
+#include <filehelper/file_helper.hpp>
+
+#include <cerrno>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+std::time_t systemTime() { return std::time(nullptr); }
+
+// More than this many seconds must pass between two status refreshes.
+constexpr std::time_t nRefreshSeconds = 4;
+
+DesktopContent* makeContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+    const struct stat& rStat)
+{
+    switch (rStat.st_mode & S_IFMT) {
+    case S_IFLNK:
+        return new DesktopLinkContent(rPath, xConnector, rStat);
+    case S_IFDIR:
+        return new DesktopFolderContent(rPath, xConnector, rStat);
+    default:
+        if (file_helper::getExtension(rPath) == u"url")
+            return new DesktopURLContent(rPath, xConnector, rStat);
+        return new DesktopFileContent(rPath, xConnector, rStat);
+    }
+}
+
+} // namespace
+
+DesktopContent::Registry& DesktopContent::s_aAllDesktopContents
+    = *new DesktopContent::Registry(100);
+Mutex& DesktopContent::s_aAllDesktopContentsMutex = *new Mutex;
+std::atomic<DesktopContent::TimeSource> DesktopContent::s_pTimeSource { &systemTime };
+
+DesktopContent::ContentEntry DesktopContent::findDesktopContent(const String& rPath)
+{
+    Guard aGuard(s_aAllDesktopContentsMutex);
+    auto aFound = s_aAllDesktopContents.find(file_helper::normalizeFileName(rPath));
+    if (aFound == s_aAllDesktopContents.end() || !aFound->second->tryAcquire())
+        return {};
+    DesktopContent* pContent = aFound->second;
+    return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent), NoAcquire) };
+}
+
+DesktopContent::ContentEntry DesktopContent::createDesktopContent(
+    const String& rPath, const Reference<XUnxDesktopConnector>& xConnector)
+{
+    Guard aGuard(s_aAllDesktopContentsMutex);
+    ContentEntry aEntry = findDesktopContent(rPath);
+    if (aEntry.is())
+        return aEntry;
+    String aPath = file_helper::normalizeFileName(rPath);
+    struct stat aStat;
+    if (::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) != 0)
+        return {};
+    aEntry.pContent = makeContent(aPath, xConnector, aStat);
+    aEntry.xContent = static_cast<ucb::XContent*>(aEntry.pContent);
+    return aEntry;
+}
+
+std::time_t DesktopContent::currentTime() { return s_pTimeSource.load()(); }
+
+void DesktopContent::setTimeSource(TimeSource pSource)
+{
+    s_pTimeSource.store(pSource ? pSource : &systemTime);
+}
+
+DesktopContent::DesktopContent(const String& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
+    : m_aPath(rPath)
+    , m_aStat(rStat)
+    , m_nLastStatRefresh(currentTime())
+    , m_xConnector(xConnector)
+    , m_pParent(nullptr)
+{
+    if (m_aPath.empty())
+        return;
+    if (m_aPath != s_aTopNodeName) {
+        fetchDesktopTexts();
+        m_xIdentifier = new DesktopIdentifier(m_aPath, u"file");
+    }
+    Guard aGuard(s_aAllDesktopContentsMutex);
+    s_aAllDesktopContents[m_aPath] = this;
+}
+
+DesktopContent::~DesktopContent()
+{
+    Guard aGuard(s_aAllDesktopContentsMutex);
+    auto aFound = s_aAllDesktopContents.find(m_aPath);
+    // A content made for the same path after this one's count reached zero has
+    // replaced the entry; it stays.
+    if (aFound != s_aAllDesktopContents.end() && aFound->second == this)
+        s_aAllDesktopContents.erase(aFound);
+}
+
+void DesktopContent::fetchDesktopTexts()
+{
+    DesktopEntry aEntry;
+    Reference<XUnxDesktopConnector> xConnector;
+    {
+        Guard aGuard(m_aStateMutex);
+        aEntry.filename = m_aPath;
+        xConnector = m_xConnector;
+    }
+    if (!xConnector.is())
+        return;
+    xConnector->getFileInfo(aEntry, -1);
+    Guard aGuard(m_aStateMutex);
+    m_aTitle = aEntry.title;
+    m_aMimeType = aEntry.mimetype;
+    m_aIconFile = aEntry.iconfile;
+    m_aSmallIconFile = aEntry.smalliconfile;
+}
+
+void DesktopContent::updateMembers()
+{
+    String aPath;
+    bool bAskConnector = false;
+    bool bRefresh = false;
+    {
+        Guard aGuard(m_aStateMutex);
+        if (!m_xIdentifier.is())
+            return;
+        aPath = m_aPath;
+        bAskConnector = m_aTitle.empty() && !aPath.empty() && aPath != s_aTopNodeName;
+        std::time_t nNow = currentTime();
+        if (nNow - m_nLastStatRefresh > nRefreshSeconds && !aPath.empty()) {
+            m_nLastStatRefresh = nNow;
+            bRefresh = true;
+        }
+    }
+    if (bAskConnector)
+        fetchDesktopTexts();
+    if (!bRefresh)
+        return;
+    struct stat aStat;
+    if (::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) == 0)
+        setStat(aStat);
+    else if (errno == ENOENT || errno == ENOTDIR)
+        handleDeleted();
+    // Any other failure (no permission on a parent, too many links...) says
+    // nothing about the path being gone: keep the old status.
+}
+
+Any DesktopContent::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContent*>(this),
+        static_cast<ucb::XCommandTaskProcessor*>(this),
+        static_cast<ucb::XPropertyTaskProcessor*>(this), static_cast<ucb::XCommandInfo*>(this),
+        static_cast<beans::XPropertySetInfo*>(this), static_cast<XContentHierarchy*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+void DesktopContent::acquire() noexcept { WeakObject::acquire(); }
+
+void DesktopContent::release() noexcept { WeakObject::release(); }
+
+void DesktopContent::onLastRelease()
+{
+    // Runs inside release(), which cannot pass an exception on: a failing
+    // disposal listener must not end the process.
+    try {
+        dispose();
+    } catch (const std::exception& rError) {
+        desktopTrace("dispose of a released content failed: %s\n", rError.what());
+    }
+}
+
+void DesktopContent::dispose()
+{
+    Guard aGuard(m_aMutex);
+    doDispose();
+    lang::EventObject aEvent;
+    aEvent.Source = getInterface();
+    while (!m_aEventListeners.empty()) {
+        Reference<lang::XEventListener> xListener = m_aEventListeners.front();
+        xListener->disposing(aEvent);
+        // The listener may have removed itself (or others) meanwhile: drop its
+        // own entry, never one that has not been told yet.
+        for (auto aIt = m_aEventListeners.begin(); aIt != m_aEventListeners.end(); ++aIt) {
+            if (aIt->get() == xListener.get()) {
+                m_aEventListeners.erase(aIt);
+                break;
+            }
+        }
+    }
+}
+
+void DesktopContent::doDispose()
+{
+    setParent(nullptr);
+    m_aPropertyListeners.clear();
+    m_aContentListeners.clear();
+    setIdentifier({});
+}
+
+void DesktopContent::addEventListener(const Reference<lang::XEventListener>& xListener)
+{
+    Guard aGuard(m_aMutex);
+    m_aEventListeners.push_back(xListener);
+}
+
+void DesktopContent::removeEventListener(const Reference<lang::XEventListener>& xListener)
+{
+    Guard aGuard(m_aMutex);
+    m_aEventListeners.remove_if([&](const auto& x) { return x == xListener; });
+}
+
+void DesktopContent::addContentEventListener(const Reference<ucb::XContentEventListener>& xListener)
+{
+    Guard aGuard(m_aMutex);
+    m_aContentListeners.push_back(xListener);
+}
+
+void DesktopContent::removeContentEventListener(
+    const Reference<ucb::XContentEventListener>& xListener)
+{
+    Guard aGuard(m_aMutex);
+    m_aContentListeners.remove_if([&](const auto& x) { return x == xListener; });
+}
+
+Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()
+{
+    Guard aGuard(m_aStateMutex);
+    return m_xIdentifier;
+}
+
+String DesktopContent::getContentType()
+{
+    Guard aGuard(m_aStateMutex);
+    return m_aMimeType;
+}
+
+String DesktopContent::getPath() const
+{
+    Guard aGuard(m_aStateMutex);
+    return m_aPath;
+}
+
+String DesktopContent::getTitle() const
+{
+    Guard aGuard(m_aStateMutex);
+    return m_aTitle;
+}
+
+struct stat DesktopContent::getStat() const
+{
+    Guard aGuard(m_aStateMutex);
+    return m_aStat;
+}
+
+mode_t DesktopContent::getFileType() const { return getStat().st_mode & S_IFMT; }
+
+Reference<XUnxDesktopConnector> DesktopContent::getConnector() const
+{
+    Guard aGuard(m_aStateMutex);
+    return m_xConnector;
+}
+
+DesktopContent* DesktopContent::getParent() const
+{
+    Guard aGuard(m_aStateMutex);
+    return m_pParent;
+}
+
+void DesktopContent::setParent(DesktopContent* pParent)
+{
+    Reference<ucb::XContent> xOld;
+    {
+        Guard aGuard(m_aStateMutex);
+        m_pParent = pParent;
+        xOld = std::move(m_xParent);
+        m_xParent = static_cast<ucb::XContent*>(pParent);
+    }
+    // Dropping the old parent may destroy it: not under the state lock.
+}
+
+void DesktopContent::setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier)
+{
+    Reference<ucb::XContentIdentifier> xOld;
+    Guard aGuard(m_aStateMutex);
+    xOld = std::move(m_xIdentifier);
+    m_xIdentifier = xIdentifier;
+}
+
+void DesktopContent::setPath(const String& rPath)
+{
+    Guard aGuard(m_aStateMutex);
+    m_aPath = rPath;
+}
+
+void DesktopContent::setStat(const struct stat& rStat)
+{
+    Guard aGuard(m_aStateMutex);
+    m_aStat = rStat;
+}
+
+bool DesktopContent::hasIdentifier() const
+{
+    Guard aGuard(m_aStateMutex);
+    return m_xIdentifier.is();
+}
+
+std::string DesktopContent::getSystemPath() const
+{
+    return SuperRootContent::convertFilename(getPath());
+}
+
+lang::XInterface* DesktopContent::getInterface() const
+{
+    return static_cast<lang::XWeak*>(const_cast<DesktopContent*>(this));
+}
+
+} // namespace com::kel::vona::hierarchy
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+ucb::CommandInfo baseCommand(Int32 nHandle)
+{
+    ucb::CommandInfo aInfo;
+    aInfo.Name = SuperRootContent::mapCommand(nHandle);
+    return aInfo;
+}
+
+beans::Property baseProperty(Int32 nHandle, Int16 nAttributes)
+{
+    beans::Property aProperty;
+    aProperty.Name = SuperRootContent::mapProperty(nHandle);
+    aProperty.Attributes = nAttributes;
+    return aProperty;
+}
+
+} // namespace
+
+void DesktopContent::initStatics()
+{
+    // The lists live in the root; a root made after an earlier one has gone
+    // gets them again, hence the test of the root's lists instead of a flag.
+    static Mutex aListsMutex;
+    Guard aGuard(aListsMutex);
+    if (SuperRootContent::getStaticCommandInfoList("base").getLength() != 0)
+        return;
+    constexpr Int16 nBound = beans::PropertyAttribute::BOUND;
+    constexpr Int16 nReadOnly = beans::PropertyAttribute::READONLY;
+    SuperRootContent::registerStaticPropertyList(
+        { baseProperty(1, nBound), baseProperty(2, nBound), baseProperty(5, nReadOnly),
+            baseProperty(4, nReadOnly), baseProperty(6, nReadOnly), baseProperty(7, nReadOnly),
+            baseProperty(10, nReadOnly), baseProperty(11, nReadOnly), baseProperty(12, nReadOnly),
+            baseProperty(13, nReadOnly) },
+        "base");
+    // Registered last: the command list is what tells that the lists exist.
+    SuperRootContent::registerStaticCommandInfoList(
+        { baseCommand(4), baseCommand(11), baseCommand(10), baseCommand(6) }, "base");
+}
+
+} // namespace com::kel::vona::hierarchy

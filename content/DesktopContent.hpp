@@ -1,0 +1,249 @@
+#pragma once
+
+#include <com/kel/vona/beans.hpp>
+#include <com/kel/vona/hierarchy.hpp>
+#include <com/kel/vona/lang.hpp>
+#include <com/kel/vona/plixo.hpp>
+#include <com/kel/vona/ucb.hpp>
+#include <com/kel/vona/util.hpp>
+#include <vona/Any.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/Reference.hpp>
+#include <vona/Sequence.hpp>
+#include <vona/Thread.hpp>
+#include <vona/WeakObject.hpp>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace com::kel::vona::hierarchy {
+
+class DesktopChangeNotifier;
+class DesktopCommandTask;
+class DesktopPropertyTask;
+
+// The common base of every content: its path, the desktop texts the connector
+// reports for it, its file status, identifier, parent, listeners and mutex, and
+// the class-wide registry that maps a path to the one live content for it.
+class DesktopContent : public WeakObject,
+                       public ucb::XContent,
+                       public ucb::XCommandTaskProcessor,
+                       public ucb::XPropertyTaskProcessor,
+                       public ucb::XCommandInfo,
+                       public beans::XPropertySetInfo,
+                       public lang::XComponent,
+                       public XContentHierarchy {
+public:
+    enum propState { propOk = 0, propUnknown = 1, propWrongType = 2, propFailed = 3 };
+
+    // A property change listener with the handles it named; no handles means all.
+    struct PropertyListenerEntry {
+        Reference<beans::XPropertiesChangeListener> xListener;
+        std::vector<Int32> aHandles;
+    };
+
+    using Registry = std::unordered_map<String, DesktopContent*>;
+
+    // The path of the invisible top node: no absolute path can take it.
+    static constexpr char16_t s_aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
+    using TimeSource = std::time_t (*)();
+
+    // --- class-wide ---------------------------------------------------------
+
+    // The one live content for a path. The lookup and the first reference are
+    // one step under the registry mutex, so a content whose count has reached
+    // zero (about to be destroyed) is never handed out: it counts as absent.
+    struct ContentEntry {
+        DesktopContent* pContent = nullptr;
+        Reference<ucb::XContent> xContent;
+        bool is() const { return pContent != nullptr; }
+    };
+    static ContentEntry findDesktopContent(const String& rPath);
+    // The registered content, else a new one of the kind the path's own status
+    // asks for; empty when nothing exists at the path.
+    static ContentEntry createDesktopContent(
+        const String& rPath, const Reference<XUnxDesktopConnector>& xConnector);
+
+    static void initStatics();
+    static util::DateTime convertUTCsec(std::time_t nSeconds);
+
+    // The clock behind the status refresh rule; tests replace it.
+    static std::time_t currentTime();
+    static void setTimeSource(TimeSource pSource);
+
+    // Change notifier (implemented beside the notifier).
+    static void addTimerClient(DesktopContent* pContent);
+    static void removeTimerClient(DesktopContent* pContent);
+    static void updateWorker(void* pArgument);
+
+    // Error interaction (implemented beside the interaction requests).
+    static Int32 handleError(
+        Int32 nFlags, const Any& rRequest, const Reference<ucb::XContentTask>& xTask);
+    static Int32 handleIOError(
+        Int32 nError, Int32 nFlags, const Reference<ucb::XContentTask>& xTask);
+
+    // --- virtual operations, in slot order ------------------------------------
+
+    ~DesktopContent() override;
+    virtual const Sequence<ucb::CommandInfo>& getCommandList() const = 0;
+    virtual const Sequence<beans::Property>& getPropertyList() const = 0;
+    virtual void doDispose();
+    virtual void updateMembers();
+    virtual void commandSearch(const plixo::SearchInfo& rInfo, DesktopContent* pOrigin,
+        const Reference<ucb::XSearchCriteriaMatcher>& xMatcher, DesktopCommandTask* pTask) const;
+    virtual void childDeleted(DesktopContent* pChild);
+    virtual void childInserted(DesktopContent* pChild);
+    virtual void materializeChild(DesktopContent* pChild);
+    virtual bool createAsChild(const String& rParentPath) = 0;
+    virtual void handleRenamed(const String& rNewPath, DesktopContent* pNewParent);
+    virtual void handleDeleted();
+    virtual String getSubPath(const String& rPath);
+    virtual String getFullPath(const Sequence<Any>& rComponents);
+    virtual propState setProperty(Int32 nHandle, const Any& rValue, DesktopPropertyTask* pTask);
+    virtual propState getProperty(Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask);
+    virtual void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+
+    // --- framework interfaces
+    // ----------------------------------------------------
+
+    Any queryInterface(const Type& rType) override;
+    void acquire() noexcept override;
+    void release() noexcept override;
+
+    // XContent
+    Reference<ucb::XContentIdentifier> getIdentifier() override;
+    String getContentType() override;
+    void addContentEventListener(const Reference<ucb::XContentEventListener>& xListener) override;
+    void removeContentEventListener(
+        const Reference<ucb::XContentEventListener>& xListener) override;
+    // XCommandTaskProcessor
+    Reference<ucb::XCommandTask> createCommandTask(const ucb::Command& rCommand,
+        const Reference<ucb::XResultAcceptor>& xAcceptor,
+        const Reference<ucb::XContentTaskEnvironment>& xEnvironment) override;
+    Reference<ucb::XCommandInfo> getCommandsInfo() override;
+    // XPropertyTaskProcessor
+    Reference<ucb::XPropertyTask> createPropertyTask(ucb::PropertyTaskType eType,
+        const Sequence<beans::PropertyValue>& rProperties,
+        const Reference<ucb::XContentTaskEnvironment>& xEnvironment) override;
+    Reference<beans::XPropertySetInfo> getPropertySetInfo() override;
+    // XPropertySetInfo
+    Sequence<beans::Property> getProperties() override;
+    beans::Property getPropertyByName(const String& rName) override;
+    bool hasPropertyByName(const String& rName) override;
+    void addPropertiesChangeListener(const Sequence<String>& rNames,
+        const Reference<beans::XPropertiesChangeListener>& xListener) override;
+    void removePropertiesChangeListener(const Sequence<String>& rNames,
+        const Reference<beans::XPropertiesChangeListener>& xListener) override;
+    // XCommandInfo
+    Sequence<ucb::CommandInfo> getCommands() override;
+    ucb::CommandInfo getCommandInfoByName(const String& rName) override;
+    ucb::CommandInfo getCommandInfoByHandle(Int32 nHandle) override;
+    bool hasCommandByName(const String& rName) override;
+    bool hasCommandByHandle(Int32 nHandle) override;
+    // XComponent
+    void dispose() override;
+    void addEventListener(const Reference<lang::XEventListener>& xListener) override;
+    void removeEventListener(const Reference<lang::XEventListener>& xListener) override;
+    // XContentHierarchy
+    Sequence<Any> getHierarchyIdentifierFromContent(
+        const Reference<ucb::XContent>& xContent) override;
+    Reference<ucb::XContent> getContentFromHierarchyIdentifier(
+        const Sequence<Any>& aRelativeIdentifier) override;
+    bool compareHierarchyIdentifiers(
+        const Sequence<Any>& rFirst, const Sequence<Any>& rSecond) override;
+
+    // --- events
+    // -------------------------------------------------------------------
+
+    void broadcastContentEvent(
+        ucb::ContentEvent& rEvent, lang::XInterface* pSource = nullptr) const;
+    void firePropertiesChangeEvent(const Sequence<beans::PropertyChangeEvent>& rEvents);
+
+    // --- commands
+    // -----------------------------------------------------------------
+
+    void commandDelete(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+    void commandUndelete(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+
+    // --- consistent reads of fields that other threads may replace
+    // ---------------
+
+    String getPath() const;
+    String getTitle() const;
+    struct stat getStat() const;
+    mode_t getFileType() const; // mode & S_IFMT
+    bool isFolder() const { return getFileType() == S_IFDIR; }
+    Reference<XUnxDesktopConnector> getConnector() const;
+    DesktopContent* getParent() const;
+    // Sets or clears (null) both parent links together.
+    void setParent(DesktopContent* pParent);
+    void setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier);
+    void setPath(const String& rPath);
+    void setStat(const struct stat& rStat);
+
+protected:
+    DesktopContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat);
+
+    void onLastRelease() override;
+
+    // The path converted for system calls.
+    std::string getSystemPath() const;
+    // This object's identity as event sources and references name it.
+    lang::XInterface* getInterface() const;
+    bool hasIdentifier() const;
+
+    // Fields. m_aMutex guards the listener lists and the kinds' own state;
+    // m_aStateMutex is a leaf lock (never held while calling out) for the fields
+    // that the change notifier may replace while task threads read them: the
+    // texts, the path, the status, the identifier and the parent links.
+    String m_aPath;
+    String m_aTitle;
+    String m_aMimeType;
+    String m_aIconFile;
+    String m_aSmallIconFile;
+    struct stat m_aStat;
+    std::time_t m_nLastStatRefresh;
+    std::list<PropertyListenerEntry> m_aPropertyListeners;
+    std::list<Reference<ucb::XContentEventListener>> m_aContentListeners;
+    std::list<Reference<lang::XEventListener>> m_aEventListeners;
+    mutable Mutex m_aMutex;
+    Reference<XUnxDesktopConnector> m_xConnector;
+    Reference<ucb::XContentIdentifier> m_xIdentifier;
+    DesktopContent* m_pParent;
+    Reference<ucb::XContent> m_xParent;
+    mutable Mutex m_aStateMutex;
+
+public:
+    // Made at load and deliberately never destroyed: contents that outlive the
+    // library's static destructors (held by a client at exit) still find them.
+    static Registry& s_aAllDesktopContents;
+    static Mutex& s_aAllDesktopContentsMutex;
+    static std::list<DesktopContent*>& s_aAllTimerClients;
+    static Mutex& s_aAllTimerClientsMutex;
+    static std::shared_ptr<DesktopChangeNotifier> s_aTimerThread;
+    static struct timeval s_aTimerIntervall;
+
+private:
+    void commandInsert(DesktopCommandTask* pTask);
+    void startSearch(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+    propState renameByTitle(const String& rTitle);
+    bool isReadonly(const struct stat& rStat) const;
+    void fetchDesktopTexts();
+    bool moveToTrash(DesktopCommandTask* pTask);
+    bool deleteForGood(DesktopCommandTask* pTask);
+    void reportToTrashCan(const String& rTrashPath);
+    // The content broker, or empty when the service manager cannot make one.
+    static Reference<lang::XInterface> createBroker();
+
+    static std::atomic<TimeSource> s_pTimeSource;
+};
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,151 @@
+// Command dispatch of the content base: insert and search, and the command
+// info that a content offers about itself.
+#include "content/DesktopContent.hpp"
+
+#include "component/DesktopTrace.hpp"
+#include "component/SuperRootContent.hpp"
+#include "tasks/DesktopCommandTask.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+enum : Int32 { nDelete = 4, nInsert = 6, nSearch = 10, nUndelete = 11 };
+
+} // namespace
+
+void DesktopContent::executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    switch (rCommand.Handle) {
+    case nDelete:
+        commandDelete(rCommand, pTask);
+        break;
+    case nInsert:
+        commandInsert(pTask);
+        break;
+    case nSearch:
+        startSearch(rCommand, pTask);
+        break;
+    case nUndelete:
+        commandUndelete(rCommand, pTask);
+        break;
+    default:
+        break;
+    }
+}
+
+void DesktopContent::childDeleted(DesktopContent*) { }
+
+void DesktopContent::childInserted(DesktopContent*) { }
+
+void DesktopContent::materializeChild(DesktopContent*) { }
+
+// A content made by a folder's createNewContent becomes real here.
+void DesktopContent::commandInsert(DesktopCommandTask* pTask)
+{
+    if (hasIdentifier())
+        return;
+    if (DesktopContent* pParent = getParent())
+        pParent->materializeChild(this);
+    if (!hasIdentifier() && pTask)
+        pTask->abort();
+}
+
+Reference<lang::XInterface> DesktopContent::createBroker()
+{
+    SuperRootContent* pRoot = SuperRootContent::getSuperRoot();
+    if (!pRoot || !pRoot->m_xServiceFactory.is())
+        return {};
+    // A broker that cannot be made is no broker: the caller goes on without it.
+    try {
+        return pRoot->m_xServiceFactory->createInstance(u"com.kel.vona.ucb.UniversalContentBroker");
+    } catch (const lang::Exception& rError) {
+        desktopTrace("no content broker: %s\n", rError.what());
+        return {};
+    }
+}
+
+void DesktopContent::startSearch(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    if (rCommand.Argument.getValueTypeName() != u"com.kel.vona.plixo.SearchInfo")
+        return;
+    Reference<ucb::XSearchCriteriaMatcherFactory> xFactory(createBroker(), Query);
+    if (!xFactory.is())
+        return;
+    plixo::SearchInfo aInfo = rCommand.Argument.get<plixo::SearchInfo>();
+    Reference<ucb::XSearchCriteriaMatcher> xMatcher
+        = xFactory->createSearchCriteriaMatcher(aInfo.Criteria);
+    if (xMatcher.is())
+        commandSearch(aInfo, this, xMatcher, pTask);
+}
+
+void DesktopContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopContent* pOrigin,
+    const Reference<ucb::XSearchCriteriaMatcher>& xMatcher, DesktopCommandTask* pTask) const
+{
+    if (pOrigin == this && !rInfo.IncludeBase)
+        return;
+    auto* pThis = const_cast<DesktopContent*>(this);
+    Reference<ucb::XPropertyTaskProcessor> xProperties(pThis);
+    Reference<ucb::XContentTaskEnvironment> xEnvironment;
+    if (pTask)
+        xEnvironment = pTask->getEnvironment();
+    if (!xMatcher->matches(xProperties, xEnvironment))
+        return;
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::SEARCH_MATCHED;
+    aEvent.Content = static_cast<ucb::XContent*>(pThis);
+    aEvent.Id = pThis->getIdentifier();
+    pOrigin->broadcastContentEvent(
+        aEvent, pTask ? static_cast<ucb::XCommandTask*>(pTask) : nullptr);
+}
+
+Reference<ucb::XCommandTask> DesktopContent::createCommandTask(const ucb::Command& rCommand,
+    const Reference<ucb::XResultAcceptor>& xAcceptor,
+    const Reference<ucb::XContentTaskEnvironment>& xEnvironment)
+{
+    return Reference<ucb::XCommandTask>(
+        new DesktopCommandTask(xEnvironment, xAcceptor, rCommand, this));
+}
+
+Reference<ucb::XCommandInfo> DesktopContent::getCommandsInfo()
+{
+    return Reference<ucb::XCommandInfo>(this);
+}
+
+// The kind's list is shared and never changes after its registration, so
+// the walks need no lock.
+Sequence<ucb::CommandInfo> DesktopContent::getCommands() { return getCommandList(); }
+
+ucb::CommandInfo DesktopContent::getCommandInfoByName(const String& rName)
+{
+    for (const ucb::CommandInfo& rInfo : getCommandList())
+        if (rInfo.Name == rName)
+            return rInfo;
+    throw ucb::UnsupportedCommandException();
+}
+
+ucb::CommandInfo DesktopContent::getCommandInfoByHandle(Int32 nHandle)
+{
+    for (const ucb::CommandInfo& rInfo : getCommandList())
+        if (rInfo.Handle == nHandle)
+            return rInfo;
+    throw ucb::UnsupportedCommandException();
+}
+
+bool DesktopContent::hasCommandByName(const String& rName)
+{
+    for (const ucb::CommandInfo& rInfo : getCommandList())
+        if (rInfo.Name == rName)
+            return true;
+    return false;
+}
+
+bool DesktopContent::hasCommandByHandle(Int32 nHandle)
+{
+    for (const ucb::CommandInfo& rInfo : getCommandList())
+        if (rInfo.Handle == nHandle)
+            return true;
+    return false;
+}
+
+} // namespace com::kel::vona::hierarchy

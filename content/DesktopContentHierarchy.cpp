@@ -1,0 +1,91 @@
+// Hierarchy identifiers: contents below a folder named by the path
+// components that lead to them.
+#include "content/DesktopContent.hpp"
+
+#include <filehelper/file_helper.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+constexpr std::u16string_view aFileScheme = u"file://";
+
+Sequence<Any> splitPath(const String& rPath)
+{
+    Sequence<Any> aComponents;
+    std::size_t nStart = 0;
+    while (nStart < rPath.size()) {
+        std::size_t nEnd = rPath.find(u'/', nStart);
+        if (nEnd == String::npos)
+            nEnd = rPath.size();
+        aComponents.push_back(Any(rPath.substr(nStart, nEnd - nStart)));
+        nStart = nEnd + 1;
+    }
+    return aComponents;
+}
+
+} // namespace
+
+String DesktopContent::getSubPath(const String& rPath)
+{
+    String aOwn = getPath();
+    String aNormalized = file_helper::normalizeFileName(rPath);
+    if (aOwn.empty() || aNormalized.size() <= aOwn.size()
+        || aNormalized.compare(0, aOwn.size(), aOwn) != 0)
+        return {};
+    // Below "/" the rest starts right after the folder's own path.
+    if (aOwn.back() == u'/')
+        return aNormalized.substr(aOwn.size());
+    if (aNormalized[aOwn.size()] != u'/')
+        return {};
+    return aNormalized.substr(aOwn.size() + 1);
+}
+
+String DesktopContent::getFullPath(const Sequence<Any>& rComponents)
+{
+    String aPath = getPath();
+    for (const Any& rComponent : rComponents) {
+        String aName;
+        if (!rComponent.get(aName))
+            return {};
+        if (aPath.empty() || aPath.back() != u'/')
+            aPath += u'/';
+        aPath += aName;
+    }
+    return aPath;
+}
+
+Sequence<Any> DesktopContent::getHierarchyIdentifierFromContent(
+    const Reference<ucb::XContent>& xContent)
+{
+    if (!isFolder() || !xContent.is())
+        return {};
+    Reference<ucb::XContentIdentifier> xIdentifier = xContent->getIdentifier();
+    if (!xIdentifier.is())
+        return {};
+    String aText = xIdentifier->getContentIdentifier();
+    if (aText.compare(0, aFileScheme.size(), aFileScheme) != 0)
+        return {};
+    return splitPath(getSubPath(aText.substr(aFileScheme.size())));
+}
+
+Reference<ucb::XContent> DesktopContent::getContentFromHierarchyIdentifier(
+    const Sequence<Any>& aRelativeIdentifier)
+{
+    if (!isFolder())
+        return {};
+    String aPath = getFullPath(aRelativeIdentifier);
+    if (aPath.empty())
+        return {};
+    return createDesktopContent(aPath, getConnector()).xContent;
+}
+
+bool DesktopContent::compareHierarchyIdentifiers(
+    const Sequence<Any>& rFirst, const Sequence<Any>& rSecond)
+{
+    if (!isFolder())
+        throw lang::IllegalArgumentException();
+    return getFullPath(rFirst) == getFullPath(rSecond);
+}
+
+} // namespace com::kel::vona::hierarchy

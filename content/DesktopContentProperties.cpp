@@ -1,0 +1,217 @@
+// Property access of the content base: the base properties, their writes,
+// the property set info and the registration of property change listeners.
+#include "content/DesktopContent.hpp"
+
+#include "component/SuperRootContent.hpp"
+#include "tasks/DesktopPropertyTask.hpp"
+
+#include <com/kel/vona/awt.hpp>
+#include <filehelper/file_helper.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+enum : Int32 {
+    nTitle = 1,
+    nFilename = 2,
+    nIsFolder = 4,
+    nIsDocument = 5,
+    nDateCreated = 6,
+    nDateModified = 7,
+    nIsReadonly = 10,
+    nIsHidden = 11,
+    nLargeIcon = 12,
+    nSmallIcon = 13
+};
+
+bool isHiddenName(const String& rPath)
+{
+    String aName = file_helper::basename(rPath);
+    return !aName.empty() && aName[0] == u'.';
+}
+
+} // namespace
+
+util::DateTime DesktopContent::convertUTCsec(std::time_t nSeconds)
+{
+    struct tm aTime { };
+    ::localtime_r(&nSeconds, &aTime);
+    util::DateTime aDate;
+    aDate.HundredthSeconds = 0;
+    aDate.Seconds = static_cast<UInt16>(aTime.tm_sec);
+    aDate.Minutes = static_cast<UInt16>(aTime.tm_min);
+    aDate.Hours = static_cast<UInt16>(aTime.tm_hour);
+    aDate.Day = static_cast<UInt16>(aTime.tm_mday);
+    aDate.Month = static_cast<UInt16>(aTime.tm_mon + 1);
+    aDate.Year = static_cast<UInt16>(aTime.tm_year + 1900);
+    return aDate;
+}
+
+// Only the primary group counts; the root user gets no special treatment.
+bool DesktopContent::isReadonly(const struct stat& rStat) const
+{
+    if (rStat.st_uid == SuperRootContent::getUserId() && (rStat.st_mode & S_IWUSR))
+        return false;
+    if (rStat.st_gid == SuperRootContent::getGroupId() && (rStat.st_mode & S_IWGRP))
+        return false;
+    return (rStat.st_mode & S_IWOTH) == 0;
+}
+
+DesktopContent::propState DesktopContent::getProperty(
+    Int32 nHandle, Any& rValue, DesktopPropertyTask*)
+{
+    updateMembers();
+    String aIconFile;
+    struct stat aStat;
+    String aPath;
+    {
+        Guard aGuard(m_aStateMutex);
+        aStat = m_aStat;
+        aPath = m_aPath;
+        switch (nHandle) {
+        case nTitle:
+            rValue = Any(m_aTitle);
+            return propOk;
+        case nLargeIcon:
+            aIconFile = m_aIconFile;
+            break;
+        case nSmallIcon:
+            aIconFile = m_aSmallIconFile;
+            break;
+        default:
+            break;
+        }
+    }
+    bool bFolder = (aStat.st_mode & S_IFMT) == S_IFDIR;
+    switch (nHandle) {
+    case nFilename:
+        rValue = Any(aPath);
+        return propOk;
+    case nIsFolder:
+        rValue = Any(bFolder);
+        return propOk;
+    case nIsDocument:
+        rValue = Any(!bFolder);
+        return propOk;
+    case nDateCreated:
+    case nDateModified:
+        rValue = Any(convertUTCsec(aStat.st_mtime));
+        return propOk;
+    case nIsReadonly:
+        rValue = Any(isReadonly(aStat));
+        return propOk;
+    case nIsHidden:
+        rValue = Any(isHiddenName(aPath));
+        return propOk;
+    case nLargeIcon:
+    case nSmallIcon: {
+        Reference<awt::XBitmap> xBitmap;
+        Reference<XUnxDesktopConnector> xConnector = getConnector();
+        if (!aIconFile.empty() && xConnector.is())
+            xBitmap = xConnector->getBitmap(aIconFile);
+        rValue = Any(xBitmap);
+        return propOk;
+    }
+    default:
+        return propUnknown;
+    }
+}
+
+DesktopContent::propState DesktopContent::setProperty(
+    Int32 nHandle, const Any& rValue, DesktopPropertyTask*)
+{
+    String aText;
+    switch (nHandle) {
+    case nTitle:
+        if (!rValue.get(aText))
+            return propWrongType;
+        if (!hasIdentifier())
+            return propOk;
+        return renameByTitle(aText);
+    case nFilename:
+        // The path of a real content is fixed; only a new one may be named.
+        if (hasIdentifier())
+            return propFailed;
+        if (!rValue.get(aText))
+            return propWrongType;
+        setPath(aText);
+        return propOk;
+    default:
+        return propUnknown;
+    }
+}
+
+DesktopContent::propState DesktopContent::renameByTitle(const String& rTitle)
+{
+    Reference<XUnxDesktopConnector> xConnector = getConnector();
+    if (!xConnector.is())
+        return propFailed;
+    DesktopEntry aEntry;
+    aEntry.title = rTitle;
+    aEntry.filename = getPath();
+    Int32 nResult = xConnector->setFileInfo(aEntry, 1);
+    if (nResult & FileInfoResult::RENAMED)
+        handleRenamed(aEntry.filename, getParent());
+    if (!(nResult & FileInfoResult::APPLIED))
+        return propFailed;
+    Guard aGuard(m_aStateMutex);
+    m_aTitle = aEntry.title;
+    return propOk;
+}
+
+Reference<ucb::XPropertyTask> DesktopContent::createPropertyTask(ucb::PropertyTaskType eType,
+    const Sequence<beans::PropertyValue>& rProperties,
+    const Reference<ucb::XContentTaskEnvironment>& xEnvironment)
+{
+    return Reference<ucb::XPropertyTask>(
+        new DesktopPropertyTask(xEnvironment, rProperties, eType, this));
+}
+
+Reference<beans::XPropertySetInfo> DesktopContent::getPropertySetInfo()
+{
+    return Reference<beans::XPropertySetInfo>(this);
+}
+
+Sequence<beans::Property> DesktopContent::getProperties() { return getPropertyList(); }
+
+beans::Property DesktopContent::getPropertyByName(const String& rName)
+{
+    for (const beans::Property& rProperty : getPropertyList())
+        if (rProperty.Name == rName)
+            return rProperty;
+    throw beans::UnknownPropertyException();
+}
+
+bool DesktopContent::hasPropertyByName(const String& rName)
+{
+    for (const beans::Property& rProperty : getPropertyList())
+        if (rProperty.Name == rName)
+            return true;
+    return false;
+}
+
+void DesktopContent::addPropertiesChangeListener(
+    const Sequence<String>& rNames, const Reference<beans::XPropertiesChangeListener>& xListener)
+{
+    if (!xListener.is())
+        return;
+    PropertyListenerEntry aEntry;
+    aEntry.xListener = xListener;
+    for (const String& rName : rNames)
+        aEntry.aHandles.push_back(SuperRootContent::mapProperty(rName));
+    Guard aGuard(m_aMutex);
+    m_aPropertyListeners.push_back(std::move(aEntry));
+}
+
+void DesktopContent::removePropertiesChangeListener(
+    const Sequence<String>&, const Reference<beans::XPropertiesChangeListener>& xListener)
+{
+    if (!xListener.is())
+        return;
+    Guard aGuard(m_aMutex);
+    m_aPropertyListeners.remove_if(
+        [&](const PropertyListenerEntry& rEntry) { return rEntry.xListener == xListener; });
+}
+
+} // namespace com::kel::vona::hierarchy

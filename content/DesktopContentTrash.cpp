@@ -1,0 +1,211 @@
+// Delete (to the trash or for good), undelete, and the two hooks that carry
+// their consequences into the content tree.
+#include "content/DesktopContent.hpp"
+
+#include "component/DesktopIdentifier.hpp"
+#include "component/SuperRootContent.hpp"
+#include "tasks/DesktopCommandTask.hpp"
+
+#include <filehelper/file_helper.hpp>
+
+#include <cerrno>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+constexpr Int32 nAbort = 1;
+constexpr Int32 nRetry = 2;
+constexpr Int32 nAbortOrRetry = nAbort | nRetry;
+
+// Whether rPath is rDir or lies below it; a mere common prefix
+// ("/a/trash2" against "/a/trash") does not count.
+bool isWithin(const String& rPath, const String& rDir)
+{
+    if (rPath.size() < rDir.size() || rPath.compare(0, rDir.size(), rDir) != 0)
+        return false;
+    return rPath.size() == rDir.size() || rDir.back() == u'/' || rPath[rDir.size()] == u'/';
+}
+
+Reference<ucb::XContentTask> taskReference(DesktopCommandTask* pTask)
+{
+    return pTask ? Reference<ucb::XContentTask>(static_cast<ucb::XCommandTask*>(pTask))
+                 : Reference<ucb::XContentTask>();
+}
+
+void abortTask(DesktopCommandTask* pTask)
+{
+    if (pTask)
+        pTask->abort();
+}
+
+// Runs rStep until it succeeds or the user gives up; the last error number,
+// 0 on success.
+template <class Step> Int32 withRetry(DesktopCommandTask* pTask, Step aStep)
+{
+    for (;;) {
+        Int32 nError = aStep();
+        if (nError == 0
+            || DesktopContent::handleIOError(nError, nAbortOrRetry, taskReference(pTask)) != nRetry)
+            return nError;
+    }
+}
+
+// The trash directory is private to its user.
+Int32 makeTrashDir(const std::string& rTrashDir)
+{
+    struct stat aStat;
+    if (::stat(rTrashDir.c_str(), &aStat) == 0)
+        return S_ISDIR(aStat.st_mode) ? 0 : ENOTDIR;
+    std::string aParent = SuperRootContent::convertFilename(
+        file_helper::dirname(SuperRootContent::convertFilename(rTrashDir)));
+    if (aParent != rTrashDir && ::stat(aParent.c_str(), &aStat) != 0)
+        if (Int32 nError = makeTrashDir(aParent))
+            return nError;
+    if (::mkdir(rTrashDir.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+void DesktopContent::commandDelete(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    bool bToTrash = false;
+    rCommand.Argument.get(bToTrash);
+    bool bDone = bToTrash ? moveToTrash(pTask) : deleteForGood(pTask);
+    if (!bDone)
+        abortTask(pTask);
+}
+
+bool DesktopContent::deleteForGood(DesktopCommandTask* pTask)
+{
+    std::string aPath = getSystemPath();
+    if (withRetry(pTask, [&] { return file_helper::deletePath(aPath); }) == 0) {
+        handleDeleted();
+        return true;
+    }
+    // Giving up may leave part of a tree removed; if nothing is left, say so.
+    struct stat aStat;
+    if (::lstat(aPath.c_str(), &aStat) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        handleDeleted();
+    return false;
+}
+
+bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
+{
+    const String& rTrashDir = SuperRootContent::getTrashDir();
+    String aPath = getPath();
+    if (isWithin(aPath, rTrashDir))
+        return true; // already in the trash: not moved again
+    if (isWithin(rTrashDir, aPath)) {
+        // The trash lies inside the item: it would be moved into itself.
+        handleIOError(EINVAL, nAbort, taskReference(pTask));
+        return false;
+    }
+    String aTrashPath = rTrashDir + aPath;
+    std::string aSource = SuperRootContent::convertFilename(aPath);
+    std::string aDestination = SuperRootContent::convertFilename(aTrashPath);
+    std::string aTrashDir = SuperRootContent::convertFilename(rTrashDir);
+    if (withRetry(pTask, [&] { return makeTrashDir(aTrashDir); }) != 0)
+        return false;
+    bool bCopied = false;
+    Int32 nError = withRetry(pTask, [&] {
+        Int32 nMove = file_helper::movePath(aDestination, aSource);
+        if (nMove != EXDEV)
+            return nMove;
+        // Another file system: copy, then remove the original below.
+        Int32 nCopy = file_helper::copyPath(aDestination, aSource, true);
+        bCopied = nCopy == 0;
+        return nCopy;
+    });
+    if (nError != 0)
+        return false;
+    reportToTrashCan(aTrashPath);
+    // After a copy the original goes; if it cannot, the complete copy stays in
+    // the trash and the item is not reported deleted.
+    if (bCopied && withRetry(pTask, [&] { return file_helper::deletePath(aSource); }) != 0)
+        return false;
+    handleDeleted();
+    return true;
+}
+
+void DesktopContent::reportToTrashCan(const String& rTrashPath)
+{
+    Reference<ucb::XContentProvider> xProvider(createBroker(), Query);
+    if (!xProvider.is())
+        return;
+    Reference<ucb::XContent> xTrash
+        = xProvider->queryContent(new DesktopIdentifier(u"/", u"vnd.kel.tamberlink.trashcan"));
+    Reference<ucb::XTrashCan> xTrashCan(xTrash, Query);
+    if (xTrashCan.is())
+        xTrashCan->trashContent(Reference<ucb::XPropertyTaskProcessor>(this),
+            new DesktopIdentifier(rTrashPath, u"file"));
+}
+
+void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pTask)
+{
+    const String& rTrashDir = SuperRootContent::getTrashDir();
+    String aPath = getPath();
+    if (!isWithin(aPath, rTrashDir) || aPath.size() == rTrashDir.size())
+        return;
+    String aFormerPath = aPath.substr(rTrashDir.size());
+    std::string aSource = SuperRootContent::convertFilename(aPath);
+    std::string aDestination = SuperRootContent::convertFilename(aFormerPath);
+    Int32 nError = withRetry(pTask, [&] {
+        Int32 nMove = file_helper::movePath(aDestination, aSource);
+        // Across file systems the item comes back as a copy; the trash keeps its own.
+        return nMove == EXDEV ? file_helper::copyPath(aDestination, aSource, true) : nMove;
+    });
+    if (nError != 0) {
+        abortTask(pTask);
+        return;
+    }
+    ContentEntry aParent = findDesktopContent(file_helper::dirname(aFormerPath));
+    handleRenamed(aFormerPath, aParent.pContent);
+}
+
+void DesktopContent::handleDeleted()
+{
+    // The parent's bookkeeping may drop the last other reference to this.
+    Reference<ucb::XContent> xKeep(this);
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::DELETED;
+    aEvent.Content = xKeep;
+    aEvent.Id = getIdentifier();
+    broadcastContentEvent(aEvent);
+    if (DesktopContent* pParent = getParent()) {
+        pParent->childDeleted(this);
+        setParent(nullptr);
+    }
+}
+
+void DesktopContent::handleRenamed(const String& rNewPath, DesktopContent* pNewParent)
+{
+    Reference<ucb::XContent> xKeep(this);
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::EXCHANGED;
+    aEvent.Content = xKeep;
+    aEvent.Id = getIdentifier();
+    {
+        Guard aGuard(s_aAllDesktopContentsMutex);
+        auto aFound = s_aAllDesktopContents.find(getPath());
+        // Another live content's entry is not this one's to remove.
+        if (aFound != s_aAllDesktopContents.end() && aFound->second == this)
+            s_aAllDesktopContents.erase(aFound);
+        setPath(rNewPath);
+        s_aAllDesktopContents[rNewPath] = this;
+    }
+    setIdentifier(new DesktopIdentifier(rNewPath, u"file"));
+    DesktopContent* pParent = getParent();
+    if (pNewParent != pParent) {
+        if (pParent)
+            pParent->childDeleted(this);
+        setParent(nullptr);
+        if (pNewParent)
+            pNewParent->childInserted(this);
+    }
+    broadcastContentEvent(aEvent);
+}
+
+} // namespace com::kel::vona::hierarchy
