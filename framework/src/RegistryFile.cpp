@@ -1,0 +1,192 @@
+#include "RegistryFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "com/kel/vona/registry.hpp"
+#include "vona/TextConversion.hpp"
+
+namespace com::kel::vona {
+
+namespace {
+
+constexpr char HEADER[] = "# vona registry: one key per line, its path, then a tab and its value\n";
+
+[[noreturn]] void fail(const std::string& rPath, const std::string& rWhat)
+{
+    throw registry::InvalidRegistryException(fromUtf8("registry " + rPath + ": " + rWhat));
+}
+
+std::string escape(const String& rText)
+{
+    std::string aOut;
+    for (char c : convertUnicodeToText(rText, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS)) {
+        switch (c) {
+        case '\\':
+            aOut += "\\\\";
+            break;
+        case '\t':
+            aOut += "\\t";
+            break;
+        case '\n':
+            aOut += "\\n";
+            break;
+        case '\r':
+            aOut += "\\r";
+            break;
+        default:
+            aOut += c;
+        }
+    }
+    return aOut;
+}
+
+bool unescape(const std::string& rText, String& rOut)
+{
+    std::string aBytes;
+    for (std::size_t i = 0; i < rText.size(); ++i) {
+        if (rText[i] != '\\') {
+            aBytes += rText[i];
+            continue;
+        }
+        if (++i == rText.size())
+            return false;
+        switch (rText[i]) {
+        case '\\':
+            aBytes += '\\';
+            break;
+        case 't':
+            aBytes += '\t';
+            break;
+        case 'n':
+            aBytes += '\n';
+            break;
+        case 'r':
+            aBytes += '\r';
+            break;
+        default:
+            return false;
+        }
+    }
+    rOut = convertTextToUnicode(aBytes, VONA_TEXTENCODING_UTF8, VONA_TEXTTOUNICODE_FLAGS);
+    return true;
+}
+
+// Enters the key with every key above it.
+RegistryEntry& enterKey(RegistryEntries& rEntries, const String& rPath)
+{
+    for (std::size_t nSlash = rPath.find(u'/', 1); nSlash != String::npos;
+         nSlash = rPath.find(u'/', nSlash + 1))
+        rEntries.try_emplace(rPath.substr(0, nSlash));
+    return rEntries[rPath];
+}
+
+void parseLine(const std::string& rPath, std::size_t nLine, const std::string& rLine,
+    RegistryEntries& rEntries)
+{
+    std::size_t nTab = rLine.find('\t');
+    String aKey;
+    RegistryEntry aEntry;
+    if (!unescape(rLine.substr(0, nTab), aKey)
+        || (nTab != std::string::npos && !unescape(rLine.substr(nTab + 1), aEntry.aValue)))
+        fail(rPath, "bad escape in line " + std::to_string(nLine));
+    if (aKey.empty() || aKey[0] != u'/' || joinKeyPath(u"/", aKey) != aKey)
+        fail(rPath, "line " + std::to_string(nLine) + " is no key path");
+    aEntry.bHasValue = nTab != std::string::npos;
+    if (aEntry.bHasValue)
+        enterKey(rEntries, aKey) = aEntry;
+    else
+        enterKey(rEntries, aKey);
+}
+
+void writeAll(int nFd, const std::string& rText)
+{
+    for (std::size_t nDone = 0; nDone < rText.size();) {
+        ssize_t n = ::write(nFd, rText.data() + nDone, rText.size() - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::system_error(errno, std::generic_category());
+        nDone += std::size_t(n);
+    }
+}
+
+} // namespace
+
+String joinKeyPath(const String& rBase, const String& rName)
+{
+    String aPath = rBase;
+    std::size_t nStart = 0;
+    while (nStart <= rName.size()) {
+        std::size_t nEnd = rName.find(u'/', nStart);
+        if (nEnd == String::npos)
+            nEnd = rName.size();
+        if (nEnd > nStart) {
+            if (aPath != u"/")
+                aPath += u'/';
+            aPath.append(rName, nStart, nEnd - nStart);
+        }
+        nStart = nEnd + 1;
+    }
+    return aPath;
+}
+
+RegistryEntries readRegistryFile(const std::string& rPath)
+{
+    std::ifstream aFile(rPath, std::ios::binary);
+    if (!aFile)
+        fail(rPath, std::strerror(errno));
+    RegistryEntries aEntries;
+    aEntries.try_emplace(u"/");
+    std::string aLine;
+    for (std::size_t nLine = 1; std::getline(aFile, aLine); ++nLine) {
+        if (!aLine.empty() && aLine.back() == '\r')
+            aLine.pop_back();
+        if (!aLine.empty() && aLine[0] != '#')
+            parseLine(rPath, nLine, aLine, aEntries);
+    }
+    if (aFile.bad())
+        fail(rPath, "cannot be read");
+    return aEntries;
+}
+
+void writeRegistryFile(const std::string& rPath, const RegistryEntries& rEntries)
+{
+    std::string aText = HEADER;
+    for (const auto& [rKey, rEntry] : rEntries) {
+        if (rKey == u"/" && !rEntry.bHasValue)
+            continue;
+        aText += escape(rKey);
+        if (rEntry.bHasValue)
+            aText += '\t' + escape(rEntry.aValue);
+        aText += '\n';
+    }
+    struct stat aOld { };
+    mode_t nMode = ::stat(rPath.c_str(), &aOld) == 0 ? (aOld.st_mode & 07777) : 0644;
+    std::string aTemp = rPath + ".XXXXXX";
+    int nFd = ::mkstemp(aTemp.data());
+    if (nFd < 0)
+        fail(rPath, std::string("cannot write: ") + std::strerror(errno));
+    try {
+        writeAll(nFd, aText);
+        if (::fchmod(nFd, nMode) != 0 || ::fsync(nFd) != 0)
+            throw std::system_error(errno, std::generic_category());
+    } catch (const std::system_error& rError) {
+        ::close(nFd);
+        ::unlink(aTemp.c_str());
+        fail(rPath, std::string("cannot write: ") + rError.code().message());
+    }
+    if (::close(nFd) != 0 || ::rename(aTemp.c_str(), rPath.c_str()) != 0) {
+        int nError = errno;
+        ::unlink(aTemp.c_str());
+        fail(rPath, std::string("cannot write: ") + std::strerror(nError));
+    }
+}
+
+} // namespace com::kel::vona
