@@ -1,0 +1,29 @@
+#include "GtkSettings.hpp"
+
+#include "BoundedReader.hpp"
+#include "KeyFile.hpp"
+#include "XdgPaths.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+constexpr std::size_t SETTINGS_LIMIT = 64 * 1024;
+
+} // namespace
+
+std::string GtkSettings::get(const std::string& rKey)
+{
+    for (const char* pFile : {"/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini"}) {
+        std::optional<std::string> aText = BoundedReader::read(
+            XdgPaths::configHome() + pFile, SETTINGS_LIMIT, BoundedReader::Links::Follow);
+        if (!aText)
+            continue;
+        std::optional<std::string> aValue = KeyFile(*aText).getValue("Settings", rKey);
+        if (aValue && !aValue->empty())
+            return KeyFile::unescape(*aValue);
+    }
+    return std::string();
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,144 @@
+#include "KeyFile.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+std::string trimmed(const std::string& rText)
+{
+    std::size_t nBegin = rText.find_first_not_of(" \t\r");
+    if (nBegin == std::string::npos)
+        return std::string();
+    std::size_t nEnd = rText.find_last_not_of(" \t\r");
+    return rText.substr(nBegin, nEnd - nBegin + 1);
+}
+
+} // namespace
+
+KeyFile::KeyFile(const std::string& rText)
+{
+    std::string aGroup;
+    std::size_t nStart = 0;
+    m_bFinalNewline = rText.empty() || rText.back() == '\n';
+    while (nStart < rText.size()) {
+        std::size_t nEnd = rText.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = rText.size();
+        Line aLine;
+        aLine.aText = rText.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        std::string aContent = trimmed(aLine.aText);
+        if (aContent.size() >= 2 && aContent.front() == '[' && aContent.back() == ']') {
+            aGroup = aContent.substr(1, aContent.size() - 2);
+            aLine.bHeader = true;
+        } else if (!aContent.empty() && aContent.front() != '#') {
+            std::size_t nEqual = aContent.find('=');
+            if (nEqual != std::string::npos) {
+                aLine.aKey = trimmed(aContent.substr(0, nEqual));
+                aLine.aValue = trimmed(aContent.substr(nEqual + 1));
+            }
+        }
+        aLine.aGroup = aGroup;
+        m_aLines.push_back(std::move(aLine));
+    }
+}
+
+std::optional<std::string> KeyFile::getValue(const std::string& rGroup,
+                                             const std::string& rKey) const
+{
+    bool bInGroup = false;
+    bool bGroupSeen = false;
+    for (const Line& rLine : m_aLines) {
+        if (rLine.bHeader) {
+            if (bInGroup)
+                bGroupSeen = true;
+            bInGroup = !bGroupSeen && rLine.aGroup == rGroup;
+        } else if (bInGroup && rLine.aKey == rKey) {
+            return rLine.aValue;
+        }
+    }
+    return std::nullopt;
+}
+
+bool KeyFile::setValue(const std::string& rGroup, const std::string& rKey,
+                       const std::string& rValue)
+{
+    std::optional<std::size_t> nHeader;
+    std::size_t nInsert = 0;
+    for (std::size_t i = 0; i < m_aLines.size(); ++i) {
+        Line& rLine = m_aLines[i];
+        if (rLine.bHeader) {
+            if (nHeader)
+                break;
+            if (rLine.aGroup == rGroup)
+                nHeader = nInsert = i;
+        } else if (nHeader) {
+            if (rLine.aKey == rKey) {
+                rLine.aValue = rValue;
+                rLine.aText = rKey + '=' + rValue;
+                return true;
+            }
+            if (!trimmed(rLine.aText).empty())
+                nInsert = i;
+        }
+    }
+    if (!nHeader)
+        return false;
+    Line aLine{rKey + '=' + rValue, rGroup, rKey, rValue, false};
+    m_aLines.insert(m_aLines.begin() + static_cast<std::ptrdiff_t>(nInsert + 1), std::move(aLine));
+    return true;
+}
+
+std::string KeyFile::toString() const
+{
+    std::string aText;
+    for (std::size_t i = 0; i < m_aLines.size(); ++i) {
+        aText += m_aLines[i].aText;
+        if (i + 1 < m_aLines.size() || m_bFinalNewline)
+            aText += '\n';
+    }
+    return aText;
+}
+
+std::string KeyFile::unescape(const std::string& rValue)
+{
+    std::string aResult;
+    for (std::size_t i = 0; i < rValue.size(); ++i) {
+        if (rValue[i] != '\\' || i + 1 == rValue.size()) {
+            aResult += rValue[i];
+            continue;
+        }
+        switch (rValue[++i]) {
+        case 's': aResult += ' '; break;
+        case 'n': aResult += '\n'; break;
+        case 't': aResult += '\t'; break;
+        case 'r': aResult += '\r'; break;
+        case '\\': aResult += '\\'; break;
+        default: aResult += '\\'; aResult += rValue[i]; break;
+        }
+    }
+    return aResult;
+}
+
+std::string KeyFile::escape(const std::string& rValue)
+{
+    std::string aResult;
+    for (std::size_t i = 0; i < rValue.size(); ++i) {
+        char c = rValue[i];
+        if (c == '\\')
+            aResult += "\\\\";
+        else if (c == '\n')
+            aResult += "\\n";
+        else if (c == '\t')
+            aResult += "\\t";
+        else if (c == '\r')
+            aResult += "\\r";
+        else if (c == ' ' && (i == 0 || i + 1 == rValue.size()))
+            aResult += "\\s"; // outer blanks would be trimmed away when read
+        else
+            aResult += c;
+    }
+    return aResult;
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,115 @@
+#include "MimeDatabase.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "BoundedReader.hpp"
+#include "XdgPaths.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+constexpr std::size_t DATABASE_FILE_LIMIT = 8 * 1024 * 1024;
+
+std::optional<std::string> readDatabaseFile(const std::string& rPath)
+{
+    return BoundedReader::readWhole(rPath, DATABASE_FILE_LIMIT, BoundedReader::Links::Follow);
+}
+
+const char* typeOfSpecialFile(mode_t nMode)
+{
+    if (S_ISDIR(nMode))
+        return "inode/directory";
+    if (S_ISLNK(nMode))
+        return "inode/symlink";
+    if (S_ISCHR(nMode))
+        return "inode/chardevice";
+    if (S_ISBLK(nMode))
+        return "inode/blockdevice";
+    if (S_ISFIFO(nMode))
+        return "inode/fifo";
+    if (S_ISSOCK(nMode))
+        return "inode/socket";
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> MimeDatabase::standardDirectories()
+{
+    std::vector<std::string> aDirs{XdgPaths::dataHome() + "/mime"};
+    for (const std::string& rDir : XdgPaths::dataDirs())
+        aDirs.push_back(rDir + "/mime");
+    return aDirs;
+}
+
+MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
+{
+    std::unordered_set<std::string> aHidden;
+    for (const std::string& rDir : rDirectories) {
+        std::unordered_set<std::string> aHiddenHere;
+        if (std::optional<std::string> aGlobs = readDatabaseFile(rDir + "/globs2"))
+            m_aGlobs.addFile(*aGlobs, aHidden, aHiddenHere);
+        aHidden.insert(aHiddenHere.begin(), aHiddenHere.end());
+        if (std::optional<std::string> aIcons = readDatabaseFile(rDir + "/icons"))
+            addIcons(*aIcons, m_aIcons);
+        if (std::optional<std::string> aIcons = readDatabaseFile(rDir + "/generic-icons"))
+            addIcons(*aIcons, m_aGenericIcons);
+    }
+}
+
+// Lines "type:icon-name"; a more important folder was read first and keeps its entry.
+void MimeDatabase::addIcons(const std::string& rContent,
+                            std::unordered_map<std::string, std::string>& rMap)
+{
+    std::size_t nStart = 0;
+    while (nStart < rContent.size()) {
+        std::size_t nEnd = rContent.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = rContent.size();
+        std::string aLine = rContent.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        std::size_t nColon = aLine.find(':');
+        if (aLine.empty() || aLine.front() == '#' || nColon == std::string::npos
+            || nColon + 1 == aLine.size())
+            continue;
+        rMap.emplace(aLine.substr(0, nColon), aLine.substr(nColon + 1));
+    }
+}
+
+std::string MimeDatabase::typeOf(const std::string& rName, const struct stat* pStat) const
+{
+    if (pStat) {
+        if (const char* pType = typeOfSpecialFile(pStat->st_mode))
+            return pType;
+        if (pStat->st_size == 0)
+            return "application/x-zerosize";
+    }
+    std::string aType = m_aGlobs.match(rName);
+    return aType.empty() ? std::string("application/octet-stream") : aType;
+}
+
+std::vector<std::string> MimeDatabase::iconNames(const std::string& rType) const
+{
+    std::vector<std::string> aNames;
+    auto add = [&aNames](const std::string& rName) {
+        if (!rName.empty() && std::find(aNames.begin(), aNames.end(), rName) == aNames.end())
+            aNames.push_back(rName);
+    };
+    if (rType == "inode/directory")
+        add("folder");
+    if (auto aFound = m_aIcons.find(rType); aFound != m_aIcons.end())
+        add(aFound->second);
+    std::string aDashed = rType;
+    std::replace(aDashed.begin(), aDashed.end(), '/', '-');
+    add(aDashed);
+    if (auto aFound = m_aGenericIcons.find(rType); aFound != m_aGenericIcons.end())
+        add(aFound->second);
+    std::size_t nSlash = rType.find('/');
+    if (nSlash != std::string::npos && nSlash > 0)
+        add(rType.substr(0, nSlash) + "-x-generic");
+    return aNames;
+}
+
+} // namespace com::kel::vona::hierarchy

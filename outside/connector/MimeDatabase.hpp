@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+#include "MimeGlobs.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+// What the shared MIME-info database says about a file: its type, from the name and the kind of
+// file alone (contents are never read, so that listing a large folder stays cheap), and the icon
+// names of a type.
+class MimeDatabase {
+public:
+    // The database folders ($XDG_DATA_HOME/mime, then each of $XDG_DATA_DIRS), most important
+    // first.
+    static std::vector<std::string> standardDirectories();
+
+    explicit MimeDatabase(const std::vector<std::string>& rDirectories);
+
+    // The type of the file called rName whose lstat record is pStat (null when it has none).
+    std::string typeOf(const std::string& rName, const struct stat* pStat) const;
+
+    // Icon names for a type, most specific first.
+    std::vector<std::string> iconNames(const std::string& rType) const;
+
+private:
+    void addIcons(const std::string& rContent, std::unordered_map<std::string, std::string>& rMap);
+
+    MimeGlobs m_aGlobs;
+    std::unordered_map<std::string, std::string> m_aIcons;
+    std::unordered_map<std::string, std::string> m_aGenericIcons;
+};
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace com::kel::vona::hierarchy {
+
+// The file-name patterns of the shared MIME-info database (globs2 files) and the guess of a
+// type from a file name alone.
+//
+// A literal name wins over patterns; of the patterns, the longest matching "*suffix" is taken,
+// and a general pattern only when it weighs more. Equal candidates go by weight, then by the
+// order of the files. Patterns match regardless of case unless they are marked case-sensitive;
+// a pattern repeated for the same type counts only the first time.
+class MimeGlobs {
+public:
+    // Adds the lines of one globs2 file, skipping the types that a more important folder hid
+    // with __NOGLOBS__; the types this file hides are added to rHiddenHere.
+    void addFile(const std::string& rContent, const std::unordered_set<std::string>& rHidden,
+                 std::unordered_set<std::string>& rHiddenHere);
+
+    // The type for a file name (no folder part), or empty when no pattern matches.
+    std::string match(const std::string& rName) const;
+
+private:
+    struct Glob {
+        std::string aType;
+        int nWeight = 50;
+        std::size_t nOrder = 0;
+    };
+    using Table = std::unordered_map<std::string, std::vector<Glob>>;
+    struct Pattern {
+        std::string aPattern;
+        bool bCaseSensitive = false;
+        Glob aGlob;
+    };
+
+    void addGlob(const std::string& rPattern, bool bCaseSensitive, Glob aGlob);
+    static const Glob* best(const Table& rTable, const std::string& rKey, const Glob* pSoFar);
+    const Glob* matchSuffix(const std::string& rName, const std::string& rLower) const;
+
+    // Literal names, by the name itself and (for case-insensitive ones) by its lower case.
+    Table m_aLiteral;
+    Table m_aLiteralFolded;
+    // "*suffix" patterns by suffix length, longest first, then by the suffix.
+    std::map<std::size_t, Table, std::greater<>> m_aSuffix;
+    std::map<std::size_t, Table, std::greater<>> m_aSuffixFolded;
+    std::vector<Pattern> m_aGeneral;
+    // "type:pattern" of every pattern taken, since the database may repeat a case-sensitive
+    // pattern without its flag and the first, flagged line is the one that holds.
+    std::unordered_set<std::string> m_aSeen;
+    std::size_t m_nCount = 0;
+};
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,215 @@
+#include "UnxDesktopConnector.hpp"
+
+#include <filehelper/file_helper.hpp>
+#include <vona/TextConversion.hpp>
+
+#include "DesktopBitmap.hpp"
+#include "DesktopEntryFile.hpp"
+#include "XdgPaths.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+const std::string DESKTOP_SUFFIX = ".desktop";
+
+bool isDesktopEntryName(const std::string& rName)
+{
+    return rName.size() > DESKTOP_SUFFIX.size()
+           && rName.compare(rName.size() - DESKTOP_SUFFIX.size(), DESKTOP_SUFFIX.size(),
+                            DESKTOP_SUFFIX)
+                  == 0;
+}
+
+std::string lastComponent(const std::string& rPath)
+{
+    std::size_t nSlash = rPath.rfind('/');
+    return nSlash == std::string::npos ? rPath : rPath.substr(nSlash + 1);
+}
+
+std::string parentOf(const std::string& rPath)
+{
+    std::size_t nSlash = rPath.rfind('/');
+    return nSlash == 0 ? std::string("/") : rPath.substr(0, nSlash);
+}
+
+// Absolute paths without trailing slashes ("/" stays "/"); empty for anything else.
+std::string absolutePath(std::string aPath)
+{
+    if (aPath.empty() || aPath.front() != '/' || aPath.find('\0') != std::string::npos)
+        return std::string();
+    while (aPath.size() > 1 && aPath.back() == '/')
+        aPath.pop_back();
+    return aPath;
+}
+
+std::string child(const std::string& rFolder, const std::string& rName)
+{
+    return rFolder == "/" ? "/" + rName : rFolder + "/" + rName;
+}
+
+bool isAcceptableName(const std::string& rName)
+{
+    return !rName.empty() && rName != "." && rName != ".."
+           && rName.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+} // namespace
+
+UnxDesktopConnector::UnxDesktopConnector(const UnxDesktopEnvironment& rEnvironment,
+                                         std::shared_ptr<const MimeDatabase> pMimeDatabase,
+                                         std::shared_ptr<IconFinder> pIconFinder)
+    : m_aEnvironment(rEnvironment), m_pMimeDatabase(std::move(pMimeDatabase)),
+      m_pIconFinder(std::move(pIconFinder))
+{
+}
+
+Any UnxDesktopConnector::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<XUnxDesktopConnector*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+UnxDesktopEnvironment UnxDesktopConnector::getEnvironment()
+{
+    std::lock_guard aGuard(m_aMutex);
+    return m_aEnvironment;
+}
+
+void UnxDesktopConnector::setEnvironment(const UnxDesktopEnvironment& rEnvironment)
+{
+    std::lock_guard aGuard(m_aMutex);
+    m_aEnvironment = rEnvironment;
+}
+
+UnxDesktopConnector::Session UnxDesktopConnector::session()
+{
+    std::lock_guard aGuard(m_aMutex);
+    return Session{toAscii(m_aEnvironment.lang), m_aEnvironment.encoding};
+}
+
+std::string UnxDesktopConnector::toSystem(const String& rText, const Session& rSession) const
+{
+    return convertUnicodeToText(rText, rSession.nEncoding, VONA_UNICODETOTEXT_FLAGS);
+}
+
+String UnxDesktopConnector::fromSystem(const std::string& rText, const Session& rSession) const
+{
+    return convertTextToUnicode(rText, rSession.nEncoding, VONA_TEXTTOUNICODE_FLAGS);
+}
+
+String UnxDesktopConnector::getHomeDirectory()
+{
+    return fromSystem(XdgPaths::home(), session());
+}
+
+Sequence<DesktopEntry> UnxDesktopConnector::scanDesktopDirectory(const String& dir)
+{
+    const Session aSession = session();
+    const std::string aFolder = dir.empty() ? absolutePath(XdgPaths::desktopDirectory())
+                                            : absolutePath(toSystem(dir, aSession));
+    std::vector<std::string> aNames;
+    if (aFolder.empty() || file_helper::readDirectory(aFolder, aNames) != 0)
+        return Sequence<DesktopEntry>();
+    std::vector<DesktopEntry> aEntries;
+    for (const std::string& rName : aNames) {
+        if (rName.front() == '.')
+            continue;
+        std::string aPath = child(aFolder, rName);
+        DesktopEntry aEntry;
+        aEntry.filename = fromSystem(aPath, aSession);
+        fillInfo(aEntry, aPath, -1, aSession);
+        aEntries.push_back(std::move(aEntry));
+    }
+    return Sequence<DesktopEntry>(std::move(aEntries));
+}
+
+Int32 UnxDesktopConnector::getFileInfo(DesktopEntry& file, Int32 flags)
+{
+    const Session aSession = session();
+    const std::string aPath = absolutePath(toSystem(file.filename, aSession));
+    return aPath.empty() ? 0 : fillInfo(file, aPath, flags, aSession);
+}
+
+Int32 UnxDesktopConnector::fillInfo(DesktopEntry& rFile, const std::string& rPath, Int32 nFlags,
+                                    const Session& rSession)
+{
+    struct stat aStat {};
+    const bool bExists = ::lstat(rPath.c_str(), &aStat) == 0;
+    const std::string aName = lastComponent(rPath);
+    Int32 nFilled = 0;
+    std::string aMimeType;
+    if (nFlags & (INFO_MIMETYPE | INFO_ICONS))
+        aMimeType = rPath == "/" ? std::string("inode/directory")
+                                 : m_pMimeDatabase->typeOf(aName, bExists ? &aStat : nullptr);
+    if (nFlags & INFO_TITLE) {
+        std::optional<std::string> aEntryName;
+        if (bExists && S_ISREG(aStat.st_mode) && isDesktopEntryName(aName))
+            aEntryName = DesktopEntryFile::readName(rPath, rSession.aLang);
+        rFile.title = aEntryName ? convertTextToUnicode(*aEntryName, VONA_TEXTENCODING_UTF8,
+                                                        VONA_TEXTTOUNICODE_FLAGS)
+                                 : fromSystem(rPath == "/" ? rPath : aName, rSession);
+        nFilled |= INFO_TITLE;
+    }
+    if (nFlags & INFO_MIMETYPE) {
+        rFile.mimetype = fromAscii(aMimeType);
+        nFilled |= INFO_MIMETYPE;
+    }
+    if (nFlags & INFO_ICONS) {
+        const std::vector<std::string> aIcons = m_pMimeDatabase->iconNames(aMimeType);
+        rFile.iconfile = fromSystem(m_pIconFinder->find(aIcons, LARGE_ICON_SIZE), rSession);
+        rFile.smalliconfile = fromSystem(m_pIconFinder->find(aIcons, SMALL_ICON_SIZE), rSession);
+        nFilled |= INFO_ICONS;
+    }
+    return nFilled;
+}
+
+Int32 UnxDesktopConnector::setFileInfo(DesktopEntry& file, Int32 flags)
+{
+    if (!(flags & FileInfoResult::APPLIED))
+        return 0;
+    const Session aSession = session();
+    const std::string aPath = absolutePath(toSystem(file.filename, aSession));
+    struct stat aStat {};
+    if (aPath.empty() || aPath == "/" || ::lstat(aPath.c_str(), &aStat) != 0)
+        return 0;
+    if (S_ISREG(aStat.st_mode) && isDesktopEntryName(lastComponent(aPath))
+        && DesktopEntryFile::readName(aPath, aSession.aLang)) {
+        const std::string aTitle = toUtf8(file.title);
+        if (aTitle.empty() || !DesktopEntryFile::writeName(aPath, aSession.aLang, aTitle))
+            return 0;
+        fillInfo(file, aPath, INFO_TITLE, aSession);
+        return FileInfoResult::APPLIED;
+    }
+    return renameTo(file, aPath, aSession);
+}
+
+Int32 UnxDesktopConnector::renameTo(DesktopEntry& rFile, const std::string& rPath,
+                                    const Session& rSession)
+{
+    const std::string aName = toSystem(rFile.title, rSession);
+    if (!isAcceptableName(aName))
+        return 0;
+    if (aName == lastComponent(rPath)) {
+        rFile.title = fromSystem(aName, rSession);
+        return FileInfoResult::APPLIED;
+    }
+    const std::string aNewPath = child(parentOf(rPath), aName);
+    if (file_helper::movePath(aNewPath, rPath) != 0)
+        return 0;
+    rFile.filename = fromSystem(aNewPath, rSession);
+    rFile.title = fromSystem(aName, rSession);
+    return FileInfoResult::APPLIED | FileInfoResult::RENAMED;
+}
+
+Reference<awt::XBitmap> UnxDesktopConnector::getBitmap(const String& file)
+{
+    const std::string aPath = absolutePath(toSystem(file, session()));
+    if (aPath.empty())
+        return Reference<awt::XBitmap>();
+    std::optional<PngImage> aImage = PngImage::load(aPath);
+    return aImage ? Reference<awt::XBitmap>(new DesktopBitmap(*aImage))
+                  : Reference<awt::XBitmap>();
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+
+#include <com/kel/vona/hierarchy.hpp>
+#include <vona/WeakObject.hpp>
+
+#include "IconFinder.hpp"
+#include "MimeDatabase.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+// What the Unix desktop shows for a path: the display name, the MIME type from the shared
+// MIME-info database, icons from the icon themes; the items of the desktop folder; renames by
+// title. Paths travel as framework strings in the environment's text encoding, so that every
+// file name comes back byte for byte. Safe to call from many threads.
+class UnxDesktopConnector : public WeakObject, public XUnxDesktopConnector {
+public:
+    // Bits of getFileInfo's flags and result: which texts to fill in, which were filled in.
+    static constexpr Int32 INFO_TITLE = 1;
+    static constexpr Int32 INFO_MIMETYPE = 2;
+    static constexpr Int32 INFO_ICONS = 4;
+    static constexpr int LARGE_ICON_SIZE = 48;
+    static constexpr int SMALL_ICON_SIZE = 16;
+
+    UnxDesktopConnector(const UnxDesktopEnvironment& rEnvironment,
+                        std::shared_ptr<const MimeDatabase> pMimeDatabase,
+                        std::shared_ptr<IconFinder> pIconFinder);
+
+    Any queryInterface(const Type& rType) override;
+    VONA_FORWARD_REFCOUNT(WeakObject)
+
+    UnxDesktopEnvironment getEnvironment() override;
+    void setEnvironment(const UnxDesktopEnvironment& rEnvironment) override;
+    String getHomeDirectory() override;
+    // An empty dir stands for the user's desktop folder. Hidden items are left out, as the
+    // desktop does not show them; a folder that cannot be read has no items.
+    Sequence<DesktopEntry> scanDesktopDirectory(const String& dir) override;
+    // Fills the texts that flags asks for (-1: all); 0 when filename is no absolute path.
+    Int32 getFileInfo(DesktopEntry& file, Int32 flags) override;
+    Int32 setFileInfo(DesktopEntry& file, Int32 flags) override;
+    Reference<awt::XBitmap> getBitmap(const String& file) override;
+
+private:
+    struct Session {
+        std::string aLang;
+        Int32 nEncoding = 0;
+    };
+    Session session();
+    std::string toSystem(const String& rText, const Session& rSession) const;
+    String fromSystem(const std::string& rText, const Session& rSession) const;
+    Int32 fillInfo(DesktopEntry& rFile, const std::string& rPath, Int32 nFlags,
+                   const Session& rSession);
+    Int32 renameTo(DesktopEntry& rFile, const std::string& rPath, const Session& rSession);
+
+    std::mutex m_aMutex;
+    UnxDesktopEnvironment m_aEnvironment;
+    std::shared_ptr<const MimeDatabase> m_pMimeDatabase;
+    std::shared_ptr<IconFinder> m_pIconFinder;
+};
+
+} // namespace com::kel::vona::hierarchy
