@@ -1,0 +1,201 @@
+#include "ConfigManager.hpp"
+
+#include "FileReplacement.hpp"
+#include "SettingsTree.hpp"
+#include "SystemPaths.hpp"
+
+#include <vona/Registry.hpp>
+#include <vona/Security.hpp>
+#include <vona/Strings.hpp>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace com::kel::vona::config {
+
+using registry::InvalidRegistryException;
+using registry::InvalidValueException;
+using registry::XRegistryKey;
+
+namespace {
+
+void fillKeys(const SettingsTree::Node& rNode, const Reference<XRegistryKey>& xKey)
+{
+    for (const auto& [rName, pChild] : rNode.aChildren) {
+        Reference<XRegistryKey> xChild = xKey->createKey(rName);
+        if (pChild->aValue)
+            xChild->setStringValue(*pChild->aValue);
+        fillKeys(*pChild, xChild);
+    }
+}
+
+void readKeys(const Reference<XRegistryKey>& xKey, SettingsTree::Node& rNode)
+{
+    for (const Reference<XRegistryKey>& xChild : xKey->openKeys()) {
+        String aPath = xChild->getKeyName();
+        String aName = aPath.substr(aPath.rfind(u'/') + 1);
+        if (!SettingsTree::isStorableName(aName))
+            throw InvalidValueException(u"the settings file cannot hold the key name " + aName);
+        auto& rChild = rNode.aChildren[aName];
+        rChild = std::make_unique<SettingsTree::Node>();
+        if (xChild->hasValue())
+            rChild->aValue = xChild->getStringValue();
+        readKeys(xChild, *rChild);
+    }
+}
+
+String stripFileScheme(const String& rURL)
+{
+    return rURL.starts_with(u"file://") ? rURL.substr(7) : rURL;
+}
+
+} // namespace
+
+ConfigManager::ConfigManager() { load(defaultSettingsPath(), false, true); }
+
+ConfigManager::~ConfigManager() = default;
+
+std::string ConfigManager::defaultSettingsPath()
+{
+    return userConfigDirectory() + "/vona/settings";
+}
+
+Any ConfigManager::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<registry::XSimpleRegistry*>(this),
+        static_cast<frame::XConfigManager*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+String ConfigManager::getURL()
+{
+    Guard aGuard(m_aMutex);
+    return pathToString(m_aPath);
+}
+
+void ConfigManager::open(const String& rURL, bool bReadOnly, bool bCreate)
+{
+    Guard aGuard(m_aMutex);
+    if (m_xKeys.is())
+        save();
+    load(stringToPath(stripFileScheme(rURL)), bReadOnly, bCreate);
+}
+
+bool ConfigManager::isValid()
+{
+    Guard aGuard(m_aMutex);
+    return m_xKeys.is();
+}
+
+void ConfigManager::close()
+{
+    Guard aGuard(m_aMutex);
+    if (!m_xKeys.is())
+        throw InvalidRegistryException(u"the settings are not open");
+    save();
+    m_xKeys->close();
+    m_xKeys.clear();
+}
+
+void ConfigManager::destroy()
+{
+    Guard aGuard(m_aMutex);
+    if (!m_xKeys.is())
+        throw InvalidRegistryException(u"the settings are not open");
+    if (::unlink(m_aPath.c_str()) != 0 && errno != ENOENT)
+        throw InvalidRegistryException(u"cannot remove " + pathToString(m_aPath));
+    m_xKeys->close();
+    m_xKeys.clear();
+}
+
+Reference<XRegistryKey> ConfigManager::getRootKey()
+{
+    Guard aGuard(m_aMutex);
+    if (!m_xKeys.is())
+        throw InvalidRegistryException(u"the settings are not open");
+    return m_xKeys->getRootKey();
+}
+
+bool ConfigManager::isReadOnly()
+{
+    Guard aGuard(m_aMutex);
+    return m_bReadOnly;
+}
+
+String ConfigManager::substituteVariables(const String& rText)
+{
+    String aUser;
+    getUserName(aUser);
+    const std::pair<String, String> aVariables[] = {
+        { u"$(home)", pathToString(homeDirectory()) },
+        { u"$(user)", aUser },
+        { u"$(temp)", pathToString(temporaryDirectory()) },
+    };
+    String aResult;
+    std::size_t nPos = 0;
+    while (nPos < rText.size()) {
+        bool bReplaced = false;
+        for (const auto& [rName, rValue] : aVariables) {
+            if (rText.compare(nPos, rName.size(), rName) == 0) {
+                aResult += rValue;
+                nPos += rName.size();
+                bReplaced = true;
+                break;
+            }
+        }
+        if (!bReplaced)
+            aResult += rText[nPos++];
+    }
+    return aResult;
+}
+
+void ConfigManager::onLastRelease()
+{
+    Guard aGuard(m_aMutex);
+    if (!m_xKeys.is())
+        return;
+    try {
+        save();
+    } catch (const lang::Exception&) {
+        // Nobody is left to tell; the file keeps its last saved state.
+    }
+}
+
+void ConfigManager::load(const std::string& rPath, bool bReadOnly, bool bCreate)
+{
+    std::string aText;
+    int nError = readWholeFile(rPath, aText);
+    if (nError && !(nError == ENOENT && bCreate))
+        throw InvalidRegistryException(u"cannot read the settings file " + pathToString(rPath));
+    SettingsTree aTree;
+    aTree.parse(aText);
+    Reference<registry::XSimpleRegistry> xKeys = createMemoryRegistry();
+    fillKeys(aTree.root(), xKeys->getRootKey());
+    m_xKeys = xKeys;
+    m_aPath = rPath;
+    m_bReadOnly = bReadOnly;
+    m_aSavedText = aTree.serialize();
+}
+
+std::string ConfigManager::currentText()
+{
+    SettingsTree aTree;
+    readKeys(m_xKeys->getRootKey(), aTree.root());
+    return aTree.serialize();
+}
+
+void ConfigManager::save()
+{
+    if (m_bReadOnly)
+        return;
+    std::string aText = currentText();
+    if (aText == m_aSavedText)
+        return;
+    std::string aDirectory = m_aPath.substr(0, m_aPath.rfind('/'));
+    if ((!aDirectory.empty() && makeDirectories(aDirectory, 0700) != 0)
+        || replaceFile(m_aPath, aText, 0600) != 0)
+        throw InvalidRegistryException(u"cannot write the settings file " + pathToString(m_aPath));
+    m_aSavedText = aText;
+}
+
+} // namespace com::kel::vona::config

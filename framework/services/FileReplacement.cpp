@@ -1,0 +1,92 @@
+#include "FileReplacement.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace com::kel::vona {
+
+namespace {
+
+int writeAll(int nFd, const std::string& rData)
+{
+    std::size_t nDone = 0;
+    while (nDone < rData.size()) {
+        ssize_t nWritten = ::write(nFd, rData.data() + nDone, rData.size() - nDone);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        nDone += std::size_t(nWritten);
+    }
+    return 0;
+}
+
+} // namespace
+
+int readWholeFile(const std::string& rPath, std::string& rData)
+{
+    int nFd = ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFd < 0)
+        return errno;
+    rData.clear();
+    char aBuffer[16384];
+    for (;;) {
+        ssize_t nRead = ::read(nFd, aBuffer, sizeof aBuffer);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0) {
+            int nError = errno;
+            ::close(nFd);
+            return nError;
+        }
+        if (nRead == 0)
+            break;
+        rData.append(aBuffer, std::size_t(nRead));
+    }
+    ::close(nFd);
+    return 0;
+}
+
+int replaceFile(const std::string& rPath, const std::string& rData, mode_t nNewMode)
+{
+    struct stat aOld;
+    mode_t nMode = ::stat(rPath.c_str(), &aOld) == 0 ? (aOld.st_mode & 07777) : nNewMode;
+    std::string aTemp = rPath + ".XXXXXX";
+    int nFd = ::mkstemp(aTemp.data());
+    if (nFd < 0)
+        return errno;
+    int nError = writeAll(nFd, rData);
+    if (!nError && ::fchmod(nFd, nMode) != 0)
+        nError = errno;
+    if (!nError && ::fsync(nFd) != 0)
+        nError = errno;
+    if (::close(nFd) != 0 && !nError)
+        nError = errno;
+    if (!nError && ::rename(aTemp.c_str(), rPath.c_str()) != 0)
+        nError = errno;
+    if (nError)
+        ::unlink(aTemp.c_str());
+    return nError;
+}
+
+int makeDirectories(const std::string& rPath, mode_t nMode)
+{
+    for (std::size_t nSlash = rPath.find('/', 1);; nSlash = rPath.find('/', nSlash + 1)) {
+        std::string aPart = rPath.substr(0, nSlash);
+        if (!aPart.empty() && ::mkdir(aPart.c_str(), nMode) != 0 && errno != EEXIST)
+            return errno;
+        if (nSlash == std::string::npos)
+            break;
+    }
+    struct stat aStat;
+    if (::stat(rPath.c_str(), &aStat) != 0)
+        return errno;
+    return S_ISDIR(aStat.st_mode) ? 0 : ENOTDIR;
+}
+
+} // namespace com::kel::vona

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace com::kel::vona {
+
+// Small whole-file helpers for the services' own files. Each returns 0 or the system error
+// number.
+
+// Reads the whole file into rData.
+int readWholeFile(const std::string& rPath, std::string& rData);
+
+// Replaces the file at rPath by rData: the data goes to a new file beside it, reaches the disk
+// and is then renamed over the old one, so that the file is always either the old or the new
+// whole. An existing file keeps its permission bits; a new one gets nNewMode.
+int replaceFile(const std::string& rPath, const std::string& rData, mode_t nNewMode);
+
+// Makes the directory and every missing parent of it with nMode.
+int makeDirectories(const std::string& rPath, mode_t nMode);
+
+} // namespace com::kel::vona

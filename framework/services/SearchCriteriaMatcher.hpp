@@ -1,0 +1,36 @@
+#pragma once
+
+#include <com/kel/vona/plixo.hpp>
+#include <com/kel/vona/ucb.hpp>
+#include <vona/WeakObject.hpp>
+
+namespace com::kel::vona::ucb {
+
+// Decides whether a content meets the criteria: it matches when every term of at least one
+// criterium holds (no criteria: nothing matches; a criterium without terms: everything). The
+// properties the terms name are read with one property task on the content; a term on a
+// property that the content could not deliver does not hold.
+//
+// EQUAL and NOT_EQUAL compare strings, numbers (any integer width, and doubles), booleans and
+// dates; LESS and GREATER order strings (by code unit), numbers and dates; CONTAINS finds a
+// string in a string; VALUE_TRUE and VALUE_FALSE test a boolean. Terms that are not
+// case-sensitive fold ASCII and Latin-1 letters. Values of different kinds never compare.
+class SearchCriteriaMatcher : public WeakObject, public XSearchCriteriaMatcher {
+public:
+    explicit SearchCriteriaMatcher(const Sequence<plixo::SearchCriterium>& rCriteria);
+
+    Any queryInterface(const Type& rType) override;
+    VONA_FORWARD_REFCOUNT(WeakObject)
+
+    // The reading task runs without the client's environment, so that the client is not told
+    // of tasks it did not start.
+    bool matches(const Reference<XPropertyTaskProcessor>& xContent,
+        const Reference<XContentTaskEnvironment>& xEnvironment) override;
+
+private:
+    static bool holds(const plixo::SearchTerm& rTerm, const Any& rValue);
+
+    const Sequence<plixo::SearchCriterium> m_aCriteria;
+};
+
+} // namespace com::kel::vona::ucb

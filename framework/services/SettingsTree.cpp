@@ -1,0 +1,161 @@
+#include "SettingsTree.hpp"
+
+#include <vona/Strings.hpp>
+
+namespace com::kel::vona::config {
+
+namespace {
+
+std::string_view trim(std::string_view aText)
+{
+    const char* pBlanks = " \t\r";
+    std::size_t nStart = aText.find_first_not_of(pBlanks);
+    if (nStart == std::string_view::npos)
+        return {};
+    return aText.substr(nStart, aText.find_last_not_of(pBlanks) - nStart + 1);
+}
+
+std::string escapeValue(const std::string& rValue)
+{
+    std::string aOut;
+    for (std::size_t i = 0; i < rValue.size(); ++i) {
+        char c = rValue[i];
+        bool bAtEnd = i == 0 || i + 1 == rValue.size();
+        if (c == '\\')
+            aOut += "\\\\";
+        else if (c == '\n')
+            aOut += "\\n";
+        else if (c == '\r')
+            aOut += "\\r";
+        else if (c == '\t')
+            aOut += "\\t";
+        else if (c == ' ' && bAtEnd) // reading drops blanks at the ends
+            aOut += "\\s";
+        else
+            aOut += c;
+    }
+    return aOut;
+}
+
+std::string unescapeValue(std::string_view aValue)
+{
+    std::string aOut;
+    for (std::size_t i = 0; i < aValue.size(); ++i) {
+        char c = aValue[i];
+        if (c != '\\' || i + 1 == aValue.size()) {
+            aOut += c;
+            continue;
+        }
+        switch (char cNext = aValue[++i]) {
+        case 'n':
+            aOut += '\n';
+            break;
+        case 'r':
+            aOut += '\r';
+            break;
+        case 't':
+            aOut += '\t';
+            break;
+        case 's':
+            aOut += ' ';
+            break;
+        case '\\':
+            aOut += '\\';
+            break;
+        default: // not an escape: a hand-written backslash stays
+            aOut += '\\';
+            aOut += cNext;
+        }
+    }
+    return aOut;
+}
+
+} // namespace
+
+std::vector<String> SettingsTree::splitPath(const String& rPath)
+{
+    std::vector<String> aParts;
+    std::size_t nStart = 0;
+    while (nStart <= rPath.size()) {
+        std::size_t nEnd = rPath.find(u'/', nStart);
+        if (nEnd == String::npos)
+            nEnd = rPath.size();
+        if (nEnd > nStart)
+            aParts.push_back(rPath.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    return aParts;
+}
+
+bool SettingsTree::isStorableName(const String& rName)
+{
+    if (rName.empty() || rName.find_first_of(u"=[]\r\n#;") != String::npos)
+        return false;
+    return rName.front() != u' ' && rName.front() != u'\t' && rName.back() != u' '
+        && rName.back() != u'\t';
+}
+
+SettingsTree::Node& SettingsTree::create(const String& rPath)
+{
+    Node* pNode = &m_aRoot;
+    for (const String& rPart : splitPath(rPath)) {
+        auto& rChild = pNode->aChildren[rPart];
+        if (!rChild)
+            rChild = std::make_unique<Node>();
+        pNode = rChild.get();
+    }
+    return *pNode;
+}
+
+void SettingsTree::parse(const std::string& rText)
+{
+    m_aRoot = Node();
+    Node* pSection = &m_aRoot;
+    std::size_t nStart = 0;
+    while (nStart < rText.size()) {
+        std::size_t nEnd = rText.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = rText.size();
+        std::string_view aLine = trim(std::string_view(rText).substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+        if (aLine.empty() || aLine.front() == '#' || aLine.front() == ';')
+            continue;
+        if (aLine.front() == '[' && aLine.back() == ']') {
+            pSection = &create(fromUtf8(aLine.substr(1, aLine.size() - 2)));
+            continue;
+        }
+        std::size_t nEquals = aLine.find('=');
+        std::string_view aName = trim(aLine.substr(0, nEquals));
+        if (nEquals == std::string_view::npos || aName.empty())
+            continue;
+        auto& rChild = pSection->aChildren[fromUtf8(aName)];
+        if (!rChild)
+            rChild = std::make_unique<Node>();
+        rChild->aValue = fromUtf8(unescapeValue(trim(aLine.substr(nEquals + 1))));
+    }
+}
+
+std::string SettingsTree::serialize() const
+{
+    std::string aOut;
+    writeNode(m_aRoot, String(), aOut);
+    return aOut;
+}
+
+// A key's values come right after its header; its subkeys that hold children or no value get
+// sections of their own, so that empty keys survive a round trip too.
+void SettingsTree::writeNode(const Node& rNode, const String& rPath, std::string& rOut) const
+{
+    if (!rPath.empty())
+        rOut += (rOut.empty() ? "[" : "\n[") + toUtf8(rPath) + "]\n";
+    for (const auto& [rName, pChild] : rNode.aChildren) {
+        if (pChild->aValue)
+            rOut += toUtf8(rName) + " = " + escapeValue(toUtf8(*pChild->aValue)) + "\n";
+    }
+    for (const auto& [rName, pChild] : rNode.aChildren) {
+        if (!pChild->aChildren.empty() || !pChild->aValue)
+            writeNode(*pChild, rPath.empty() ? rName : rPath + u"/" + rName, rOut);
+    }
+}
+
+} // namespace com::kel::vona::config
