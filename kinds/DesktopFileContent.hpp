@@ -1,0 +1,40 @@
+#pragma once
+
+#include "content/DesktopContent.hpp"
+
+#include <com/kel/vona/io.hpp>
+#include <com/kel/vona/ucb.hpp>
+
+#include <sys/stat.h>
+
+namespace com::kel::vona::hierarchy {
+
+// A plain file: moves the file's bytes to a client's sink and from a client's source.
+class DesktopFileContent : public DesktopContent {
+public:
+    DesktopFileContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat);
+    ~DesktopFileContent() override;
+
+    static void initStatics();
+
+    const Sequence<ucb::CommandInfo>& getCommandList() const override;
+    const Sequence<beans::Property>& getPropertyList() const override;
+    void doDispose() override;
+    void updateMembers() override;
+    bool createAsChild(const String& rParentPath) override;
+    propState setProperty(Int32 nHandle, const Any& rValue, DesktopPropertyTask* pTask) override;
+    propState getProperty(Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask) override;
+    void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask) override;
+
+    void commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+    void commandInsert(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+
+private:
+    void insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+
+    // The system error of the last failed creation on disk, for insert to report.
+    Int32 m_nCreateError = 0;
+};
+
+} // namespace com::kel::vona::hierarchy

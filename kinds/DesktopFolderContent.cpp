@@ -1,0 +1,399 @@
+#include "kinds/DesktopFolderContent.hpp"
+
+#include "component/SuperRootContent.hpp"
+#include "kinds/DesktopNewChild.hpp"
+#include "tasks/DesktopCommandTask.hpp"
+
+#include <filehelper/file_helper.hpp>
+
+#include <algorithm>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+const std::string aFolderKind = "folder";
+
+constexpr Int32 nPropHasDocuments = 8;
+constexpr Int32 nPropHasFolders = 9;
+
+constexpr Int32 nCmdOpen = 1;
+constexpr Int32 nCmdClose = 2;
+constexpr Int32 nCmdInsert = 6;
+constexpr Int32 nCmdUpdate = 7;
+constexpr Int32 nCmdSynchronize = 8;
+constexpr Int32 nCmdTransfer = 9;
+
+// Which children an open delivers for a mode: 0 all, 1 folders, 3 regular files.
+bool isDelivered(Int32 nMode, mode_t nFileType)
+{
+    switch (nMode) {
+    case 0:
+        return true;
+    case 1:
+        return nFileType == S_IFDIR;
+    case 3:
+        return nFileType == S_IFREG;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DesktopFolderContent::DesktopFolderContent(const String& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
+    : DesktopContent(rPath, xConnector, rStat)
+    , m_aMembers(100)
+{
+    if (rPath == u"/") {
+        Guard aGuard(m_aStateMutex);
+        m_aTitle = u"/";
+    }
+    addTimerClient(this);
+    forgetDirectoryTime();
+}
+
+DesktopFolderContent::~DesktopFolderContent() { removeTimerClient(this); }
+
+void DesktopFolderContent::initStatics()
+{
+    static Mutex aMutex;
+    Guard aGuard(aMutex);
+    // The lists live in the root: a root made after an earlier one has gone
+    // starts without them, so "once" means once per root.
+    if (SuperRootContent::getStaticCommandInfoList(aFolderKind).getLength() != 0)
+        return;
+    DesktopContent::initStatics();
+
+    Sequence<beans::Property> aProperties = SuperRootContent::getStaticPropertyList("base");
+    for (Int32 nHandle : { nPropHasFolders, nPropHasDocuments })
+        aProperties.push_back(beans::Property { SuperRootContent::mapProperty(nHandle), -1, Type(),
+            beans::PropertyAttribute::READONLY });
+    SuperRootContent::registerStaticPropertyList(aProperties, aFolderKind);
+
+    // Registered last: the command list is what tells that the lists exist.
+    Sequence<ucb::CommandInfo> aCommands = SuperRootContent::getStaticCommandInfoList("base");
+    for (Int32 nHandle : { nCmdOpen, nCmdUpdate, nCmdSynchronize, nCmdClose, nCmdTransfer })
+        aCommands.push_back(ucb::CommandInfo { SuperRootContent::mapCommand(nHandle), -1, Type() });
+    SuperRootContent::registerStaticCommandInfoList(aCommands, aFolderKind);
+}
+
+const Sequence<ucb::CommandInfo>& DesktopFolderContent::getCommandList() const
+{
+    initStatics();
+    return SuperRootContent::getStaticCommandInfoList(aFolderKind);
+}
+
+const Sequence<beans::Property>& DesktopFolderContent::getPropertyList() const
+{
+    initStatics();
+    return SuperRootContent::getStaticPropertyList(aFolderKind);
+}
+
+Any DesktopFolderContent::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentCreator*>(this));
+    return aAnswer.hasValue() ? aAnswer : DesktopContent::queryInterface(rType);
+}
+
+void DesktopFolderContent::acquire() noexcept { DesktopContent::acquire(); }
+
+void DesktopFolderContent::release() noexcept { DesktopContent::release(); }
+
+void DesktopFolderContent::forgetDirectoryTime(std::time_t nModified)
+{
+    Guard aGuard(m_aStateMutex);
+    m_aStat.st_mtime = nModified;
+    m_nLastStatRefresh = 0;
+}
+
+DesktopFolderContent::MemberMap DesktopFolderContent::snapshotMembers() const
+{
+    Guard aGuard(m_aMutex);
+    return m_aMembers;
+}
+
+void DesktopFolderContent::updateMembers()
+{
+    // The base refresh may report this folder deleted, which tells the parent;
+    // it runs before this folder's mutex is taken, so that no thread holds a
+    // child's mutex while it waits for the parent's.
+    const std::time_t nSeen = getStat().st_mtime;
+    DesktopContent::updateMembers();
+
+    Guard aGuard(m_aMutex);
+    if (getStat().st_mtime == nSeen)
+        return;
+    std::vector<std::string> aNames;
+    if (file_helper::readDirectory(getSystemPath(), aNames) != 0) {
+        // An unreadable directory is not an empty one: keep the children and
+        // read again at the next update.
+        forgetDirectoryTime(nSeen);
+        return;
+    }
+    std::vector<String> aOrdered;
+    aOrdered.reserve(aNames.size());
+    std::unordered_set<String> aOnDisk(100);
+    for (const std::string& rName : aNames) {
+        aOrdered.push_back(SuperRootContent::convertFilename(rName));
+        aOnDisk.insert(aOrdered.back());
+    }
+    removeVanished(aOnDisk);
+    insertAppeared(aOrdered);
+}
+
+void DesktopFolderContent::removeVanished(const std::unordered_set<String>& rOnDisk)
+{
+    // Listeners run during the pass and may change the map: walk a copy.
+    std::vector<MemberMap::value_type> aGone;
+    for (const auto& rMember : m_aMembers)
+        if (rOnDisk.count(rMember.first) == 0)
+            aGone.push_back(rMember);
+    for (const auto& [aName, aEntry] : aGone) {
+        const String aNowNamed = file_helper::basename(aEntry.pContent->getPath());
+        // A child renamed within this folder keeps its parent: it moves to its new name.
+        if (aNowNamed != aName && rOnDisk.count(aNowNamed) != 0
+            && aEntry.pContent->getParent() == this) {
+            m_aMembers.erase(aName);
+            m_aMembers.try_emplace(aNowNamed, aEntry);
+            continue;
+        }
+        reportVanished(aName, aEntry);
+    }
+}
+
+void DesktopFolderContent::reportVanished(const String& rName, const ChildEntry& rEntry)
+{
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::DELETED;
+    aEvent.Id = rEntry.pContent->getIdentifier();
+    aEvent.Content = rEntry.xContent;
+    rEntry.pContent->setParent(nullptr);
+    rEntry.pContent->broadcastContentEvent(aEvent);
+    rEntry.pContent->dispose();
+
+    aEvent.Action = ucb::ContentAction::REMOVED;
+    aEvent.Id = getIdentifier();
+    auto aFound = m_aMembers.find(rName);
+    if (aFound != m_aMembers.end() && aFound->second.pContent == rEntry.pContent)
+        m_aMembers.erase(aFound);
+    broadcastContentEvent(aEvent);
+}
+
+void DesktopFolderContent::insertAppeared(const std::vector<String>& rNames)
+{
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::INSERTED;
+    aEvent.Id = getIdentifier();
+    const String aPath = getPath();
+    const Reference<XUnxDesktopConnector> xConnector = getConnector();
+    for (const String& rName : rNames) {
+        if (m_aMembers.count(rName) != 0)
+            continue;
+        ContentEntry aChild
+            = createDesktopContent(DesktopNewChild::childPath(aPath, rName), xConnector);
+        if (!aChild.is())
+            continue; // gone between the listing and the status query
+        m_aMembers[rName] = ChildEntry { aChild.pContent, aChild.xContent };
+        if (!aChild.pContent->getParent())
+            aChild.pContent->setParent(this);
+        aEvent.Content = aChild.xContent;
+        broadcastContentEvent(aEvent);
+    }
+}
+
+bool DesktopFolderContent::hasFolder() const
+{
+    Guard aGuard(m_aMutex);
+    for (const auto& rMember : m_aMembers)
+        if (rMember.second.pContent->getFileType() == S_IFDIR)
+            return true;
+    return false;
+}
+
+bool DesktopFolderContent::hasFile() const
+{
+    Guard aGuard(m_aMutex);
+    for (const auto& rMember : m_aMembers)
+        if (rMember.second.pContent->getFileType() != S_IFDIR)
+            return true;
+    return false;
+}
+
+DesktopContent::propState DesktopFolderContent::getProperty(
+    Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask)
+{
+    updateMembers();
+    if (nHandle == nPropHasDocuments) {
+        rValue = Any(hasFile());
+        return propOk;
+    }
+    if (nHandle == nPropHasFolders) {
+        rValue = Any(hasFolder());
+        return propOk;
+    }
+    return DesktopContent::getProperty(nHandle, rValue, pTask);
+}
+
+DesktopContent::propState DesktopFolderContent::setProperty(
+    Int32 nHandle, const Any& rValue, DesktopPropertyTask* pTask)
+{
+    Guard aGuard(m_aMutex);
+    return DesktopContent::setProperty(nHandle, rValue, pTask);
+}
+
+void DesktopFolderContent::executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    switch (rCommand.Handle) {
+    case nCmdOpen:
+    case nCmdUpdate:
+    case nCmdSynchronize:
+        commandOpen(rCommand, pTask);
+        break;
+    case nCmdClose:
+        commandClose();
+        break;
+    case nCmdTransfer:
+        commandTransfer(rCommand, pTask);
+        break;
+    case nCmdInsert:
+        commandInsert(pTask);
+        break;
+    default:
+        DesktopContent::executeCommand(rCommand, pTask);
+    }
+}
+
+void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    updateMembers();
+    Reference<ucb::XResultAcceptor> xAcceptor = pTask->getResultAcceptor();
+    if (!xAcceptor.is()) {
+        pTask->abort();
+        return;
+    }
+    if (rCommand.Argument.getValueTypeName() != u"com.kel.vona.ucb.OpenCommandArgument") {
+        pTask->abort();
+        throw lang::IllegalArgumentException();
+    }
+    const auto aArgument = rCommand.Argument.get<ucb::OpenCommandArgument>();
+    const bool bPartial = xAcceptor->usePartialResultChannel();
+    // The acceptor runs on a copy: a child that reports itself deleted while
+    // the client reads it must not change the map under this walk.
+    Sequence<Reference<ucb::XContent>> aCollected;
+    for (const auto& rMember : snapshotMembers()) {
+        if (!isDelivered(aArgument.Mode, rMember.second.pContent->getFileType()))
+            continue;
+        if (bPartial)
+            xAcceptor->partialResult(Any(rMember.second.xContent));
+        else
+            aCollected.push_back(rMember.second.xContent);
+    }
+    if (!bPartial)
+        xAcceptor->completeResult(Any(aCollected));
+}
+
+void DesktopFolderContent::commandClose()
+{
+    MemberMap aForgotten; // released after the mutex, as children may go with it
+    Guard aGuard(m_aMutex);
+    aForgotten.swap(m_aMembers);
+    forgetDirectoryTime();
+}
+
+void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)
+{
+    if (getIdentifier().is())
+        return;
+    if (DesktopContent* pParent = getParent())
+        pParent->materializeChild(this);
+    if (getIdentifier().is())
+        return;
+    if (m_nCreateError != 0)
+        handleIOError(m_nCreateError, 1, Reference<ucb::XCommandTask>(pTask));
+    pTask->abort();
+}
+
+void DesktopFolderContent::childInserted(DesktopContent* pChild)
+{
+    Guard aGuard(m_aMutex);
+    const Reference<ucb::XContent> xChild(pChild);
+    m_aMembers[file_helper::basename(pChild->getPath())] = ChildEntry { pChild, xChild };
+    pChild->setParent(this);
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::INSERTED;
+    aEvent.Id = getIdentifier();
+    aEvent.Content = xChild;
+    broadcastContentEvent(aEvent);
+}
+
+void DesktopFolderContent::childDeleted(DesktopContent* pChild)
+{
+    Guard aGuard(m_aMutex);
+    auto aFound = m_aMembers.find(file_helper::basename(pChild->getPath()));
+    // Another object may have taken the name meanwhile; it stays.
+    if (aFound == m_aMembers.end() || aFound->second.pContent != pChild)
+        return;
+    const ChildEntry aEntry = aFound->second;
+    m_aMembers.erase(aFound);
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::REMOVED;
+    aEvent.Id = getIdentifier();
+    aEvent.Content = aEntry.xContent;
+    broadcastContentEvent(aEvent);
+}
+
+void DesktopFolderContent::materializeChild(DesktopContent* pChild)
+{
+    Guard aGuard(m_aMutex);
+    auto aFound = std::find_if(m_aPending.begin(), m_aPending.end(),
+        [pChild](const ChildEntry& rEntry) { return rEntry.pContent == pChild; });
+    if (aFound == m_aPending.end())
+        return;
+    const ChildEntry aEntry = *aFound;
+    m_aPending.erase(aFound);
+    if (!pChild->createAsChild(getPath()))
+        return;
+    m_aMembers[file_helper::basename(pChild->getPath())] = aEntry;
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::INSERTED;
+    aEvent.Id = getIdentifier();
+    aEvent.Content = aEntry.xContent;
+    broadcastContentEvent(aEvent);
+}
+
+void DesktopFolderContent::handleRenamed(const String& rNewPath, DesktopContent* pNewParent)
+{
+    const String aOldPrefix = getPath() + u"/";
+    DesktopContent::handleRenamed(rNewPath, pNewParent);
+    // A child renamed here may call back into this folder: walk a copy.
+    for (const auto& [aName, aEntry] : snapshotMembers())
+        if (aEntry.pContent->getPath().rfind(aOldPrefix, 0) == 0)
+            aEntry.pContent->handleRenamed(DesktopNewChild::childPath(rNewPath, aName), this);
+}
+
+void DesktopFolderContent::handleDeleted()
+{
+    // Each child reports itself deleted and leaves the map through childDeleted.
+    for (const auto& rMember : snapshotMembers())
+        rMember.second.pContent->handleDeleted();
+    MemberMap aMembers;
+    PendingList aPending;
+    {
+        Guard aGuard(m_aMutex);
+        aMembers.swap(m_aMembers);
+        aPending.swap(m_aPending);
+    }
+    DesktopContent::handleDeleted();
+}
+
+void DesktopFolderContent::doDispose()
+{
+    m_aMembers.clear();
+    m_aPending.clear();
+    // A disposed folder may be handed out again; it must then read its directory.
+    forgetDirectoryTime();
+}
+
+} // namespace com::kel::vona::hierarchy

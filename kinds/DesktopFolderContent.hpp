@@ -1,0 +1,85 @@
+#pragma once
+
+#include "content/DesktopContent.hpp"
+
+#include <com/kel/vona/plixo.hpp>
+#include <com/kel/vona/ucb.hpp>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace com::kel::vona::hierarchy {
+
+// A directory: keeps the children it has seen, compares them with the disk
+// when the directory's modification time changes, and makes new children.
+class DesktopFolderContent : public DesktopContent, public ucb::XContentCreator {
+public:
+    // The plain pointer is used for every call into the child; the reference
+    // keeps the child alive while the folder holds the entry.
+    struct ChildEntry {
+        DesktopContent* pContent = nullptr;
+        Reference<ucb::XContent> xContent;
+    };
+    using MemberMap = std::unordered_map<String, ChildEntry>;
+    using PendingList = std::list<ChildEntry>;
+
+    DesktopFolderContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat);
+    ~DesktopFolderContent() override;
+
+    static void initStatics();
+
+    const Sequence<ucb::CommandInfo>& getCommandList() const override;
+    const Sequence<beans::Property>& getPropertyList() const override;
+    void doDispose() override;
+    void updateMembers() override;
+    void commandSearch(const plixo::SearchInfo& rInfo, DesktopContent* pOrigin,
+        const Reference<ucb::XSearchCriteriaMatcher>& xMatcher,
+        DesktopCommandTask* pTask) const override;
+    void childDeleted(DesktopContent* pChild) override;
+    void childInserted(DesktopContent* pChild) override;
+    void materializeChild(DesktopContent* pChild) override;
+    bool createAsChild(const String& rParentPath) override;
+    void handleRenamed(const String& rNewPath, DesktopContent* pNewParent) override;
+    void handleDeleted() override;
+    propState setProperty(Int32 nHandle, const Any& rValue, DesktopPropertyTask* pTask) override;
+    propState getProperty(Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask) override;
+    void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask) override;
+
+    Any queryInterface(const Type& rType) override;
+    void acquire() noexcept override;
+    void release() noexcept override;
+
+    virtual void commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+    virtual void commandTransfer(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+    Sequence<ucb::ContentInfo> queryCreatableContentsInfo() override;
+    Reference<ucb::XContent> createNewContent(const ucb::ContentInfo& rInfo) override;
+
+    void commandClose();
+    bool hasFolder() const;
+    bool hasFile() const;
+
+protected:
+    MemberMap m_aMembers;
+    PendingList m_aPending;
+
+private:
+    MemberMap snapshotMembers() const;
+    void removeVanished(const std::unordered_set<String>& rOnDisk);
+    void insertAppeared(const std::vector<String>& rNames);
+    void reportVanished(const String& rName, const ChildEntry& rEntry);
+    // Marks the directory as not read, so that the next update reads it.
+    void forgetDirectoryTime(std::time_t nModified = 0);
+    void commandInsert(DesktopCommandTask* pTask);
+    void failTransfer(DesktopCommandTask* pTask);
+
+    // The system error of the last failed creation on disk, for insert to report.
+    Int32 m_nCreateError = 0;
+};
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,74 @@
+#include "kinds/DesktopFolderContent.hpp"
+
+#include "component/DesktopIdentifier.hpp"
+#include "component/SuperRootContent.hpp"
+#include "kinds/DesktopFileContent.hpp"
+#include "kinds/DesktopNewChild.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace com::kel::vona::hierarchy {
+
+Sequence<ucb::ContentInfo> DesktopFolderContent::queryCreatableContentsInfo()
+{
+    static const Sequence<ucb::ContentInfo> aCreatable {
+        ucb::ContentInfo { u"application/vnd.kel.tamberlink.fsys-file", 0 },
+        ucb::ContentInfo { u"application/vnd.kel.tamberlink.fsys-folder", 1 },
+    };
+    return aCreatable;
+}
+
+Reference<ucb::XContent> DesktopFolderContent::createNewContent(const ucb::ContentInfo& rInfo)
+{
+    Guard aGuard(m_aMutex);
+    // Not real yet: a cleared status until the content exists on disk.
+    const struct stat aCleared {
+    };
+    DesktopContent* pNew = nullptr;
+    if (rInfo.Attributes == 0)
+        pNew = new DesktopFileContent(String(), getConnector(), aCleared);
+    else if (rInfo.Attributes == 1)
+        pNew = new DesktopFolderContent(String(), getConnector(), aCleared);
+    else
+        return {};
+    const Reference<ucb::XContent> xNew(pNew);
+    m_aPending.push_back(ChildEntry { pNew, xNew });
+    pNew->setParent(this);
+    return xNew;
+}
+
+bool DesktopFolderContent::createAsChild(const String& rParentPath)
+{
+    const String aName = getPath();
+    if (!DesktopNewChild::isSingleName(aName)) {
+        m_nCreateError = EINVAL;
+        return false;
+    }
+    const String aNewPath = DesktopNewChild::childPath(rParentPath, aName);
+    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
+    // From the creation to the registry entry no other object may be made for the path.
+    Guard aRegistry(s_aAllDesktopContentsMutex);
+    // Never takes over what exists: an existing name fails with EEXIST.
+    if (::mkdir(aSystemPath.c_str(), 0777) != 0) {
+        m_nCreateError = errno;
+        return false;
+    }
+    const DesktopEntry aEntry = DesktopNewChild::askConnector(getConnector(), aNewPath);
+    const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(aNewPath, u"file"));
+    {
+        Guard aState(m_aStateMutex);
+        m_aPath = aNewPath;
+        m_aStat = DesktopNewChild::statusOf(aSystemPath);
+        m_aTitle = aEntry.title;
+        m_aMimeType = aEntry.mimetype;
+        m_aIconFile = aEntry.iconfile;
+        m_aSmallIconFile = aEntry.smalliconfile;
+        m_xIdentifier = xIdentifier;
+    }
+    DesktopNewChild::enterIntoRegistry(this, aNewPath);
+    m_nCreateError = 0;
+    return true;
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,59 @@
+#include "kinds/DesktopFolderContent.hpp"
+
+#include "component/SuperRootContent.hpp"
+#include "kinds/DesktopNewChild.hpp"
+#include "tasks/DesktopCommandTask.hpp"
+
+#include <filehelper/file_helper.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    if (rCommand.Argument.getValueTypeName() != u"com.kel.vona.plixo.TransferInfo")
+        return failTransfer(pTask);
+    const auto aInfo = rCommand.Argument.get<plixo::TransferInfo>();
+    // Only a move within the local file system; a title is one name, so that
+    // it cannot send the item elsewhere on the disk.
+    if (aInfo.SourceURL.rfind(u"file://", 0) != 0 || !aInfo.MoveData
+        || !DesktopNewChild::isSingleName(aInfo.NewTitle))
+        return failTransfer(pTask);
+    const String aSource = aInfo.SourceURL.substr(7);
+    const String aTarget = DesktopNewChild::childPath(getPath(), aInfo.NewTitle);
+    // The move never replaces: an existing target fails it, also one that
+    // appeared a moment ago.
+    if (file_helper::movePath(
+            SuperRootContent::convertFilename(aTarget), SuperRootContent::convertFilename(aSource))
+        != 0)
+        return failTransfer(pTask);
+    // The reference is taken under the registry mutex; the rename, which locks
+    // folders, runs without it.
+    ContentEntry aMoved = findDesktopContent(aSource);
+    if (aMoved.is())
+        aMoved.pContent->handleRenamed(aTarget, this);
+}
+
+void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask)
+{
+    const Reference<ucb::XCommandTask> xTask(pTask);
+    const ucb::InteractivePLIXOException aRequest(
+        u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?",
+        Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR, 122962,
+        Sequence<String>());
+    handleError(1, Any(aRequest), xTask);
+    pTask->abort();
+}
+
+void DesktopFolderContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopContent* pOrigin,
+    const Reference<ucb::XSearchCriteriaMatcher>& xMatcher, DesktopCommandTask* pTask) const
+{
+    DesktopContent::commandSearch(rInfo, pOrigin, xMatcher, pTask);
+    if (rInfo.Recursion == plixo::SearchRecursion::NONE)
+        return;
+    if (rInfo.Recursion == plixo::SearchRecursion::ONE_LEVEL && pOrigin != this)
+        return;
+    for (const auto& rMember : snapshotMembers())
+        rMember.second.pContent->commandSearch(rInfo, pOrigin, xMatcher, pTask);
+}
+
+} // namespace com::kel::vona::hierarchy

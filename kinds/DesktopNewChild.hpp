@@ -1,0 +1,36 @@
+#pragma once
+
+#include "content/DesktopContent.hpp"
+
+#include <com/kel/vona/hierarchy.hpp>
+
+#include <string>
+#include <sys/stat.h>
+
+namespace com::kel::vona::hierarchy {
+
+// What the kinds share when a content that a folder made becomes real on disk.
+class DesktopNewChild {
+public:
+    DesktopNewChild() = delete;
+
+    // A name that stays inside its folder: not empty, not "." or "..", no "/".
+    static bool isSingleName(const String& rName);
+
+    // The path of a name inside a folder, normalized ("/" + "a" gives "/a").
+    static String childPath(const String& rFolder, const String& rName);
+
+    // The connector's texts for a path (empty texts without a connector).
+    static DesktopEntry askConnector(
+        const Reference<XUnxDesktopConnector>& xConnector, const String& rPath);
+
+    // The status of a path that was just made; cleared when it cannot be read.
+    static struct stat statusOf(const std::string& rSystemPath);
+
+    // Makes the content the one live content for its new path. The caller
+    // holds the registry mutex from the creation on disk to this call, so
+    // that no second object for the path can appear in between.
+    static void enterIntoRegistry(DesktopContent* pContent, const String& rPath);
+};
+
+} // namespace com::kel::vona::hierarchy
