@@ -3,12 +3,22 @@
 #include <vona/Thread.hpp>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 
 namespace com::kel::vona::hierarchy {
 
 DesktopChangeNotifier::DesktopChangeNotifier(Int32 nSeconds)
     : m_nSeconds(nSeconds)
 {
+}
+
+Int32 DesktopChangeNotifier::parseInterval(const char* pValue)
+{
+    long nSeconds = pValue ? std::atol(pValue) : 0;
+    if (nSeconds <= 0)
+        return 0;
+    return nSeconds > INT_MAX ? INT_MAX : Int32(nSeconds);
 }
 
 std::shared_ptr<DesktopChangeNotifier> DesktopChangeNotifier::start(Int32 nSeconds, Worker pWorker)

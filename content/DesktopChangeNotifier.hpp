@@ -18,6 +18,11 @@ public:
 
     explicit DesktopChangeNotifier(Int32 nSeconds);
 
+    // The polling interval that an environment value gives, in whole seconds:
+    // leading digits as atol reads them; anything that is not a positive
+    // number (unset, empty, letters, zero, negative) means off, 0.
+    static Int32 parseInterval(const char* pValue);
+
     // A thread running pWorker with the notifier as its argument, or null
     // when no thread could be made.
     static std::shared_ptr<DesktopChangeNotifier> start(Int32 nSeconds, Worker pWorker);

@@ -3,7 +3,6 @@
 #include "component/DesktopTrace.hpp"
 #include "content/DesktopChangeNotifier.hpp"
 
-#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -17,17 +16,6 @@ std::shared_ptr<DesktopChangeNotifier> DesktopContent::s_aTimerThread;
 struct timeval DesktopContent::s_aTimerIntervall = { -1, 0 };
 
 namespace {
-
-// Whole seconds from the environment; anything that is not a positive
-// number switches polling off.
-Int32 readInterval()
-{
-    const char* pValue = std::getenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL");
-    long nSeconds = pValue ? std::atol(pValue) : 0;
-    if (nSeconds <= 0)
-        return 0;
-    return nSeconds > INT_MAX ? INT_MAX : Int32(nSeconds);
-}
 
 void updateClient(DesktopContent& rClient)
 {
@@ -83,7 +71,8 @@ void DesktopContent::addTimerClient(DesktopContent* pContent)
 {
     Guard aGuard(s_aAllTimerClientsMutex);
     if (s_aTimerIntervall.tv_sec == -1)
-        s_aTimerIntervall.tv_sec = readInterval();
+        s_aTimerIntervall.tv_sec = DesktopChangeNotifier::parseInterval(
+            std::getenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL"));
     if (s_aTimerIntervall.tv_sec == 0)
         return;
     s_aAllTimerClients.push_back(pContent);

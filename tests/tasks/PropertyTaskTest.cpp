@@ -1,0 +1,245 @@
+#include "TaskTestSupport.hpp"
+
+#include "component/SuperRootContent.hpp"
+#include "support/TempTree.hpp"
+
+#include <gtest/gtest.h>
+
+namespace com::kel::vona::test {
+namespace {
+
+using beans::PropertyState;
+using ucb::ContentTaskStatus;
+using ucb::PropertyTaskType;
+using ucb::PropertyValueState;
+
+constexpr Int32 nTitle = 1;
+constexpr Int32 nFilename = 2;
+constexpr Int32 nIsFolder = 4;
+constexpr Int32 nDateModified = 7;
+constexpr Int32 nIsHidden = 11;
+
+// Collects the batches of property change events a content sends.
+class BatchRecorder : public WeakObject, public beans::XPropertiesChangeListener {
+public:
+    Any queryInterface(const Type& rType) override
+    {
+        Any aAnswer = queryInterfaces(rType, static_cast<beans::XPropertiesChangeListener*>(this));
+        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+    }
+    VONA_FORWARD_REFCOUNT(WeakObject)
+    void disposing(const lang::EventObject&) override { }
+    void propertiesChange(const Sequence<beans::PropertyChangeEvent>& rEvents) override
+    {
+        aBatches.push_back(rEvents);
+    }
+
+    std::vector<Sequence<beans::PropertyChangeEvent>> aBatches;
+};
+
+beans::PropertyValue request(const char16_t* pName, Int32 nHandle, Any aValue = {})
+{
+    return { pName, nHandle, std::move(aValue), PropertyState::DEFAULT_VALUE };
+}
+
+class PropertyTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        struct stat aRootStatus { };
+        ASSERT_EQ(lstat("/", &aRootStatus), 0);
+        m_xRoot = new hierarchy::SuperRootContent({}, aRootStatus);
+        m_pContent = new ScriptedContent;
+        m_xContent = m_pContent;
+        m_pContent->aProperties = {
+            { nTitle, { Any(String(u"report")), true } },
+            { nFilename, { Any(String(u"/tmp/report.txt")), false } },
+            { nIsFolder, { Any(false), true } },
+            { nIsHidden, { Any(true), true } },
+            { nDateModified, { Any(String(u"yesterday")), true } },
+        };
+        m_xBatches = new BatchRecorder;
+        m_pContent->addPropertiesChangeListener({}, m_xBatches.get());
+        m_xRecorder = new TaskRecorder;
+    }
+
+    Reference<ucb::XPropertyTask> makeTask(
+        PropertyTaskType eType, const Sequence<beans::PropertyValue>& rRequest)
+    {
+        return m_pContent->createPropertyTask(eType, rRequest, m_xRecorder.get());
+    }
+
+    TempTree m_aTree;
+    Reference<ucb::XContent> m_xRoot;
+    ScriptedContent* m_pContent = nullptr;
+    Reference<ucb::XContent> m_xContent;
+    Reference<BatchRecorder> m_xBatches;
+    Reference<TaskRecorder> m_xRecorder;
+};
+
+TEST_F(PropertyTaskTest, EmptyRequestEndsWithoutTouchingTheContent)
+{
+    for (PropertyTaskType eType : { PropertyTaskType::GET, PropertyTaskType::SET }) {
+        Reference<ucb::XPropertyTask> xTask = makeTask(eType, {});
+        xTask->execute();
+        EXPECT_EQ(xTask->getStatus(), ContentTaskStatus::DONE);
+        EXPECT_EQ(xTask->getType(), eType);
+    }
+    EXPECT_EQ(m_pContent->nAccesses.load(), 0);
+    EXPECT_TRUE(m_xBatches->aBatches.empty());
+}
+
+TEST_F(PropertyTaskTest, GetFillsKnownEntriesAndMarksUnknownOnes)
+{
+    Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET,
+        { request(u"Title", -1), request(u"Nonsense", -1, Any(Int32(7))),
+            request(u"whatever", nIsHidden), request(u"IsFolder", 99) });
+    Sequence<ucb::PropertyValueInfo> aBefore = xTask->getProperties();
+    ASSERT_EQ(aBefore.getLength(), 4);
+    for (const ucb::PropertyValueInfo& rEntry : aBefore)
+        EXPECT_EQ(rEntry.ValueState, PropertyValueState::UNPROCESSED);
+    EXPECT_EQ(aBefore[0].Handle, nTitle);
+    EXPECT_EQ(aBefore[1].Handle, -1);
+
+    xTask->execute();
+    Sequence<ucb::PropertyValueInfo> aAfter = xTask->getProperties();
+
+    EXPECT_EQ(aAfter[0].ValueState, PropertyValueState::PROCESSED);
+    EXPECT_EQ(aAfter[0].State, PropertyState::DIRECT_VALUE);
+    EXPECT_EQ(aAfter[0].Value.get<String>(), u"report");
+    EXPECT_EQ(aAfter[1].ValueState, PropertyValueState::INVALID_NAME);
+    EXPECT_EQ(aAfter[1].State, PropertyState::DEFAULT_VALUE);
+    EXPECT_EQ(aAfter[1].Value.get<Int32>(), 7);
+    // A handle given by the client is used as it is, whatever the name says.
+    EXPECT_EQ(aAfter[2].ValueState, PropertyValueState::PROCESSED);
+    EXPECT_TRUE(aAfter[2].Value.get<bool>());
+    EXPECT_EQ(aAfter[3].ValueState, PropertyValueState::INVALID_NAME);
+    EXPECT_EQ(xTask->getStatus(), ContentTaskStatus::DONE);
+    EXPECT_TRUE(m_xBatches->aBatches.empty());
+}
+
+TEST_F(PropertyTaskTest, SetRecordsEachOutcomeAndSendsOneBatch)
+{
+    struct Case {
+        beans::PropertyValue aRequest;
+        PropertyValueState eState;
+        Any aOld;
+        Any aNew;
+    };
+    const Case aCases[] = {
+        { request(u"Title", -1, Any(String(u"renamed"))), PropertyValueState::PROCESSED,
+            Any(String(u"report")), Any(String(u"renamed")) },
+        { request(u"IsFolder", -1, Any(String(u"yes"))), PropertyValueState::INVALID_TYPE,
+            Any(false), Any(false) },
+        { request(u"filename", -1, Any(String(u"/elsewhere"))), PropertyValueState::INVALID_NAME,
+            Any(String(u"/tmp/report.txt")), Any(String(u"/tmp/report.txt")) },
+        { request(u"Nonsense", -1, Any(true)), PropertyValueState::INVALID_NAME, Any(), Any() },
+    };
+    Sequence<beans::PropertyValue> aRequest;
+    for (const Case& rCase : aCases)
+        aRequest.push_back(rCase.aRequest);
+
+    Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::SET, aRequest);
+    xTask->execute();
+
+    Sequence<ucb::PropertyValueInfo> aEntries = xTask->getProperties();
+    ASSERT_EQ(m_xBatches->aBatches.size(), 1u);
+    const Sequence<beans::PropertyChangeEvent>& rBatch = m_xBatches->aBatches[0];
+    ASSERT_EQ(rBatch.getLength(), 4);
+    for (Int32 i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Case& rCase = aCases[i];
+        EXPECT_EQ(aEntries[i].ValueState, rCase.eState);
+        // The entry keeps the requested value; what was read goes into the event.
+        EXPECT_EQ(aEntries[i].Value, rCase.aRequest.Value);
+        EXPECT_EQ(rBatch[i].PropertyName, rCase.aRequest.Name);
+        EXPECT_EQ(rBatch[i].PropertyHandle, aEntries[i].Handle);
+        EXPECT_FALSE(rBatch[i].Further);
+        EXPECT_EQ(rBatch[i].OldValue, rCase.aOld);
+        EXPECT_EQ(rBatch[i].NewValue, rCase.aNew);
+        EXPECT_EQ(identityOf(rBatch[i].Source), identityOf(m_xContent));
+    }
+    EXPECT_EQ(xTask->getStatus(), ContentTaskStatus::DONE);
+}
+
+TEST_F(PropertyTaskTest, AbortPartWayLeavesTheRestUnprocessedAndSendsOnlyWhatWasDone)
+{
+    const Int32 aHandles[] = { nTitle, nIsFolder, nIsHidden, nDateModified, nTitle };
+    Sequence<beans::PropertyValue> aRequest;
+    for (Int32 nHandle : aHandles)
+        aRequest.push_back(request(u"", nHandle, m_pContent->aProperties[nHandle].aValue));
+    int nSets = 0;
+    m_pContent->aOnSet = [&](Int32, DesktopPropertyTask* pTask) {
+        if (++nSets == 2)
+            pTask->abort();
+    };
+
+    Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::SET, aRequest);
+    xTask->execute();
+
+    Sequence<ucb::PropertyValueInfo> aEntries = xTask->getProperties();
+    const PropertyValueState aExpected[] = { PropertyValueState::PROCESSED,
+        PropertyValueState::PROCESSED, PropertyValueState::UNPROCESSED,
+        PropertyValueState::UNPROCESSED, PropertyValueState::UNPROCESSED };
+    for (Int32 i = 0; i < 5; ++i)
+        EXPECT_EQ(aEntries[i].ValueState, aExpected[i]) << i;
+    ASSERT_EQ(m_xBatches->aBatches.size(), 1u);
+    ASSERT_EQ(m_xBatches->aBatches[0].getLength(), 2);
+    EXPECT_EQ(m_xBatches->aBatches[0][0].PropertyHandle, nTitle);
+    EXPECT_EQ(m_xBatches->aBatches[0][1].PropertyHandle, nIsFolder);
+    EXPECT_EQ(xTask->getStatus(), ContentTaskStatus::ABORTED);
+    for (const TaskRecorder::Event& rEvent : m_xRecorder->events())
+        EXPECT_NE(rEvent.eNew, ContentTaskStatus::DONE);
+}
+
+// A client that reads the entries while the task runs sees each entry whole:
+// before its step or after it.
+TEST_F(PropertyTaskTest, PollingClientSeesWholeEntries)
+{
+    Gate aInSecondStep;
+    Gate aFinishStep;
+    m_pContent->aOnGet = [&](Int32 nHandle, DesktopPropertyTask*) {
+        if (nHandle == nIsFolder) {
+            aInSecondStep.open();
+            aFinishStep.pass();
+        }
+    };
+    Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET,
+        { request(u"Title", -1), request(u"IsFolder", -1), request(u"IsHidden", -1),
+            request(u"DateModified", -1) });
+    xTask->start();
+    ASSERT_TRUE(aInSecondStep.pass());
+
+    Sequence<ucb::PropertyValueInfo> aSnapshot;
+    std::thread aPoller([&] { aSnapshot = xTask->getProperties(); });
+    aFinishStep.open();
+    aPoller.join();
+    ASSERT_TRUE(m_xRecorder->waitFor(ContentTaskStatus::DONE));
+
+    // The poller asked during the second step, so it waited for it.
+    ASSERT_EQ(aSnapshot.getLength(), 4);
+    EXPECT_EQ(aSnapshot[0].ValueState, PropertyValueState::PROCESSED);
+    EXPECT_EQ(aSnapshot[1].ValueState, PropertyValueState::PROCESSED);
+    EXPECT_FALSE(aSnapshot[1].Value.get<bool>());
+    bool bProcessed = true;
+    for (const ucb::PropertyValueInfo& rEntry : aSnapshot) {
+        bool bDone = rEntry.ValueState == PropertyValueState::PROCESSED;
+        EXPECT_TRUE(bProcessed || !bDone) << "entries are processed in order";
+        EXPECT_EQ(bDone, rEntry.Value.hasValue());
+        bProcessed = bDone;
+    }
+    Sequence<ucb::PropertyValueInfo> aFinal = xTask->getProperties();
+    for (const ucb::PropertyValueInfo& rEntry : aFinal)
+        EXPECT_EQ(rEntry.ValueState, PropertyValueState::PROCESSED);
+}
+
+TEST_F(PropertyTaskTest, AnswersItsInterfaces)
+{
+    Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET, {});
+    EXPECT_TRUE(Reference<ucb::XContentTask>(xTask, Query).is());
+    EXPECT_FALSE(Reference<ucb::XCommandTask>(xTask, Query).is());
+    EXPECT_FALSE(Reference<io::XStreamListener>(xTask, Query).is());
+}
+
+} // namespace
+} // namespace com::kel::vona::test
