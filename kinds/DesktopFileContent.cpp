@@ -1,0 +1,252 @@
+#include "kinds/DesktopFileContent.hpp"
+
+#include "component/DesktopIdentifier.hpp"
+#include "component/SuperRootContent.hpp"
+#include "kinds/DesktopNewChild.hpp"
+#include "kinds/DesktopTransferWatch.hpp"
+#include "tasks/DesktopCommandTask.hpp"
+
+#include <filehelper/FileInStream.hpp>
+#include <filehelper/FileOutStream.hpp>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+const std::string aFileKind = "file";
+
+constexpr Int32 nCmdOpen = 1;
+constexpr Int32 nCmdInsert = 6;
+constexpr Int32 nCmdUpdate = 7;
+constexpr Int32 nCmdSynchronize = 8;
+
+// A data pump through the three interfaces it is used by; empty when there is
+// no pump or it lacks one of them.
+struct Pump {
+    Reference<io::XActiveDataSource> xSource;
+    Reference<io::XActiveDataSink> xSink;
+    Reference<io::XActiveDataControl> xControl;
+
+    bool is() const { return xSource.is() && xSink.is() && xControl.is(); }
+};
+
+Pump createPump()
+{
+    Pump aPump;
+    SuperRootContent* pRoot = SuperRootContent::getSuperRoot();
+    if (!pRoot || !pRoot->m_xServiceFactory.is())
+        return aPump;
+    aPump.xSource = Reference<io::XActiveDataSource>(
+        pRoot->m_xServiceFactory->createInstance(u"com.kel.vona.io.Pump"), Query);
+    aPump.xSink = Reference<io::XActiveDataSink>(aPump.xSource, Query);
+    aPump.xControl = Reference<io::XActiveDataControl>(aPump.xSource, Query);
+    return aPump;
+}
+
+// The one report of a transfer that cannot be set up; the task ends aborted.
+void failTransfer(Int32 nError, DesktopCommandTask* pTask)
+{
+    DesktopContent::handleIOError(nError, 1, Reference<ucb::XCommandTask>(pTask));
+    pTask->abort();
+}
+
+} // namespace
+
+DesktopFileContent::DesktopFileContent(const String& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
+    : DesktopContent(rPath, xConnector, rStat)
+{
+}
+
+DesktopFileContent::~DesktopFileContent() = default;
+
+void DesktopFileContent::initStatics()
+{
+    static Mutex aMutex;
+    Guard aGuard(aMutex);
+    // The lists live in the root, so "once" means once per root.
+    if (SuperRootContent::getStaticCommandInfoList(aFileKind).getLength() != 0)
+        return;
+    DesktopContent::initStatics();
+    SuperRootContent::registerStaticPropertyList(
+        SuperRootContent::getStaticPropertyList("base"), aFileKind);
+    // Registered last: the command list is what tells that the lists exist.
+    Sequence<ucb::CommandInfo> aCommands = SuperRootContent::getStaticCommandInfoList("base");
+    for (Int32 nHandle : { nCmdOpen, nCmdUpdate, nCmdSynchronize })
+        aCommands.push_back(ucb::CommandInfo { SuperRootContent::mapCommand(nHandle), -1, Type() });
+    SuperRootContent::registerStaticCommandInfoList(aCommands, aFileKind);
+}
+
+const Sequence<ucb::CommandInfo>& DesktopFileContent::getCommandList() const
+{
+    initStatics();
+    return SuperRootContent::getStaticCommandInfoList(aFileKind);
+}
+
+const Sequence<beans::Property>& DesktopFileContent::getPropertyList() const
+{
+    initStatics();
+    return SuperRootContent::getStaticPropertyList(aFileKind);
+}
+
+void DesktopFileContent::doDispose() { }
+
+void DesktopFileContent::updateMembers() { DesktopContent::updateMembers(); }
+
+DesktopContent::propState DesktopFileContent::setProperty(
+    Int32 nHandle, const Any& rValue, DesktopPropertyTask* pTask)
+{
+    return DesktopContent::setProperty(nHandle, rValue, pTask);
+}
+
+DesktopContent::propState DesktopFileContent::getProperty(
+    Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask)
+{
+    return DesktopContent::getProperty(nHandle, rValue, pTask);
+}
+
+void DesktopFileContent::executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    switch (rCommand.Handle) {
+    case nCmdOpen:
+    case nCmdUpdate:
+    case nCmdSynchronize:
+        commandOpen(rCommand, pTask);
+        break;
+    case nCmdInsert:
+        insertAsChild(rCommand, pTask);
+        break;
+    default:
+        DesktopContent::executeCommand(rCommand, pTask);
+    }
+}
+
+void DesktopFileContent::insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    if (!getIdentifier().is())
+        if (DesktopContent* pParent = getParent())
+            pParent->materializeChild(this);
+    if (getIdentifier().is())
+        return commandInsert(rCommand, pTask);
+    if (m_nCreateError != 0)
+        handleIOError(m_nCreateError, 1, Reference<ucb::XCommandTask>(pTask));
+    pTask->abort();
+}
+
+void DesktopFileContent::commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    Guard aGuard(m_aMutex);
+    if (rCommand.Argument.getValueTypeName() != u"com.kel.vona.ucb.OpenCommandArgument") {
+        pTask->abort();
+        throw lang::IllegalArgumentException();
+    }
+    const auto aArgument = rCommand.Argument.get<ucb::OpenCommandArgument>();
+    auto* pFile = new FileInStream(getSystemPath());
+    const Reference<io::XInputStream> xFile(pFile);
+    if (!pFile->isOpen())
+        return failTransfer(pFile->getError(), pTask);
+
+    // A sink that reads for itself gets the stream; the task does not wait for it.
+    const Reference<io::XActiveDataSink> xSink(aArgument.Sink, Query);
+    if (xSink.is()) {
+        xSink->setInputStream(xFile);
+        const Reference<io::XActiveDataControl> xControl(aArgument.Sink, Query);
+        if (xControl.is())
+            xControl->start();
+        return;
+    }
+    const Reference<io::XOutputStream> xOutput(aArgument.Sink, Query);
+    if (!xOutput.is())
+        return;
+    const Pump aPump = createPump();
+    if (!aPump.is())
+        return failTransfer(ENOENT, pTask);
+    aPump.xSource->setOutputStream(xOutput);
+    aPump.xSink->setInputStream(xFile);
+    DesktopTransferWatch::watch(aPump.xControl, pTask);
+    pTask->waitOn(aPump.xControl);
+    aPump.xControl->start();
+}
+
+void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    Guard aGuard(m_aMutex);
+    // The argument is checked before the file is touched: a bad request never
+    // changes an existing file.
+    Reference<io::XActiveDataSource> xSource;
+    Reference<io::XInputStream> xInput;
+    const String aType = rCommand.Argument.getValueTypeName();
+    if (aType == u"com.kel.vona.io.XActiveDataSource")
+        rCommand.Argument.get(xSource);
+    else if (aType == u"com.kel.vona.io.XInputStream")
+        rCommand.Argument.get(xInput);
+    if (!xSource.is() && !xInput.is()) {
+        pTask->abort();
+        throw lang::IllegalArgumentException();
+    }
+    // The stream writes beside the file and replaces it only when closed
+    // complete, so a source that fails part way leaves the old contents.
+    auto* pFile = new FileOutStream(getSystemPath());
+    const Reference<io::XOutputStream> xFile(pFile);
+    if (!pFile->isOpen())
+        return failTransfer(pFile->getError(), pTask);
+
+    if (xSource.is()) {
+        xSource->setOutputStream(xFile);
+        const Reference<io::XActiveDataControl> xControl(xSource, Query);
+        if (xControl.is())
+            xControl->start();
+        return;
+    }
+    const Pump aPump = createPump();
+    if (!aPump.is())
+        return failTransfer(ENOENT, pTask);
+    aPump.xSource->setOutputStream(xFile);
+    aPump.xSink->setInputStream(xInput);
+    DesktopTransferWatch::watch(aPump.xControl, pTask);
+    pTask->waitOn(aPump.xControl);
+    aPump.xControl->start();
+}
+
+bool DesktopFileContent::createAsChild(const String& rParentPath)
+{
+    const String aName = getPath();
+    if (!DesktopNewChild::isSingleName(aName)) {
+        m_nCreateError = EINVAL;
+        return false;
+    }
+    const String aNewPath = DesktopNewChild::childPath(rParentPath, aName);
+    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
+    // From the creation to the registry entry no other object may be made for the path.
+    Guard aRegistry(s_aAllDesktopContentsMutex);
+    // Exclusive: an existing file (or a link planted in its place) is never
+    // emptied or taken over. Documents are not programs: no execute bits.
+    const int nFd
+        = ::open(aSystemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (nFd < 0) {
+        m_nCreateError = errno;
+        return false;
+    }
+    ::close(nFd);
+    const DesktopEntry aEntry = DesktopNewChild::askConnector(getConnector(), aNewPath);
+    const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(aNewPath, u"file"));
+    {
+        Guard aState(m_aStateMutex);
+        m_aPath = aNewPath;
+        m_aStat = DesktopNewChild::statusOf(aSystemPath);
+        m_aTitle = aEntry.title;
+        m_aMimeType = aEntry.mimetype;
+        m_aIconFile = aEntry.iconfile;
+        m_aSmallIconFile = aEntry.smalliconfile;
+        m_xIdentifier = xIdentifier;
+    }
+    DesktopNewChild::enterIntoRegistry(this, aNewPath);
+    m_nCreateError = 0;
+    return true;
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,44 @@
+#include "kinds/DesktopTransferWatch.hpp"
+
+#include "content/DesktopContent.hpp"
+#include "tasks/DesktopCommandTask.hpp"
+
+#include <cerrno>
+
+namespace com::kel::vona::hierarchy {
+
+DesktopTransferWatch::DesktopTransferWatch(DesktopCommandTask* pTask)
+    : m_pTask(pTask)
+    , m_xTask(pTask)
+{
+}
+
+Any DesktopTransferWatch::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(
+        rType, static_cast<io::XStreamListener*>(this), static_cast<lang::XEventListener*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+void DesktopTransferWatch::disposing(const lang::EventObject&) { }
+
+void DesktopTransferWatch::started() { }
+
+void DesktopTransferWatch::closed() { }
+
+void DesktopTransferWatch::terminated() { }
+
+void DesktopTransferWatch::error(const Any&)
+{
+    // The pump's error is a stream exception without a system error number.
+    DesktopContent::handleIOError(EIO, 1, m_xTask);
+    m_pTask->abort();
+}
+
+void DesktopTransferWatch::watch(
+    const Reference<io::XActiveDataControl>& xControl, DesktopCommandTask* pTask)
+{
+    xControl->addListener(Reference<io::XStreamListener>(new DesktopTransferWatch(pTask)));
+}
+
+} // namespace com::kel::vona::hierarchy

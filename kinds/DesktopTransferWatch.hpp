@@ -1,0 +1,37 @@
+#pragma once
+
+#include <com/kel/vona/io.hpp>
+#include <com/kel/vona/ucb.hpp>
+#include <vona/WeakObject.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+class DesktopCommandTask;
+
+// Listens to a data pump on behalf of a file command: a pump that fails ends
+// the command's task aborted, with the failure passed to the interaction
+// handler. It is registered before the task waits on the pump, and the pump
+// tells its listeners in that order, so the task is aborted before it is
+// released.
+class DesktopTransferWatch : public WeakObject, public io::XStreamListener {
+public:
+    explicit DesktopTransferWatch(DesktopCommandTask* pTask);
+
+    Any queryInterface(const Type& rType) override;
+    VONA_FORWARD_REFCOUNT(WeakObject)
+
+    void disposing(const lang::EventObject& rEvent) override;
+    void started() override;
+    void closed() override;
+    void terminated() override;
+    void error(const Any& rError) override;
+
+    // Registers a watch for the task with the pump's control.
+    static void watch(const Reference<io::XActiveDataControl>& xControl, DesktopCommandTask* pTask);
+
+private:
+    DesktopCommandTask* m_pTask;
+    Reference<ucb::XCommandTask> m_xTask; // keeps the task alive while the pump may call
+};
+
+} // namespace com::kel::vona::hierarchy
