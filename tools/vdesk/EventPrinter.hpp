@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+
+#include "Output.hpp"
+#include "com/kel/vona/ucb.hpp"
+#include "vona/WeakObject.hpp"
+
+namespace vdesk {
+
+// Prints content events and property change events as they arrive (from the
+// provider's threads); counts search matches.
+class EventPrinter final : public vona::WeakObject,
+                           public vona::ucb::XContentEventListener,
+                           public vona::beans::XPropertiesChangeListener {
+public:
+    explicit EventPrinter(Output& rOutput);
+
+    vona::Any queryInterface(const vona::Type& rType) override;
+    VONA_FORWARD_REFCOUNT(WeakObject)
+
+    void contentEvent(const vona::ucb::ContentEvent& rEvent) override;
+    void propertiesChange(const vona::Sequence<vona::beans::PropertyChangeEvent>& rEvents) override;
+    void disposing(const vona::lang::EventObject& rSource) override;
+
+    int matches() const { return m_nMatches; }
+
+private:
+    Output& m_rOutput;
+    std::atomic<int> m_nMatches { 0 };
+};
+
+// The URL of a content or identifier, empty when there is none.
+vona::String urlOf(const vona::Reference<vona::lang::XInterface>& xObject);
+
+} // namespace vdesk

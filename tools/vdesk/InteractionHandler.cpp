@@ -1,0 +1,178 @@
+#include "InteractionHandler.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "Output.hpp"
+#include "Text.hpp"
+#include "com/kel/vona/ucb.hpp"
+#include "vona/Strings.hpp"
+
+namespace vdesk {
+
+using namespace com::kel::vona;
+
+namespace {
+
+// A scripted retry that keeps failing must not loop for ever.
+constexpr int MAX_UNATTENDED_RETRIES = 3;
+
+const char* reasonOf(ucb::IOErrorCode eCode)
+{
+    switch (eCode) {
+    case ucb::IOErrorCode::ACCESS_DENIED:
+        return "access denied";
+    case ucb::IOErrorCode::NOT_EXISTING:
+        return "no such file or directory";
+    case ucb::IOErrorCode::ALREADY_EXISTING:
+        return "already exists";
+    case ucb::IOErrorCode::DIFFERENT_DEVICES:
+        return "on another file system";
+    case ucb::IOErrorCode::NO_FILE:
+        return "is a directory";
+    case ucb::IOErrorCode::INVALID_PARAMETER:
+        return "not possible here";
+    case ucb::IOErrorCode::INVALID_ACCESS:
+        return "operation not permitted";
+    case ucb::IOErrorCode::NOT_EXISTING_PATH:
+        return "bad path";
+    default:
+        return "failed";
+    }
+}
+
+const char* codeName(ucb::IOErrorCode eCode)
+{
+    static const char* const aNames[] = { "ABORT", "ACCESS_DENIED", "ALREADY_EXISTING", "BAD_CRC",
+        "CANT_CREATE", "CANT_READ", "CANT_SEEK", "CANT_TELL", "CANT_WRITE", "CURRENT_DIRECTORY",
+        "DEVICE_NOT_READY", "DIFFERENT_DEVICES", "GENERAL", "INVALID_ACCESS", "INVALID_CHARACTER",
+        "INVALID_DEVICE", "INVALID_LENGTH", "INVALID_PARAMETER", "IS_WILDCARD", "LOCKING_VIOLATION",
+        "MISPLACED_CHARACTER", "NAME_TOO_LONG", "NOT_EXISTING", "NOT_EXISTING_PATH",
+        "NOT_SUPPORTED", "NO_DIRECTORY", "NO_FILE", "OUT_OF_DISK_SPACE", "OUT_OF_FILE_HANDLES",
+        "OUT_OF_MEMORY", "PENDING", "RECURSIVE", "UNKNOWN", "WRITE_PROTECTED", "WRONG_FORMAT",
+        "WRONG_VERSION" };
+    auto nIndex = std::size_t(eCode);
+    return nIndex < std::size(aNames) ? aNames[nIndex] : "GENERAL";
+}
+
+// The continuations in the request's order, by name.
+std::vector<std::pair<std::string, Reference<task::XInteractionContinuation>>> namedContinuations(
+    const Sequence<Reference<task::XInteractionContinuation>>& rContinuations)
+{
+    std::vector<std::pair<std::string, Reference<task::XInteractionContinuation>>> aNamed;
+    for (const auto& xContinuation : rContinuations) {
+        const char* pName = Reference<task::XInteractionAbort>(xContinuation, Query).is() ? "abort"
+            : Reference<task::XInteractionRetry>(xContinuation, Query).is()               ? "retry"
+            : Reference<task::XInteractionApprove>(xContinuation, Query).is()    ? "approve"
+            : Reference<task::XInteractionDisapprove>(xContinuation, Query).is() ? "disapprove"
+                                                                                 : nullptr;
+        if (pName)
+            aNamed.emplace_back(pName, xContinuation);
+    }
+    return aNamed;
+}
+
+bool interactive() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
+
+} // namespace
+
+InteractionHandler::InteractionHandler(Output& rOutput, std::string aAnswer)
+    : m_rOutput(rOutput)
+    , m_aAnswer(std::move(aAnswer))
+{
+}
+
+Any InteractionHandler::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<task::XInteractionHandler*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+void InteractionHandler::setSubject(const std::string& rVerb, const std::string& rTarget)
+{
+    m_aVerb = rVerb;
+    m_aTarget = rTarget;
+    m_nRetries = 0;
+}
+
+std::string InteractionHandler::describe(
+    const Any& rRequest, std::string& rCode, long long& rId) const
+{
+    std::string aMessage = "cannot " + m_aVerb + " " + m_aTarget;
+    ucb::InteractiveIOException aIO;
+    ucb::InteractivePLIXOException aPlixo;
+    if (rRequest.get(aIO)) {
+        rCode = codeName(aIO.Code);
+        aMessage += std::string(": ") + reasonOf(aIO.Code);
+    } else if (rRequest.get(aPlixo)) {
+        rId = aPlixo.ID;
+        if (!aPlixo.Message.empty())
+            aMessage += ": " + toUtf8(aPlixo.Message);
+    }
+    return aMessage;
+}
+
+void InteractionHandler::handle(const Reference<task::XInteractionRequest>& xRequest)
+{
+    if (!xRequest.is())
+        return;
+    Any aRequest = xRequest->getRequest();
+    std::string aCode;
+    long long nId = -1;
+    std::string aMessage = describe(aRequest, aCode, nId);
+    auto aOffered = namedContinuations(xRequest->getContinuations());
+
+    std::string aChoice = choose(aMessage, { aOffered.begin(), aOffered.end() });
+    for (auto& [aName, xContinuation] : aOffered) {
+        if (aName == aChoice)
+            xContinuation->select();
+    }
+
+    if (m_rOutput.json()) {
+        std::string aNames = "[";
+        for (const auto& aEntry : aOffered)
+            aNames += (aNames.size() > 1 ? "," : "") + jsonString(aEntry.first);
+        JsonRecord aRecord("interaction");
+        aRecord.text("request", aRequest.getValueTypeName());
+        if (!aCode.empty())
+            aRecord.raw("code", jsonString(aCode));
+        if (nId >= 0)
+            aRecord.number("id", nId);
+        aRecord.raw("message", jsonString(aMessage))
+            .raw("continuations", aNames + "]")
+            .raw("answer", aChoice.empty() ? "null" : jsonString(aChoice));
+        m_rOutput.record(aRecord);
+        m_rOutput.flush();
+    }
+    std::fprintf(stderr, "vdesk: %s (%s)\n", aMessage.c_str(),
+        aChoice.empty() ? "no answer" : aChoice.c_str());
+}
+
+std::string InteractionHandler::choose(const std::string& rMessage,
+    const std::map<std::string, Reference<task::XInteractionContinuation>>& rOffered)
+{
+    if (interactive()) {
+        std::string aPrompt;
+        for (const char* pName : { "abort", "retry", "approve", "disapprove" }) {
+            if (rOffered.count(pName))
+                aPrompt += std::string(aPrompt.empty() ? "" : ", ") + "[" + pName[0] + "]"
+                    + (pName + 1);
+        }
+        std::fprintf(stderr, "%s. %s? ", rMessage.c_str(), aPrompt.c_str());
+        char aLine[64] = {};
+        if (std::fgets(aLine, sizeof aLine, stdin)) {
+            for (const auto& [aName, xContinuation] : rOffered) {
+                if (aName[0] == aLine[0])
+                    return aName;
+            }
+        }
+    } else if (rOffered.count(m_aAnswer)
+        && (m_aAnswer != "retry" || ++m_nRetries <= MAX_UNATTENDED_RETRIES)) {
+        return m_aAnswer;
+    }
+    return rOffered.count("abort") ? "abort" : "";
+}
+
+} // namespace vdesk

@@ -1,0 +1,79 @@
+#include "Output.hpp"
+
+#include <unistd.h>
+
+#include "Text.hpp"
+
+namespace vdesk {
+
+JsonRecord::JsonRecord(const char* pKind)
+    : m_aText("{\"kind\":" + jsonString(std::string(pKind)))
+{
+}
+
+JsonRecord& JsonRecord::raw(const char* pName, const std::string& rJson)
+{
+    m_aText += "," + jsonString(std::string(pName)) + ":" + rJson;
+    return *this;
+}
+
+JsonRecord& JsonRecord::text(const char* pName, const vona::String& rValue)
+{
+    return raw(pName, jsonString(rValue));
+}
+
+JsonRecord& JsonRecord::textOrNull(const char* pName, const vona::String& rValue)
+{
+    return raw(pName, rValue.empty() ? "null" : jsonString(rValue));
+}
+
+JsonRecord& JsonRecord::flag(const char* pName, bool bValue)
+{
+    return raw(pName, bValue ? "true" : "false");
+}
+
+JsonRecord& JsonRecord::number(const char* pName, long long nValue)
+{
+    return raw(pName, std::to_string(nValue));
+}
+
+const std::string& JsonRecord::str() const
+{
+    m_aClosed = m_aText + "}";
+    return m_aClosed;
+}
+
+Output::Output(bool bJson, bool bFlushEachLine)
+    : m_bJson(bJson)
+    , m_bFlushEachLine(bFlushEachLine || isatty(STDOUT_FILENO))
+{
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+}
+
+Output::~Output() { flush(); }
+
+void Output::line(const std::string& rText)
+{
+    std::lock_guard aGuard(m_aMutex);
+    std::fwrite(rText.data(), 1, rText.size(), stdout);
+    std::fputc('\n', stdout);
+    if (m_bFlushEachLine)
+        std::fflush(stdout);
+}
+
+void Output::flush()
+{
+    std::lock_guard aGuard(m_aMutex);
+    std::fflush(stdout);
+}
+
+void Output::error(const std::string& rMessage)
+{
+    if (m_bJson) {
+        record(JsonRecord("error").raw("message", jsonString(rMessage)));
+        flush();
+    }
+    std::fprintf(stderr, "vdesk: %s\n", rMessage.c_str());
+}
+
+} // namespace vdesk

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "vona/Types.hpp"
+
+namespace vdesk {
+
+// One JSON object, built field by field; values are written as JSON already.
+class JsonRecord {
+public:
+    explicit JsonRecord(const char* pKind);
+    JsonRecord& text(const char* pName, const vona::String& rValue);
+    JsonRecord& textOrNull(const char* pName, const vona::String& rValue);
+    JsonRecord& flag(const char* pName, bool bValue);
+    JsonRecord& number(const char* pName, long long nValue);
+    JsonRecord& raw(const char* pName, const std::string& rJson);
+    const std::string& str() const;
+
+private:
+    std::string m_aText;
+    mutable std::string m_aClosed;
+};
+
+// Standard output for records: JSON lines with --json, plain lines otherwise.
+// Buffered, flushed per line only on a terminal or while watching. Lines may
+// come from event threads, so each is written whole under a lock.
+class Output {
+public:
+    Output(bool bJson, bool bFlushEachLine);
+    ~Output();
+
+    bool json() const { return m_bJson; }
+    void line(const std::string& rText);
+    void record(const JsonRecord& rRecord) { line(rRecord.str()); }
+    void flush();
+
+    // One clear line on standard error (or an error record with --json).
+    void error(const std::string& rMessage);
+
+private:
+    bool m_bJson;
+    bool m_bFlushEachLine;
+    std::mutex m_aMutex;
+};
+
+} // namespace vdesk

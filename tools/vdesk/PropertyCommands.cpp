@@ -1,0 +1,149 @@
+// info, get, set, rename and relink: property tasks.
+#include "Commands.hpp"
+#include "Entries.hpp"
+#include "Failure.hpp"
+#include "Text.hpp"
+#include "Values.hpp"
+
+namespace vdesk {
+
+using namespace com::kel::vona;
+
+namespace {
+
+void printValues(Session& rSession, const Target& rTarget,
+    const Sequence<ucb::PropertyValueInfo>& rValues, bool bShowValues)
+{
+    Output& rOutput = rSession.output();
+    for (const auto& rValue : rValues) {
+        if (rOutput.json()) {
+            rOutput.record(
+                JsonRecord("property")
+                    .text("url", rTarget.aURL)
+                    .text("name", rValue.Name)
+                    .raw("value", bShowValues ? jsonValue(rValue.Value) : "null")
+                    .raw("state", jsonString(std::string(stateName(rValue.ValueState)))));
+        } else if (rValue.ValueState == ucb::PropertyValueState::PROCESSED) {
+            rOutput.line(
+                toLocal(rValue.Name) + (bShowValues ? " = " + textValue(rValue.Value) : ": set"));
+        } else {
+            rOutput.line(toLocal(rValue.Name) + ": " + stateName(rValue.ValueState));
+        }
+    }
+}
+
+bool allProcessed(const Sequence<ucb::PropertyValueInfo>& rValues)
+{
+    for (const auto& rValue : rValues) {
+        if (rValue.ValueState != ucb::PropertyValueState::PROCESSED)
+            return false;
+    }
+    return true;
+}
+
+// The declared type of a property, void when the content does not describe it.
+Type typeOf(const Reference<ucb::XContent>& xContent, const String& rName)
+{
+    Reference<ucb::XPropertyTaskProcessor> xProcessor(xContent, Query);
+    Reference<beans::XPropertySetInfo> xInfo
+        = xProcessor.is() ? xProcessor->getPropertySetInfo() : Reference<beans::XPropertySetInfo>();
+    if (xInfo.is() && xInfo->hasPropertyByName(rName))
+        return xInfo->getPropertyByName(rName).Type;
+    return Type();
+}
+
+int writeProperties(Session& rSession, const Target& rTarget,
+    const Reference<ucb::XContent>& xContent, const Sequence<beans::PropertyValue>& rValues)
+{
+    auto aResults = rSession.setProperties(xContent, rValues, rTarget.aShown);
+    printValues(rSession, rTarget, aResults, false);
+    bool bDone = allProcessed(aResults);
+    if (!bDone && !rSession.output().json())
+        rSession.output().error(rTarget.aShown + ": not every property could be written");
+    return bDone ? 0 : EXIT_NOT_DONE;
+}
+
+} // namespace
+
+int runInfo(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(1, false, "info TARGET");
+    Target aTarget = rSession.target(rArguments.positional()[0]);
+    auto xContent = rSession.require(aTarget);
+    Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
+    Sequence<String> aNames;
+    if (xProperties.is()) {
+        for (const auto& rProperty : xProperties->getPropertySetInfo()->getProperties())
+            aNames.push_back(rProperty.Name);
+    }
+    printValues(rSession, aTarget, rSession.getProperties(xContent, aNames), true);
+    Reference<ucb::XCommandTaskProcessor> xCommands(xContent, Query);
+    if (xCommands.is()) {
+        std::string aList;
+        for (const auto& rCommand : xCommands->getCommandsInfo()->getCommands()) {
+            if (rSession.output().json())
+                rSession.output().record(
+                    JsonRecord("command").text("url", aTarget.aURL).text("name", rCommand.Name));
+            else
+                aList += (aList.empty() ? "" : " ") + toLocal(rCommand.Name);
+        }
+        if (!rSession.output().json())
+            rSession.output().line("commands: " + aList);
+    }
+    return 0;
+}
+
+int runGet(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(2, true, "get TARGET NAME...");
+    Target aTarget = rSession.target(rArguments.positional()[0]);
+    auto xContent = rSession.require(aTarget);
+    Sequence<String> aNames;
+    for (std::size_t i = 1; i < rArguments.positional().size(); ++i)
+        aNames.push_back(fromLocal(rArguments.positional()[i]));
+    auto aValues = rSession.getProperties(xContent, aNames);
+    printValues(rSession, aTarget, aValues, true);
+    return allProcessed(aValues) ? 0 : EXIT_NOT_DONE;
+}
+
+int runSet(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(2, true, "set TARGET NAME=VALUE...");
+    Target aTarget = rSession.target(rArguments.positional()[0]);
+    auto xContent = rSession.require(aTarget);
+    Sequence<beans::PropertyValue> aValues;
+    for (std::size_t i = 1; i < rArguments.positional().size(); ++i) {
+        const std::string& rWord = rArguments.positional()[i];
+        std::size_t nEquals = rWord.find('=');
+        if (nEquals == std::string::npos || nEquals == 0)
+            throw Failure(EXIT_USAGE, "'" + rWord + "' is not NAME=VALUE");
+        String aName = fromLocal(rWord.substr(0, nEquals));
+        aValues.push_back(beans::PropertyValue { aName, -1,
+            parseValue(rWord.substr(nEquals + 1), typeOf(xContent, aName)),
+            beans::PropertyState::DIRECT_VALUE });
+    }
+    return writeProperties(rSession, aTarget, xContent, aValues);
+}
+
+int runRename(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(2, false, "rename TARGET TITLE");
+    Target aTarget = rSession.target(rArguments.positional()[0]);
+    auto xContent = rSession.require(aTarget);
+    beans::PropertyValue aTitle { u"Title", -1, Any(fromLocal(rArguments.positional()[1])),
+        beans::PropertyState::DIRECT_VALUE };
+    return writeProperties(rSession, aTarget, xContent, { aTitle });
+}
+
+int runRelink(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(2, false, "relink LINK TARGET");
+    Target aLink = rSession.target(rArguments.positional()[0]);
+    auto xContent = rSession.require(aLink);
+    Target aNewTarget = rSession.target(rArguments.positional()[1]);
+    beans::PropertyValue aValue { u"targetURL", -1, Any(aNewTarget.aURL),
+        beans::PropertyState::DIRECT_VALUE };
+    return writeProperties(rSession, aLink, xContent, { aValue });
+}
+
+} // namespace vdesk

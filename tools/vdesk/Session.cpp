@@ -1,0 +1,174 @@
+#include "Session.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "Failure.hpp"
+#include "Text.hpp"
+#include "filehelper/file_helper.hpp"
+#include "vona/ServiceManager.hpp"
+#include "vona/Strings.hpp"
+
+namespace vdesk {
+
+using namespace com::kel::vona;
+using hierarchy::file_helper;
+
+namespace {
+
+const char16_t PROVIDER_SERVICE[] = u"com.kel.vona.hierarchy.Desktop";
+const char16_t BROKER_SERVICE[] = u"com.kel.vona.ucb.UniversalContentBroker";
+const String FILE_SCHEME = u"file://";
+
+std::string executableDir()
+{
+    char aPath[PATH_MAX];
+    ssize_t nLength = readlink("/proc/self/exe", aPath, sizeof aPath - 1);
+    if (nLength <= 0)
+        return ".";
+    std::string aExe(aPath, std::size_t(nLength));
+    return aExe.substr(0, aExe.rfind('/'));
+}
+
+// VONA_REGISTRY, else the registry of the build tree or of the installation
+// the program runs from.
+std::string findRegistry()
+{
+    if (const char* pRegistry = std::getenv("VONA_REGISTRY"); pRegistry && *pRegistry)
+        return pRegistry;
+    std::string aDir = executableDir();
+    for (const char* pCandidate : { "/../vona.registry", "/../lib/vona/vona.registry" }) {
+        std::string aPath = aDir + pCandidate;
+        if (access(aPath.c_str(), R_OK) == 0)
+            return aPath;
+    }
+    throw Failure(
+        EXIT_NOT_DONE, "no component registry found next to " + aDir + " (set VONA_REGISTRY)");
+}
+
+std::string workingDirectory()
+{
+    char aPath[PATH_MAX];
+    return getcwd(aPath, sizeof aPath) ? aPath : "/";
+}
+
+const char* statusName(ucb::ContentTaskStatus eStatus)
+{
+    return eStatus == ucb::ContentTaskStatus::DONE ? "DONE" : "ABORTED";
+}
+
+} // namespace
+
+Session::Session(Output& rOutput, const std::string& rAnswer)
+    : m_rOutput(rOutput)
+    , m_xServiceManager(createServiceManager(findRegistry()))
+    , m_xHandler(new InteractionHandler(rOutput, rAnswer))
+    , m_xEnvironment(new TaskEnvironment(m_xHandler))
+{
+    Reference<lang::XInterface> xProvider = m_xServiceManager->createInstance(PROVIDER_SERVICE);
+    m_xProvider = Reference<ucb::XContentProvider>(xProvider, Query);
+    m_xIdentifiers = Reference<ucb::XContentIdentifierFactory>(xProvider, Query);
+    if (!m_xProvider.is() || !m_xIdentifiers.is())
+        throw Failure(EXIT_NOT_DONE, "the desktop provider is not available");
+}
+
+Target Session::target(const std::string& rArgument) const
+{
+    if (rArgument.rfind("file://", 0) == 0)
+        return target(fromLocal(rArgument));
+    std::string aAbsolute = rArgument.empty() || rArgument[0] != '/'
+        ? workingDirectory() + "/" + rArgument
+        : rArgument;
+    return target(FILE_SCHEME + fromLocal(aAbsolute));
+}
+
+Target Session::target(const String& rURL) const
+{
+    if (rURL.rfind(FILE_SCHEME, 0) != 0)
+        throw Failure(EXIT_USAGE, toLocal(rURL) + ": not a file:// URL");
+    String aPath = file_helper::normalizeFileName(rURL.substr(FILE_SCHEME.size()));
+    if (aPath.empty() || aPath[0] != u'/')
+        throw Failure(EXIT_USAGE, toLocal(rURL) + ": not an absolute path");
+    return Target { toLocal(aPath), aPath, FILE_SCHEME + aPath };
+}
+
+Reference<ucb::XContent> Session::content(const Target& rTarget)
+{
+    return m_xProvider->queryContent(m_xIdentifiers->createContentIdentifier(rTarget.aURL));
+}
+
+Reference<ucb::XContent> Session::require(const Target& rTarget)
+{
+    Reference<ucb::XContent> xContent = content(rTarget);
+    if (!xContent.is())
+        throw Failure(EXIT_NOT_DONE, rTarget.aShown + ": no such file or directory");
+    return xContent;
+}
+
+Reference<ucb::XContent> Session::topNode() { return Reference<ucb::XContent>(m_xProvider, Query); }
+
+Reference<ucb::XContent> Session::brokerContent(const String& rURL)
+{
+    Reference<ucb::XContentProvider> xBroker(
+        m_xServiceManager->createInstance(BROKER_SERVICE), Query);
+    Reference<ucb::XContentIdentifierFactory> xIds(xBroker, Query);
+    if (!xBroker.is() || !xIds.is())
+        throw Failure(EXIT_NOT_DONE, "the content broker is not available");
+    return xBroker->queryContent(xIds->createContentIdentifier(rURL));
+}
+
+ucb::ContentTaskStatus Session::execute(const Reference<ucb::XContent>& xContent,
+    const char* pCommand, const Any& rArgument, const std::string& rVerb, const std::string& rShown,
+    const Reference<ucb::XResultAcceptor>& xAcceptor)
+{
+    Reference<ucb::XCommandTaskProcessor> xProcessor(xContent, Query);
+    if (!xProcessor.is())
+        throw Failure(EXIT_NOT_DONE, rShown + ": cannot " + rVerb + " this");
+    m_xHandler->setSubject(rVerb, rShown);
+    ucb::Command aCommand { fromAscii(pCommand), -1, rArgument };
+    Reference<ucb::XCommandTask> xTask
+        = xProcessor->createCommandTask(aCommand, xAcceptor, m_xEnvironment.get());
+    xTask->execute();
+    return xTask->getStatus();
+}
+
+Sequence<ucb::PropertyValueInfo> Session::getProperties(
+    const Reference<ucb::XContent>& xContent, const Sequence<String>& rNames)
+{
+    std::vector<beans::PropertyValue> aValues;
+    for (const String& rName : rNames)
+        aValues.push_back(
+            beans::PropertyValue { rName, -1, Any(), beans::PropertyState::DIRECT_VALUE });
+    return runPropertyTask(
+        xContent, ucb::PropertyTaskType::GET, Sequence<beans::PropertyValue>(std::move(aValues)));
+}
+
+Sequence<ucb::PropertyValueInfo> Session::setProperties(const Reference<ucb::XContent>& xContent,
+    const Sequence<beans::PropertyValue>& rValues, const std::string& rShown)
+{
+    m_xHandler->setSubject("change", rShown);
+    return runPropertyTask(xContent, ucb::PropertyTaskType::SET, rValues);
+}
+
+Sequence<ucb::PropertyValueInfo> Session::runPropertyTask(const Reference<ucb::XContent>& xContent,
+    ucb::PropertyTaskType eType, const Sequence<beans::PropertyValue>& rValues)
+{
+    Reference<ucb::XPropertyTaskProcessor> xProcessor(xContent, Query);
+    if (!xProcessor.is())
+        return {};
+    Reference<ucb::XPropertyTask> xTask
+        = xProcessor->createPropertyTask(eType, rValues, m_xEnvironment.get());
+    xTask->execute();
+    return xTask->getProperties();
+}
+
+void Session::reportStatus(ucb::ContentTaskStatus eStatus)
+{
+    if (m_rOutput.json())
+        m_rOutput.record(
+            JsonRecord("task").raw("status", jsonString(std::string(statusName(eStatus)))));
+}
+
+} // namespace vdesk

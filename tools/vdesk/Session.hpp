@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+
+#include "InteractionHandler.hpp"
+#include "Output.hpp"
+#include "TaskEnvironment.hpp"
+#include "com/kel/vona/ucb.hpp"
+
+namespace vdesk {
+
+// A target as the user named it and as the provider knows it.
+struct Target {
+    std::string aShown; // absolute path in local bytes, for messages
+    vona::String aPath; // absolute, normalised
+    vona::String aURL; // "file://" + path
+};
+
+// The client's connection to the provider: the service manager booted from
+// the registry, the provider root, and the task environment every task runs in.
+class Session {
+public:
+    Session(Output& rOutput, const std::string& rAnswer);
+
+    Output& output() { return m_rOutput; }
+    vona::Reference<vona::lang::XMultiServiceFactory> serviceManager() const
+    {
+        return m_xServiceManager;
+    }
+
+    Target target(const std::string& rArgument) const;
+    Target target(const vona::String& rURL) const;
+    // The content, or an empty reference when nothing exists there.
+    vona::Reference<vona::ucb::XContent> content(const Target& rTarget);
+    // The content, or a Failure naming the target.
+    vona::Reference<vona::ucb::XContent> require(const Target& rTarget);
+    // The invisible top node of the desktop tree.
+    vona::Reference<vona::ucb::XContent> topNode();
+    // Another provider's content, through the content broker.
+    vona::Reference<vona::ucb::XContent> brokerContent(const vona::String& rURL);
+
+    // Runs a command on this thread; verb and target name the work in
+    // interaction messages. Returns the task's final status.
+    vona::ucb::ContentTaskStatus execute(const vona::Reference<vona::ucb::XContent>& xContent,
+        const char* pCommand, const vona::Any& rArgument, const std::string& rVerb,
+        const std::string& rShown,
+        const vona::Reference<vona::ucb::XResultAcceptor>& xAcceptor = {});
+
+    vona::Sequence<vona::ucb::PropertyValueInfo> getProperties(
+        const vona::Reference<vona::ucb::XContent>& xContent,
+        const vona::Sequence<vona::String>& rNames);
+    vona::Sequence<vona::ucb::PropertyValueInfo> setProperties(
+        const vona::Reference<vona::ucb::XContent>& xContent,
+        const vona::Sequence<vona::beans::PropertyValue>& rValues, const std::string& rShown);
+
+    // The last line of every command that ran a task.
+    void reportStatus(vona::ucb::ContentTaskStatus eStatus);
+
+private:
+    vona::Sequence<vona::ucb::PropertyValueInfo> runPropertyTask(
+        const vona::Reference<vona::ucb::XContent>& xContent, vona::ucb::PropertyTaskType eType,
+        const vona::Sequence<vona::beans::PropertyValue>& rValues);
+
+    Output& m_rOutput;
+    vona::Reference<vona::lang::XMultiServiceFactory> m_xServiceManager;
+    vona::Reference<vona::ucb::XContentProvider> m_xProvider;
+    vona::Reference<vona::ucb::XContentIdentifierFactory> m_xIdentifiers;
+    vona::Reference<InteractionHandler> m_xHandler;
+    vona::Reference<TaskEnvironment> m_xEnvironment;
+};
+
+} // namespace vdesk

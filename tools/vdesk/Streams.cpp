@@ -1,0 +1,138 @@
+#include "Streams.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Failure.hpp"
+#include "vona/Strings.hpp"
+
+namespace vdesk {
+
+using namespace com::kel::vona;
+
+namespace {
+
+[[noreturn]] void throwIOError(const char* pWhat)
+{
+    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + std::strerror(errno)));
+}
+
+} // namespace
+
+DescriptorOutputStream::DescriptorOutputStream(int nDescriptor, std::unique_ptr<Progress> pProgress)
+    : m_nDescriptor(nDescriptor)
+    , m_pProgress(std::move(pProgress))
+{
+}
+
+Any DescriptorOutputStream::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<io::XOutputStream*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+void DescriptorOutputStream::writeBytes(const Sequence<Int8>& rData)
+{
+    const Int8* pData = rData.getConstArray();
+    std::size_t nLeft = rData.size();
+    while (nLeft > 0) {
+        ssize_t nWritten = ::write(m_nDescriptor, pData, nLeft);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            throwIOError("write");
+        }
+        pData += nWritten;
+        nLeft -= std::size_t(nWritten);
+    }
+    if (m_pProgress)
+        m_pProgress->advance(rData.size());
+}
+
+void DescriptorOutputStream::flush() { }
+
+void DescriptorOutputStream::closeOutput() { m_pProgress.reset(); }
+
+DescriptorInputStream::DescriptorInputStream(const std::string& rPath)
+    : m_nDescriptor(rPath == "-" ? dup(STDIN_FILENO) : ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC))
+{
+    if (m_nDescriptor < 0)
+        throw Failure(EXIT_NOT_DONE, rPath + ": " + std::strerror(errno));
+    struct stat aStatus { };
+    std::uint64_t nSize = fstat(m_nDescriptor, &aStatus) == 0 && S_ISREG(aStatus.st_mode)
+        ? std::uint64_t(aStatus.st_size)
+        : 0;
+    m_pProgress = std::make_unique<Progress>("writing", nSize);
+}
+
+DescriptorInputStream::~DescriptorInputStream()
+{
+    if (m_nDescriptor >= 0)
+        ::close(m_nDescriptor);
+}
+
+Any DescriptorInputStream::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<io::XInputStream*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+Int32 DescriptorInputStream::readInto(Int8* pBuffer, Int32 nBytes, bool bWhole)
+{
+    if (m_nDescriptor < 0)
+        throw io::NotConnectedException(u"the stream is closed");
+    Int32 nDone = 0;
+    while (nDone < nBytes) {
+        ssize_t nRead = ::read(m_nDescriptor, pBuffer + nDone, std::size_t(nBytes - nDone));
+        if (nRead < 0) {
+            if (errno == EINTR)
+                continue;
+            throwIOError("read");
+        }
+        if (nRead == 0)
+            break;
+        nDone += Int32(nRead);
+        if (!bWhole)
+            break;
+    }
+    m_pProgress->advance(std::uint64_t(nDone));
+    return nDone;
+}
+
+Int32 DescriptorInputStream::readBytes(Sequence<Int8>& rData, Int32 nBytesToRead)
+{
+    rData.realloc(nBytesToRead);
+    Int32 nRead = readInto(rData.getArray(), nBytesToRead, true);
+    rData.realloc(nRead);
+    return nRead;
+}
+
+Int32 DescriptorInputStream::readSomeBytes(Sequence<Int8>& rData, Int32 nMaxBytes)
+{
+    rData.realloc(nMaxBytes);
+    Int32 nRead = readInto(rData.getArray(), nMaxBytes, false);
+    rData.realloc(nRead);
+    return nRead;
+}
+
+void DescriptorInputStream::skipBytes(Int32 nBytesToSkip)
+{
+    Sequence<Int8> aDiscard;
+    readBytes(aDiscard, nBytesToSkip);
+}
+
+Int32 DescriptorInputStream::available() { return 0; }
+
+void DescriptorInputStream::closeInput()
+{
+    if (m_nDescriptor >= 0)
+        ::close(m_nDescriptor);
+    m_nDescriptor = -1;
+    m_pProgress.reset();
+}
+
+} // namespace vdesk

@@ -1,0 +1,87 @@
+#include "Text.hpp"
+
+#include <cstdio>
+
+#include "vona/Strings.hpp"
+#include "vona/TextConversion.hpp"
+
+namespace vdesk {
+
+namespace {
+
+vona::Int32 localEncoding()
+{
+    static const vona::Int32 nEncoding = vona::getSystemTextEncoding();
+    return nEncoding;
+}
+
+void appendEscaped(std::string& rOut, char32_t c)
+{
+    char aBuffer[8];
+    std::snprintf(aBuffer, sizeof aBuffer, "\\u%04x", unsigned(c));
+    rOut += aBuffer;
+}
+
+} // namespace
+
+String fromLocal(const std::string& rBytes)
+{
+    return vona::convertTextToUnicode(rBytes, localEncoding(), vona::VONA_TEXTTOUNICODE_FLAGS);
+}
+
+std::string toLocal(const String& rText)
+{
+    return vona::convertUnicodeToText(rText, localEncoding(), vona::VONA_UNICODETOTEXT_FLAGS);
+}
+
+std::string jsonString(const String& rText)
+{
+    std::string aOut = "\"";
+    for (char16_t c : rText) {
+        switch (c) {
+        case u'"':
+            aOut += "\\\"";
+            break;
+        case u'\\':
+            aOut += "\\\\";
+            break;
+        case u'\n':
+            aOut += "\\n";
+            break;
+        case u'\r':
+            aOut += "\\r";
+            break;
+        case u'\t':
+            aOut += "\\t";
+            break;
+        default:
+            if (c < 0x20 || (c >= 0xE000 && c < 0xF900) || (c >= 0xD800 && c < 0xE000))
+                appendEscaped(aOut, c);
+            else
+                aOut += vona::toUtf8(std::u16string_view(&c, 1));
+        }
+    }
+    return aOut + "\"";
+}
+
+std::string jsonString(const std::string& rUtf8) { return jsonString(vona::fromUtf8(rUtf8)); }
+
+std::string isoDate(const vona::util::DateTime& rDate)
+{
+    char aBuffer[64];
+    std::snprintf(aBuffer, sizeof aBuffer, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned(rDate.Year),
+        unsigned(rDate.Month), unsigned(rDate.Day), unsigned(rDate.Hours), unsigned(rDate.Minutes),
+        unsigned(rDate.Seconds));
+    return aBuffer;
+}
+
+std::string isoDate(std::time_t nTime)
+{
+    std::tm aLocal {};
+    localtime_r(&nTime, &aLocal);
+    char aBuffer[32];
+    std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &aLocal);
+    return aBuffer;
+}
+
+} // namespace vdesk

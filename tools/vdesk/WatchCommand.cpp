@@ -1,0 +1,61 @@
+// watch: content and property change events as they happen.
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "Commands.hpp"
+#include "Entries.hpp"
+#include "EventPrinter.hpp"
+
+namespace vdesk {
+
+using namespace com::kel::vona;
+
+namespace {
+
+volatile std::sig_atomic_t g_bInterrupted = 0;
+
+void onInterrupt(int) { g_bInterrupted = 1; }
+
+} // namespace
+
+int runWatch(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(1, true, "watch TARGET... [--for SECONDS]");
+    long nSeconds = rArguments.number("--for", 0);
+    Reference<EventPrinter> xPrinter(new EventPrinter(rSession.output()));
+    Reference<ucb::XContentEventListener> xContentListener(xPrinter.get());
+    Reference<beans::XPropertiesChangeListener> xPropertyListener(xPrinter.get());
+
+    std::vector<Reference<ucb::XContent>> aWatched;
+    for (const std::string& rArgument : rArguments.positional()) {
+        Target aTarget = rSession.target(rArgument);
+        auto xContent = rSession.require(aTarget);
+        xContent->addContentEventListener(xContentListener);
+        Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
+        if (xProperties.is())
+            xProperties->addPropertiesChangeListener({}, xPropertyListener);
+        // Opening a folder makes it know its children, so that it can tell
+        // which come and go; the children themselves are watched through it.
+        if (readEntry(rSession, xContent).bFolder)
+            forEachChild(rSession, xContent, 0, aTarget.aShown, [](const auto&) {});
+        aWatched.push_back(xContent);
+    }
+
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    // Events arrive on the change notifier's thread; this one only waits.
+    for (long nTicks = 0; !g_bInterrupted && (nSeconds == 0 || nTicks < nSeconds * 10); ++nTicks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    for (const auto& xContent : aWatched) {
+        xContent->removeContentEventListener(xContentListener);
+        Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
+        if (xProperties.is())
+            xProperties->removePropertiesChangeListener({}, xPropertyListener);
+    }
+    return 0;
+}
+
+} // namespace vdesk

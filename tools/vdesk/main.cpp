@@ -1,0 +1,116 @@
+// vdesk: the command-line client of the desktop provider.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Commands.hpp"
+#include "Failure.hpp"
+#include "Output.hpp"
+#include "Session.hpp"
+#include "com/kel/vona/lang.hpp"
+#include "vona/Strings.hpp"
+
+using namespace vdesk;
+
+namespace {
+
+const std::vector<OptionSpec> GLOBAL_OPTIONS = { { "--json", false }, { "--answer", true },
+    { "--interval", true }, { "--help", false }, { "-h", false } };
+
+const char* const ANSWERS[] = { "abort", "retry", "approve", "disapprove" };
+
+void printHelp()
+{
+    std::printf("usage: vdesk [--json] [--answer abort|retry|approve|disapprove] [--interval N] "
+                "COMMAND ...\n\ncommands:\n");
+    for (const auto& rCommand : commands())
+        std::printf("  %s\n", rCommand.pUsage);
+    std::printf("\nvdesk COMMAND --help tells more about a command.\n");
+}
+
+void printCommandHelp(const CommandSpec& rCommand)
+{
+    std::printf("usage: vdesk %s\n\n%s\n", rCommand.pUsage, rCommand.pHelp);
+}
+
+// The command is the first word that is neither an option nor an option's
+// value; it is taken out of the words. Null when there is none.
+const CommandSpec* takeCommand(std::vector<std::string>& rWords)
+{
+    for (std::size_t i = 0; i < rWords.size(); ++i) {
+        if (rWords[i] == "--answer" || rWords[i] == "--interval") {
+            ++i;
+            continue;
+        }
+        if (!rWords[i].empty() && rWords[i][0] == '-')
+            continue;
+        for (const auto& rCommand : commands()) {
+            if (rWords[i] == rCommand.pName) {
+                rWords.erase(rWords.begin() + std::ptrdiff_t(i));
+                return &rCommand;
+            }
+        }
+        throw Failure(EXIT_USAGE, "unknown command '" + rWords[i] + "' (see vdesk --help)");
+    }
+    return nullptr;
+}
+
+// The change notifier reads its interval when the provider starts.
+void setPollingInterval(const Arguments& rArguments, const CommandSpec& rCommand)
+{
+    long nDefault = std::string(rCommand.pName) == "watch" ? 2 : 0;
+    long nInterval = rArguments.number("--interval", nDefault);
+    if (nInterval > 0)
+        setenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL", std::to_string(nInterval).c_str(), 1);
+}
+
+int run(std::vector<std::string> aWords, bool& rJson)
+{
+    const CommandSpec* pCommand = takeCommand(aWords);
+    std::vector<OptionSpec> aKnown = GLOBAL_OPTIONS;
+    if (pCommand)
+        aKnown.insert(aKnown.end(), pCommand->aOptions.begin(), pCommand->aOptions.end());
+    Arguments aArguments = Arguments::parse(aWords, aKnown);
+    rJson = aArguments.has("--json");
+    bool bHelp = aArguments.has("--help") || aArguments.has("-h");
+    if (!pCommand) {
+        printHelp();
+        return bHelp ? 0 : EXIT_USAGE;
+    }
+    if (bHelp) {
+        printCommandHelp(*pCommand);
+        return 0;
+    }
+    std::string aAnswer = aArguments.value("--answer", "abort");
+    if (std::find(std::begin(ANSWERS), std::end(ANSWERS), aAnswer) == std::end(ANSWERS))
+        throw Failure(EXIT_USAGE, "--answer takes abort, retry, approve or disapprove");
+    setPollingInterval(aArguments, *pCommand);
+
+    Output aOutput(rJson, std::string(pCommand->pName) == "watch");
+    Session aSession(aOutput, aAnswer);
+    return pCommand->pRun(aSession, aArguments);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool bJson = false;
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc), bJson);
+    } catch (const Failure& rFailure) {
+        Output(bJson, false).error(rFailure.what());
+        return rFailure.exitCode();
+    } catch (const vona::lang::Exception& rException) {
+        std::string aMessage = rException.what();
+        Output(bJson, false)
+            .error(aMessage.empty() ? "the provider refused the request" : aMessage);
+        return EXIT_NOT_DONE;
+    } catch (const std::exception& rException) {
+        Output(bJson, false).error(rException.what());
+        return EXIT_NOT_DONE;
+    }
+}
