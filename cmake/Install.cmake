@@ -1,0 +1,26 @@
+# Libraries find each other in their own folder once installed.
+foreach(lib vona filehelper unxdesktop desktopprovider)
+  if(TARGET ${lib})
+    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+endforeach()
+
+# The installed registry names the component libraries relative to itself, so
+# that the installation works wherever it is put.
+get_property(components GLOBAL PROPERTY VONA_COMPONENTS)
+set(installed_libs)
+foreach(component ${components})
+  list(APPEND installed_libs "\${CMAKE_INSTALL_PREFIX}/${VONA_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${component}>")
+endforeach()
+if(TARGET vona-register AND components)
+  install(CODE "
+    set(registry \"\${CMAKE_INSTALL_PREFIX}/${VONA_INSTALL_LIBDIR}/vona.registry\")
+    file(REMOVE \"\${registry}\")
+    execute_process(COMMAND \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vona-register\"
+                            --relative \"\${registry}\" ${installed_libs}
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR \"registering the installed components failed\")
+    endif()
+  ")
+endif()
