@@ -37,19 +37,21 @@ bool Thread::create(std::function<void()> aFunction)
     if (m_aThread.joinable() || isRunning())
         return false;
     std::shared_ptr<State> pState = m_pState;
-    {
-        std::lock_guard aLock(pState->aMutex);
-        pState->bRunning = true;
-        pState->bStop = false;
-    }
+    // The new thread waits for this lock, so that it sees m_aThread assigned
+    // (it may destroy this object, which reads m_aThread).
+    std::unique_lock aLock(pState->aMutex);
+    pState->bRunning = true;
+    pState->bStop = false;
     try {
         m_aThread = std::thread([pState, aFunction = std::move(aFunction)] {
+            {
+                std::lock_guard aStarted(pState->aMutex);
+            }
             aFunction();
-            std::lock_guard aLock(pState->aMutex);
+            std::lock_guard aEnded(pState->aMutex);
             pState->bRunning = false;
         });
     } catch (const std::system_error&) {
-        std::lock_guard aLock(pState->aMutex);
         pState->bRunning = false;
         return false;
     }
