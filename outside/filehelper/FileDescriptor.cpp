@@ -32,4 +32,6 @@ int FileDescriptor::close()
     return nResult == 0 || errno == EINTR ? 0 : errno;
 }
 
+int FileDescriptor::release() { return std::exchange(m_nFd, -1); }
+
 } // namespace com::kel::vona::hierarchy::filehelper

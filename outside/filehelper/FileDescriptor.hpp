@@ -21,6 +21,8 @@ public:
     // Closes now and returns 0 or the error number of close, which for a
     // written file can be the first report of a failed write.
     int close();
+    // Gives the descriptor up to the caller, who closes it.
+    int release();
 
 private:
     int m_nFd = -1;

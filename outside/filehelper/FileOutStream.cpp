@@ -1,0 +1,255 @@
+#include "filehelper/FileOutStream.hpp"
+
+#include "DirectoryReader.hpp"
+#include "FileDescriptor.hpp"
+#include "PathText.hpp"
+#include "TemporaryName.hpp"
+#include "filehelper/file_helper.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace com::kel::vona::hierarchy {
+
+using namespace filehelper;
+
+namespace {
+
+constexpr int nMaxLinks = 40; // as the kernel's own limit on following links
+constexpr int nCreateTries = 16;
+
+bool sameFile(const struct stat& rA, const struct stat& rB)
+{
+    return rA.st_dev == rB.st_dev && rA.st_ino == rB.st_ino;
+}
+
+// The path that writing to rPath really changes: links are followed, so
+// that writing through a link replaces the file it names, not the link.
+int followLinks(const std::string& rPath, std::string& rTarget)
+{
+    rTarget = rPath;
+    for (int nHop = 0; nHop < nMaxLinks; ++nHop) {
+        struct stat aStat;
+        if (::lstat(rTarget.c_str(), &aStat) != 0 || !S_ISLNK(aStat.st_mode))
+            return 0;
+        rTarget = file_helper::resolveLink(rTarget);
+        if (rTarget.empty())
+            return errno ? errno : EINVAL;
+    }
+    return ELOOP;
+}
+
+// A temporary file is in use while its writer holds the lock on it; one
+// that can be locked was left by a writer that died.
+void removeLeftovers(int nDirFd, const std::string& rTargetName)
+{
+    std::vector<std::string> aCandidates;
+    DirectoryReader aReader(::dup(nDirFd));
+    while (const dirent* pEntry = aReader.next()) {
+        if (isTemporaryNameFor(pEntry->d_name, rTargetName))
+            aCandidates.emplace_back(pEntry->d_name);
+    }
+    for (const std::string& rName : aCandidates) {
+        const FileDescriptor aFd(
+            ::openat(nDirFd, rName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat aOpened, aNamed;
+        if (aFd.valid() && ::fstat(aFd.get(), &aOpened) == 0 && S_ISREG(aOpened.st_mode)
+            && ::flock(aFd.get(), LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(nDirFd, rName.c_str(), &aNamed, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(aOpened, aNamed))
+            ::unlinkat(nDirFd, rName.c_str(), 0);
+    }
+}
+
+int lockFile(int nFd)
+{
+    while (::flock(nFd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Creates and locks a new temporary file; nothing may be at its name.
+int createLocked(int nDirFd, const std::string& rName, FileDescriptor& rFd)
+{
+    rFd = FileDescriptor(::openat(
+        nDirFd, rName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!rFd.valid())
+        return errno;
+    if (lockFile(rFd.get()) != 0)
+        return 0; // without locks a cleaner might take it; the rename would then fail, safely
+    // A cleaner may have removed it between creation and lock: then start anew.
+    struct stat aOpened, aNamed;
+    if (::fstat(rFd.get(), &aOpened) == 0
+        && ::fstatat(nDirFd, rName.c_str(), &aNamed, AT_SYMLINK_NOFOLLOW) == 0
+        && sameFile(aOpened, aNamed))
+        return 0;
+    rFd = FileDescriptor();
+    return EEXIST;
+}
+
+// The temporary takes over the target's permission bits and, where we may,
+// its owner, so that replacing the file changes nothing but its contents.
+int adoptAttributes(int nFd, const struct stat& rTarget)
+{
+    if (rTarget.st_uid != ::geteuid() || rTarget.st_gid != ::getegid())
+        (void)!::fchown(nFd, rTarget.st_uid, rTarget.st_gid);
+    return ::fchmod(nFd, rTarget.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+int writeAll(int nFd, const Int8* pData, std::size_t nSize)
+{
+    while (nSize > 0) {
+        const ssize_t nWritten = ::write(nFd, pData, nSize);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        pData += nWritten;
+        nSize -= static_cast<std::size_t>(nWritten);
+    }
+    return 0;
+}
+
+} // namespace
+
+FileOutStream::FileOutStream(const std::string& rPath)
+{
+    m_nError = openTarget(rPath);
+    if (m_nError == 0)
+        m_eState = State::Open;
+    else
+        discardTemporary();
+}
+
+int FileOutStream::openTarget(const std::string& rPath)
+{
+    std::string aTarget;
+    if (const int nError = followLinks(rPath, aTarget))
+        return nError;
+    struct stat aStat;
+    const bool bExists = ::lstat(aTarget.c_str(), &aStat) == 0;
+    if (bExists && S_ISDIR(aStat.st_mode))
+        return EISDIR;
+    // Only a regular file can be replaced by renaming: a device or pipe would
+    // be swapped for a plain file.
+    if (bExists && !S_ISREG(aStat.st_mode))
+        return EINVAL;
+    // Replacing by rename needs no write permission on the file; a file the
+    // user may not write stays as it is, as with any other writer.
+    if (bExists && ::faccessat(AT_FDCWD, aTarget.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    m_aTargetName = lastComponent(aTarget);
+    m_nDirFd = ::open(parentPath(aTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_nDirFd < 0)
+        return errno;
+    removeLeftovers(m_nDirFd, m_aTargetName);
+    FileDescriptor aFd;
+    int nError = EEXIST;
+    for (int nTry = 0; nTry < nCreateTries && nError == EEXIST; ++nTry) {
+        m_aTempName = temporaryNameFor(m_aTargetName);
+        nError = createLocked(m_nDirFd, m_aTempName, aFd);
+    }
+    if (nError != 0) {
+        m_aTempName.clear();
+        return nError;
+    }
+    m_nFd = aFd.release();
+    return bExists ? adoptAttributes(m_nFd, aStat) : 0;
+}
+
+FileOutStream::~FileOutStream()
+{
+    discardTemporary();
+    if (m_nDirFd >= 0)
+        ::close(m_nDirFd);
+}
+
+void FileOutStream::discardTemporary()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_nFd = -1;
+    if (!m_aTempName.empty())
+        ::unlinkat(m_nDirFd, m_aTempName.c_str(), 0);
+    m_aTempName.clear();
+}
+
+bool FileOutStream::isOpen() const
+{
+    Guard aGuard(m_aMutex);
+    return m_eState == State::Open;
+}
+
+int FileOutStream::getError() const
+{
+    Guard aGuard(m_aMutex);
+    return m_nError;
+}
+
+Any FileOutStream::queryInterface(const Type& rType)
+{
+    Any aAnswer = queryInterfaces(rType, static_cast<io::XOutputStream*>(this));
+    return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+}
+
+void FileOutStream::fail(int nError, const char* pWhat)
+{
+    m_nError = nError;
+    m_eState = State::Failed;
+    discardTemporary();
+    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + std::strerror(nError)));
+}
+
+void FileOutStream::writeBytes(const Sequence<Int8>& rData)
+{
+    Guard aGuard(m_aMutex);
+    if (m_eState != State::Open)
+        throw io::NotConnectedException(u"the file is not open for writing");
+    if (const int nError = writeAll(m_nFd, rData.getConstArray(), rData.size()))
+        fail(nError, "write failed");
+}
+
+void FileOutStream::flush()
+{
+    Guard aGuard(m_aMutex);
+    // Nothing is held back in memory; the data reaches the disk at closeOutput.
+    if (m_eState != State::Open)
+        throw io::NotConnectedException(u"the file is not open for writing");
+}
+
+void FileOutStream::closeOutput()
+{
+    Guard aGuard(m_aMutex);
+    if (m_eState == State::Committed)
+        return;
+    if (m_eState != State::Open)
+        throw io::NotConnectedException(u"the file was not written");
+    commit();
+}
+
+void FileOutStream::commit()
+{
+    // Data on disk before the new name, so that a crash leaves the old file
+    // or the new one, never an empty or partial one.
+    if (::fsync(m_nFd) != 0)
+        fail(errno, "cannot save the file");
+    const int nClose = ::close(m_nFd);
+    m_nFd = -1;
+    if (nClose != 0 && errno != EINTR)
+        fail(errno, "cannot save the file");
+    if (::renameat(m_nDirFd, m_aTempName.c_str(), m_nDirFd, m_aTargetName.c_str()) != 0)
+        fail(errno, "cannot replace the file");
+    m_aTempName.clear();
+    m_eState = State::Committed;
+    ::fsync(m_nDirFd); // the old file is safe either way; this only makes the new one last
+}
+
+} // namespace com::kel::vona::hierarchy

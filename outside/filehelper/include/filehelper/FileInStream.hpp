@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <com/kel/vona/hierarchy.hpp>
+#include <com/kel/vona/io.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/WeakObject.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+// Reads a file as a byte stream and, for text formats, line by line. Lines
+// end at LF, CR LF or a lone CR; a last line without terminator is still
+// delivered. Each line comes without its terminator and ended by a zero
+// byte, so a blank line is a single zero byte and an empty sequence means
+// the end of the input.
+class FileInStream final : public WeakObject, public io::XInputStream, public XLineInputStream {
+public:
+    explicit FileInStream(const std::string& rPath);
+    ~FileInStream() override;
+
+    // Whether the file is open; right after construction, whether opening
+    // worked. getError() then tells why not (ENOENT, EACCES, EISDIR...).
+    bool isOpen() const;
+    int getError() const;
+
+    Any queryInterface(const Type& rType) override;
+    VONA_FORWARD_REFCOUNT(WeakObject)
+
+    Int32 readBytes(Sequence<Int8>& rData, Int32 nBytesToRead) override;
+    Int32 readSomeBytes(Sequence<Int8>& rData, Int32 nMaxBytesToRead) override;
+    void skipBytes(Int32 nBytesToSkip) override;
+    Int32 available() override;
+    // Closing twice is harmless; any other call afterwards throws
+    // io::NotConnectedException.
+    void closeInput() override;
+
+    Sequence<Int8> readLine() override;
+
+private:
+    void checkOpen() const;
+    void checkLength(Int32 nLength) const;
+    bool fillBuffer();
+    std::size_t readInto(Int8* pTarget, std::size_t nSize);
+    std::size_t takeBuffered(Int8* pTarget, std::size_t nSize);
+    void skipPendingLineFeed();
+
+    mutable Mutex m_aMutex;
+    int m_nFd = -1;
+    int m_nError = 0;
+    bool m_bRegular = false;
+    std::vector<Int8> m_aBuffer;
+    std::size_t m_nBufferStart = 0;
+    std::size_t m_nBufferEnd = 0;
+    // The last line ended with CR: an LF right after it belongs to it.
+    bool m_bSkipLineFeed = false;
+};
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include <com/kel/vona/io.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/WeakObject.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+// Writes a file so that it is replaced whole or not at all: the data goes
+// into a new temporary file beside the target (".vona-tmp-...", created
+// exclusively), which closeOutput puts on disk and renames over the target.
+// The target keeps its permission bits (a new one gets 0666 less the umask);
+// a link is written through, not replaced. Released without closeOutput, or
+// after a failed write, the temporary file goes and the target stays as it
+// was. Temporary files that a crashed writer of the same target left are
+// removed when the next one starts; one still being written is left alone.
+class FileOutStream final : public WeakObject, public io::XOutputStream {
+public:
+    explicit FileOutStream(const std::string& rPath);
+    ~FileOutStream() override;
+
+    // Whether the stream accepts data; right after construction, whether it
+    // could be opened. getError() then tells why not (ENOENT, EACCES, ...).
+    bool isOpen() const;
+    int getError() const;
+
+    Any queryInterface(const Type& rType) override;
+    VONA_FORWARD_REFCOUNT(WeakObject)
+
+    // Failures throw io::IOException and leave the target untouched; after
+    // one, and after closeOutput, writes throw io::NotConnectedException.
+    void writeBytes(const Sequence<Int8>& rData) override;
+    void flush() override;
+    // Closing a committed stream again is harmless.
+    void closeOutput() override;
+
+private:
+    enum class State { NotOpened, Open, Committed, Failed };
+
+    int openTarget(const std::string& rPath);
+    void commit();
+    [[noreturn]] void fail(int nError, const char* pWhat);
+    void discardTemporary();
+
+    mutable Mutex m_aMutex;
+    State m_eState = State::NotOpened;
+    int m_nError = 0;
+    int m_nDirFd = -1;
+    int m_nFd = -1;
+    std::string m_aTargetName;
+    std::string m_aTempName;
+};
+
+} // namespace com::kel::vona::hierarchy
