@@ -22,16 +22,18 @@ int hexValue(char16_t c)
     return -1;
 }
 
-// A plain path, or a "file://" URL whose %XX escapes stand for bytes.
+// A plain path, or a "file://" URL whose %XX escapes stand for bytes. File
+// names are UTF-8 whatever the locale; undecodable bytes come as private-use
+// code points (see TextConversion.hpp) and go back as the same bytes.
 std::string urlToPath(const String& rURL)
 {
     constexpr std::u16string_view aScheme = u"file://";
     if (rURL.substr(0, aScheme.size()) != aScheme)
-        return convertUnicodeToText(rURL, getSystemTextEncoding(), VONA_UNICODETOTEXT_FLAGS);
+        return convertUnicodeToText(rURL, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS);
     std::string aPath;
     String aRun;
     auto flushRun = [&] {
-        aPath += convertUnicodeToText(aRun, getSystemTextEncoding(), VONA_UNICODETOTEXT_FLAGS);
+        aPath += convertUnicodeToText(aRun, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS);
         aRun.clear();
     };
     for (std::size_t i = aScheme.size(); i < rURL.size(); ++i) {
