@@ -41,7 +41,11 @@ int runWatch(Session& rSession, const Arguments& rArguments)
         if (readEntry(rSession, xContent).bFolder)
             forEachChild(rSession, xContent, 0, aTarget.aShown, [](const auto&) {});
         aWatched.push_back(xContent);
+        // Tells a script from when on changes are seen.
+        if (rSession.output().json())
+            rSession.output().record(JsonRecord("watching").text("url", aTarget.aURL));
     }
+    rSession.output().flush();
 
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);

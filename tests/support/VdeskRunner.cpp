@@ -1,0 +1,104 @@
+#include "support/VdeskRunner.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace com::kel::vona::test {
+
+namespace {
+
+std::string makeFile(const std::string& rContents)
+{
+    char aName[] = "/tmp/vdesk-test-XXXXXX";
+    int nDescriptor = mkstemp(aName);
+    if (nDescriptor < 0
+        || write(nDescriptor, rContents.data(), rContents.size()) != ssize_t(rContents.size()))
+        throw std::runtime_error("cannot make a file for the client");
+    close(nDescriptor);
+    return aName;
+}
+
+std::string readFile(const std::string& rPath)
+{
+    std::ifstream aIn(rPath, std::ios::binary);
+    std::ostringstream aText;
+    aText << aIn.rdbuf();
+    return aText.str();
+}
+
+} // namespace
+
+VdeskProcess::VdeskProcess(const std::vector<std::string>& rArguments, const std::string& rInput)
+    : m_aOutName(makeFile("")), m_aErrName(makeFile("")), m_aInName(makeFile(rInput))
+{
+    m_nPid = fork();
+    if (m_nPid == 0) {
+        dup2(open(m_aInName.c_str(), O_RDONLY), STDIN_FILENO);
+        dup2(open(m_aOutName.c_str(), O_WRONLY), STDOUT_FILENO);
+        dup2(open(m_aErrName.c_str(), O_WRONLY), STDERR_FILENO);
+        std::string aProgram = VONA_TEST_BINDIR "/vdesk";
+        std::vector<char*> aArgv{aProgram.data()};
+        for (const auto& rArgument : rArguments)
+            aArgv.push_back(const_cast<char*>(rArgument.c_str()));
+        aArgv.push_back(nullptr);
+        execv(aProgram.c_str(), aArgv.data());
+        _exit(127);
+    }
+}
+
+VdeskProcess::~VdeskProcess()
+{
+    if (m_nPid > 0)
+        wait();
+    unlink(m_aOutName.c_str());
+    unlink(m_aErrName.c_str());
+    unlink(m_aInName.c_str());
+}
+
+std::string VdeskProcess::outputSoFar() const { return readFile(m_aOutName); }
+
+bool VdeskProcess::waitForOutput(const std::string& rText) const
+{
+    // Polls without a deadline of its own: the test's timeout is the limit.
+    while (outputSoFar().find(rText) == std::string::npos) {
+        if (waitpid(m_nPid, nullptr, WNOHANG) != 0)
+            return outputSoFar().find(rText) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+VdeskResult VdeskProcess::wait()
+{
+    int nStatus = 0;
+    waitpid(m_nPid, &nStatus, 0);
+    m_nPid = -1;
+    VdeskResult aResult;
+    aResult.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    aResult.aOut = readFile(m_aOutName);
+    aResult.aErr = readFile(m_aErrName);
+    return aResult;
+}
+
+VdeskResult runVdesk(const std::vector<std::string>& rArguments, const std::string& rInput)
+{
+    return VdeskProcess(rArguments, rInput).wait();
+}
+
+std::vector<std::string> linesOf(const std::string& rText)
+{
+    std::vector<std::string> aLines;
+    std::istringstream aStream(rText);
+    for (std::string aLine; std::getline(aStream, aLine);)
+        aLines.push_back(aLine);
+    return aLines;
+}
+
+} // namespace com::kel::vona::test

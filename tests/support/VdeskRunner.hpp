@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace com::kel::vona::test {
+
+struct VdeskResult {
+    int nExit = -1;
+    std::string aOut;
+    std::string aErr;
+};
+
+// The built client, started with the given arguments and standard input in
+// the current environment (which a TempTree has pointed at a private home).
+// Its output goes to files, so that large outputs cannot block it.
+class VdeskProcess {
+public:
+    explicit VdeskProcess(const std::vector<std::string>& rArguments, const std::string& rInput = "");
+    ~VdeskProcess();
+    VdeskProcess(const VdeskProcess&) = delete;
+    VdeskProcess& operator=(const VdeskProcess&) = delete;
+
+    // What it has written to standard output so far.
+    std::string outputSoFar() const;
+    // Waits until standard output holds the text (or the process ended).
+    bool waitForOutput(const std::string& rText) const;
+    VdeskResult wait();
+
+private:
+    pid_t m_nPid = -1;
+    std::string m_aOutName;
+    std::string m_aErrName;
+    std::string m_aInName;
+};
+
+VdeskResult runVdesk(const std::vector<std::string>& rArguments, const std::string& rInput = "");
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& rText);
+
+} // namespace com::kel::vona::test
