@@ -41,23 +41,40 @@ KeyFile::KeyFile(const std::string& rText)
         aLine.aGroup = aGroup;
         m_aLines.push_back(std::move(aLine));
     }
+    buildIndex();
+}
+
+std::string KeyFile::indexKey(const std::string& rGroup, const std::string& rKey)
+{
+    return rGroup + '\n' + rKey;
+}
+
+void KeyFile::buildIndex()
+{
+    m_aIndex.clear();
+    std::unordered_map<std::string, bool> aGroupDone;
+    std::string aCurrent;
+    bool bFirstOccurrence = false;
+    for (std::size_t i = 0; i < m_aLines.size(); ++i) {
+        const Line& rLine = m_aLines[i];
+        if (rLine.bHeader) {
+            if (bFirstOccurrence)
+                aGroupDone[aCurrent] = true;
+            aCurrent = rLine.aGroup;
+            bFirstOccurrence = !aGroupDone[aCurrent];
+        } else if (bFirstOccurrence && !rLine.aKey.empty()) {
+            m_aIndex.emplace(indexKey(rLine.aGroup, rLine.aKey), i);
+        }
+    }
 }
 
 std::optional<std::string> KeyFile::getValue(const std::string& rGroup,
                                              const std::string& rKey) const
 {
-    bool bInGroup = false;
-    bool bGroupSeen = false;
-    for (const Line& rLine : m_aLines) {
-        if (rLine.bHeader) {
-            if (bInGroup)
-                bGroupSeen = true;
-            bInGroup = !bGroupSeen && rLine.aGroup == rGroup;
-        } else if (bInGroup && rLine.aKey == rKey) {
-            return rLine.aValue;
-        }
-    }
-    return std::nullopt;
+    auto aFound = m_aIndex.find(indexKey(rGroup, rKey));
+    if (aFound == m_aIndex.end())
+        return std::nullopt;
+    return m_aLines[aFound->second].aValue;
 }
 
 bool KeyFile::setValue(const std::string& rGroup, const std::string& rKey,
@@ -86,6 +103,7 @@ bool KeyFile::setValue(const std::string& rGroup, const std::string& rKey,
         return false;
     Line aLine{rKey + '=' + rValue, rGroup, rKey, rValue, false};
     m_aLines.insert(m_aLines.begin() + static_cast<std::ptrdiff_t>(nInsert + 1), std::move(aLine));
+    buildIndex();
     return true;
 }
 

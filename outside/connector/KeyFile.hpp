@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -35,7 +36,13 @@ private:
         bool bHeader = false;
     };
 
+    void buildIndex();
+    static std::string indexKey(const std::string& rGroup, const std::string& rKey);
+
     std::vector<Line> m_aLines;
+    // Line of each key of the first group of each name: icon theme indexes hold hundreds of
+    // groups, read key by key.
+    std::unordered_map<std::string, std::size_t> m_aIndex;
     bool m_bFinalNewline = true;
 };
 
