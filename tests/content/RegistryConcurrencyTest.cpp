@@ -1,0 +1,59 @@
+// Many threads making, finding and dropping the content of one path: the
+// registry never hands out a content that is being destroyed, and every
+// content is disposed exactly once.
+#include "content/ContentFixture.hpp"
+
+#include <thread>
+
+namespace com::kel::vona::test {
+namespace {
+
+std::atomic<int> g_nAlive { 0 };
+std::atomic<int> g_nDisposed { 0 };
+
+class CountedContent : public PlainContent {
+public:
+    using PlainContent::PlainContent;
+    ~CountedContent() override { --g_nAlive; }
+    void doDispose() override { ++g_nDisposed; }
+};
+
+class RegistryConcurrencyTest : public ContentTest { };
+
+TEST_F(RegistryConcurrencyTest, LookupAndLastReleaseRaceSafely)
+{
+    std::string aPath = m_aTree.writeFile("shared", "");
+    String aName = u16(aPath);
+    struct stat aStat = lstatOf(aPath);
+    std::atomic<int> nMade { 0 };
+    auto aWork = [&] {
+        for (int n = 0; n < 2000; ++n) {
+            DesktopContent::ContentEntry aEntry;
+            {
+                Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
+                aEntry = DesktopContent::findDesktopContent(aName);
+                if (!aEntry.is()) {
+                    ++g_nAlive;
+                    ++nMade;
+                    auto* pNew = new CountedContent(aName, m_xConnector.get(), aStat);
+                    aEntry = { pNew, Reference<ucb::XContent>(pNew) };
+                }
+            }
+            // Found or made, the content answers while held.
+            EXPECT_EQ(aEntry.pContent->getPath(), aName);
+            if (n % 3 == 0)
+                DesktopContent::findDesktopContent(aName);
+        }
+    };
+    std::vector<std::thread> aThreads;
+    for (int n = 0; n < 6; ++n)
+        aThreads.emplace_back(aWork);
+    for (auto& rThread : aThreads)
+        rThread.join();
+    EXPECT_EQ(g_nAlive.load(), 0);
+    EXPECT_EQ(g_nDisposed.load(), nMade.load());
+    EXPECT_FALSE(DesktopContent::findDesktopContent(aName).is());
+}
+
+} // namespace
+} // namespace com::kel::vona::test
