@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace com::kel::vona::test {
 namespace {
@@ -24,8 +26,31 @@ Reference<ucb::XContentIdentifier> identifier(const String& rLocation, const Str
     return new hierarchy::DesktopIdentifier(rLocation, rScheme);
 }
 
+// Puts the locale and display variables back as they were.
+class EnvironmentScope {
+public:
+    EnvironmentScope()
+    {
+        for (const char* pName : aNames)
+            if (const char* pValue = std::getenv(pName))
+                m_aSaved[pName] = pValue;
+    }
+    ~EnvironmentScope()
+    {
+        for (const char* pName : aNames) {
+            auto aFound = m_aSaved.find(pName);
+            aFound == m_aSaved.end() ? unsetenv(pName) : setenv(pName, aFound->second.c_str(), 1);
+        }
+    }
+
+private:
+    static constexpr const char* aNames[] = {"DISPLAY", "LANG", "LC_ALL", "LC_CTYPE"};
+    std::map<std::string, std::string> m_aSaved;
+};
+
 class ProviderTest : public ::testing::Test {
 protected:
+    EnvironmentScope m_aEnvironment;
     TempTree m_aTree;
     Reference<FakeConnectorManager> m_xManager = new FakeConnectorManager;
     Reference<FakeServiceManager> m_xServices = servicesWith(m_xManager);
@@ -78,7 +103,7 @@ TEST_F(ProviderTest, LateInitFromAScrubbedEnvironment)
         unsetenv(pName);
     m_xRoot->lateInit();
     ASSERT_EQ(m_xManager->environments().size(), 1u);
-    const UnxDesktopEnvironment& rEnvironment = m_xManager->environments()[0];
+    const UnxDesktopEnvironment rEnvironment = m_xManager->environments()[0];
     EXPECT_EQ(rEnvironment.display, u"");
     EXPECT_EQ(rEnvironment.lang, u"C");
     EXPECT_EQ(rEnvironment.user, currentUser());
