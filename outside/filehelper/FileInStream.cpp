@@ -39,6 +39,7 @@ FileInStream::FileInStream(const std::string& rPath)
         return;
     }
     m_bRegular = S_ISREG(aStat.st_mode);
+    m_nSizeAtOpen = aStat.st_size;
     ::fcntl(m_nFd, F_SETFL, ::fcntl(m_nFd, F_GETFL) & ~O_NONBLOCK);
 }
 

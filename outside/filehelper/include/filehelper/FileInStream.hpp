@@ -24,6 +24,9 @@ public:
     // worked. getError() then tells why not (ENOENT, EACCES, EISDIR...).
     bool isOpen() const;
     int getError() const;
+    // What was opened: a regular file (not a pipe or a device), and its size then.
+    bool isRegularFile() const { return m_bRegular; }
+    Int64 getSizeAtOpen() const { return m_nSizeAtOpen; }
 
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -50,6 +53,7 @@ private:
     int m_nFd = -1;
     int m_nError = 0;
     bool m_bRegular = false;
+    Int64 m_nSizeAtOpen = 0;
     std::vector<Int8> m_aBuffer;
     std::size_t m_nBufferStart = 0;
     std::size_t m_nBufferEnd = 0;
