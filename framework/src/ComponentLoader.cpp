@@ -20,6 +20,13 @@ namespace {
         u"service " + rServiceName + u": library " + aLibrary + u": " + fromUtf8(rWhat));
 }
 
+// dlerror() mostly begins with the library's path, which the message has already.
+std::string loadError(const std::string& rLibrary)
+{
+    std::string aError = ::dlerror();
+    return aError.rfind(rLibrary + ": ", 0) == 0 ? aError.substr(rLibrary.size() + 2) : aError;
+}
+
 } // namespace
 
 Reference<lang::XSingleServiceFactory> activateComponentFactory(const std::string& rLibrary,
@@ -28,7 +35,7 @@ Reference<lang::XSingleServiceFactory> activateComponentFactory(const std::strin
 {
     void* pLibrary = ::dlopen(rLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!pLibrary)
-        fail(rLibrary, rServiceName, std::string("cannot be loaded: ") + ::dlerror());
+        fail(rLibrary, rServiceName, "cannot be loaded: " + loadError(rLibrary));
     auto pCreateFactory = reinterpret_cast<CreateComponentFactoryFunction>(
         ::dlsym(pLibrary, CREATE_COMPONENT_FACTORY_SYMBOL));
     if (!pCreateFactory)

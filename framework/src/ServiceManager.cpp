@@ -41,7 +41,8 @@ std::vector<ServiceManager::Component> readComponents(const std::string& rRegist
             continue;
         ServiceManager::Component aComponent;
         aComponent.aImplementationName = lastComponent(xImplementation->getKeyName());
-        aComponent.aLibrary = (aFolder / stringToPath(xLocation->getStringValue())).string();
+        aComponent.aLibrary
+            = (aFolder / stringToPath(xLocation->getStringValue())).lexically_normal().string();
         if (Reference<registry::XRegistryKey> xServices
             = xImplementation->openKey(u"VONA/SERVICES"))
             for (const String& rService : xServices->getKeyNames())

@@ -45,8 +45,12 @@ void copyKey(
 Reference<registry::XSimpleRegistry> describeLibrary(const std::string& rLibrary)
 {
     void* pLibrary = ::dlopen(rLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!pLibrary)
-        throw Failure { ::dlerror() };
+    if (!pLibrary) {
+        // dlerror() mostly begins with the path, which the message has already.
+        std::string aError = ::dlerror();
+        throw Failure { aError.rfind(rLibrary + ": ", 0) == 0 ? aError.substr(rLibrary.size() + 2)
+                                                              : aError };
+    }
     auto pWriteInfo = reinterpret_cast<WriteComponentInfoFunction>(
         ::dlsym(pLibrary, WRITE_COMPONENT_INFO_SYMBOL));
     if (!pWriteInfo)
