@@ -173,7 +173,7 @@ int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat
     FileDescriptor aDest(::openat(nDestDir, pDestName, nDirectoryFlags));
     if (!aDest.valid())
         return errno;
-    if (const int nError = copyContents(aSrc.get(), aDest.get()))
+    if (const int nError = copyContents(aSrc.release(), aDest.get()))
         return nError;
     // Times last: every entry made inside changed the directory's mtime.
     return finish(aDest.get(), rStat);
@@ -181,7 +181,7 @@ int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat
 
 int TreeCopy::copyContents(int nSrcFd, int nDestFd)
 {
-    DirectoryReader aReader(::dup(nSrcFd));
+    DirectoryReader aReader(nSrcFd);
     if (aReader.openError())
         return aReader.openError();
     while (const dirent* pEntry = aReader.next()) {

@@ -28,6 +28,7 @@ private:
         const char* pDestName, bool bTop);
     int copyLink(int nSrcDir, const char* pSrcName, const struct stat& rStat, int nDestDir,
         const char* pDestName, bool bTop);
+    // Takes over nSrcFd.
     int copyContents(int nSrcFd, int nDestFd);
 
     bool m_bRecursive;

@@ -50,7 +50,7 @@ int TreeRemoval::removeDirectory(int nDir, const char* pName)
     }
     if (m_bOwnTree && (aStat.st_mode & S_IRWXU) != S_IRWXU)
         ::fchmod(aFd.get(), aStat.st_mode | S_IRWXU);
-    const int nError = removeContents(::dup(aFd.get()));
+    const int nError = removeContents(aFd.release()); // one descriptor per level
     if (::unlinkat(nDir, pName, AT_REMOVEDIR) != 0 && nError == 0)
         return errno;
     return nError;

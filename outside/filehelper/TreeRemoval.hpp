@@ -24,6 +24,7 @@ public:
 
 private:
     int removeDirectory(int nDir, const char* pName);
+    // Takes over nDirFd.
     int removeContents(int nDirFd);
     int removeChild(int nDirFd, const char* pName, unsigned char nType);
 

@@ -33,6 +33,8 @@ std::string describe(const std::string& rPath)
     } else if (S_ISREG(aStat.st_mode)) {
         std::string aData(size_t(aStat.st_size), '\0');
         const int nFd = ::open(rPath.c_str(), O_RDONLY);
+        if (nFd < 0)
+            return aText + " unreadable";
         EXPECT_EQ(::read(nFd, aData.data(), aData.size()), ssize_t(aData.size()));
         ::close(nFd);
         aText += " " + aData;
@@ -203,20 +205,39 @@ TEST_F(FileHelperTree, NothingGoesIntoItself)
 
 TEST_F(FileHelperTree, CopyFailingPartWayLeavesNoDestinationAndAnIntactSource)
 {
-    // A pipe deep inside cannot be copied: the failure comes after much of
-    // the tree has been made. (Tests run as root, where an unreadable file
-    // would still be readable.)
-    ASSERT_EQ(::mkfifo(tree.path("src/item/sub/deeper/zz-pipe").c_str(), 0644), 0);
-    const Snapshot aBefore = snapshot(m_aSource);
-    EXPECT_EQ(file_helper::copyPath(tree.path("dest/made/item"), m_aSource, true), ENOTSUP);
-    EXPECT_FALSE(file_helper::pathExists(tree.path("dest")));
-    EXPECT_EQ(snapshot(m_aSource), aBefore);
+    // Faults deep inside, met after much of the tree has been made. An
+    // unreadable file only fails for a user other than root.
+    struct Fault {
+        const char* pName;
+        int nError;
+        bool (*pMake)(const std::string& rPath);
+    };
+    const Fault aFaults[] = {
+        { "pipe", ENOTSUP,
+            [](const std::string& rPath) { return ::mkfifo(rPath.c_str(), 0644) == 0; } },
+        { "unreadable", EACCES,
+            [](const std::string& rPath) {
+                return ::geteuid() != 0 && ::close(::creat(rPath.c_str(), 0)) == 0;
+            } },
+    };
+    for (const Fault& rFault : aFaults) {
+        SCOPED_TRACE(rFault.pName);
+        const std::string aFaulty = m_aSource + "/sub/deeper/zz-" + rFault.pName;
+        if (!rFault.pMake(aFaulty))
+            continue;
+        const Snapshot aBefore = snapshot(m_aSource);
+        EXPECT_EQ(
+            file_helper::copyPath(tree.path("dest/made/item"), m_aSource, true), rFault.nError);
+        EXPECT_FALSE(file_helper::pathExists(tree.path("dest")));
+        EXPECT_EQ(snapshot(m_aSource), aBefore);
 
-    // An existing destination folder keeps exactly what it had: no
-    // temporary leftovers beside the destination name.
-    tree.writeFile("dest2/other", "x");
-    EXPECT_EQ(file_helper::copyPath(tree.path("dest2/item"), m_aSource, true), ENOTSUP);
-    EXPECT_EQ(listing(tree.path("dest2")), std::vector<std::string> { "other" });
+        // An existing destination folder keeps exactly what it had: no
+        // temporary leftovers beside the destination name.
+        tree.writeFile("dest2/other", "x");
+        EXPECT_EQ(file_helper::copyPath(tree.path("dest2/item"), m_aSource, true), rFault.nError);
+        EXPECT_EQ(listing(tree.path("dest2")), std::vector<std::string> { "other" });
+        ASSERT_EQ(::unlink(aFaulty.c_str()), 0);
+    }
 }
 
 TEST_F(FileHelperTree, CrossDeviceMoveFailsAndCopyTakesOver)
@@ -239,6 +260,10 @@ TEST_F(FileHelperTree, CrossDeviceMoveFailsAndCopyTakesOver)
 
     EXPECT_EQ(file_helper::copyPath(aDest, m_aSource, true), 0);
     EXPECT_EQ(snapshot(aDest), aBefore);
+    // Like rm, deletion leaves a folder without write permission alone
+    // (which only root passes), so both copies are opened up first.
+    for (const std::string& rTree : { m_aSource, aDest })
+        ::chmod((rTree + "/locked").c_str(), 0755);
     EXPECT_EQ(file_helper::deletePath(m_aSource), 0);
     EXPECT_FALSE(file_helper::pathExists(m_aSource));
     EXPECT_EQ(file_helper::deletePath(aOther), 0);
@@ -258,6 +283,7 @@ TEST_F(FileHelperTree, DeleteRemovesLinksNeverWhatTheyPointTo)
     EXPECT_EQ(file_helper::deletePath(tree.path("dirlink")), 0);
     EXPECT_EQ(file_helper::deletePath(tree.path("dirlink")), ENOENT);
 
+    ::chmod((m_aSource + "/locked").c_str(), 0755); // see CrossDeviceMoveFailsAndCopyTakesOver
     EXPECT_EQ(file_helper::deletePath(m_aSource + "/"), 0);
     EXPECT_FALSE(file_helper::pathExists(m_aSource));
     EXPECT_EQ(snapshot(aOutside), aOutsideBefore);

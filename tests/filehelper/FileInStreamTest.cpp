@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace com::kel::vona;
 using com::kel::vona::hierarchy::FileInStream;
@@ -120,6 +121,13 @@ TEST(FileInStream, TellsWhyItCouldNotOpen)
     const Reference<FileInStream> xFolder(new FileInStream(tree.makeDir("folder")));
     EXPECT_FALSE(xFolder->isOpen());
     EXPECT_EQ(xFolder->getError(), EISDIR);
+    if (::geteuid() != 0) { // root may read anything
+        const std::string aSecret = tree.writeFile("secret", "x");
+        ASSERT_EQ(::chmod(aSecret.c_str(), 0), 0);
+        const Reference<FileInStream> xSecret(new FileInStream(aSecret));
+        EXPECT_FALSE(xSecret->isOpen());
+        EXPECT_EQ(xSecret->getError(), EACCES);
+    }
 }
 
 TEST(FileInStream, PipeWithoutWriterDoesNotStall)

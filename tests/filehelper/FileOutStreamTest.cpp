@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace com::kel::vona;
 using com::kel::vona::hierarchy::file_helper;
@@ -139,11 +140,16 @@ TEST_F(FileOutStreamTest, TellsWhyItCouldNotOpen)
         std::string aPath;
         int nError;
     };
-    const Case aCases[] = {
+    std::vector<Case> aCases = {
         { tree.path("missing/doc"), ENOENT },
         { tree.makeDir("folder"), EISDIR },
         { tree.path("pipe"), EINVAL },
     };
+    if (::geteuid() != 0) { // root may write anything
+        const std::string aReadOnly = tree.writeFile("read-only", "keep");
+        EXPECT_EQ(::chmod(aReadOnly.c_str(), 0444), 0);
+        aCases.push_back({ aReadOnly, EACCES });
+    }
     for (const Case& rCase : aCases) {
         const Reference<FileOutStream> xStream(new FileOutStream(rCase.aPath));
         EXPECT_FALSE(xStream->isOpen()) << rCase.aPath;
