@@ -127,6 +127,7 @@ void DesktopFileContent::executeCommand(const ucb::Command& rCommand, DesktopCom
 
 void DesktopFileContent::insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask)
 {
+    m_nCreateError = 0; // only a failure of this insert is reported
     if (!getIdentifier().is())
         if (DesktopContent* pParent = getParent())
             pParent->materializeChild(this);

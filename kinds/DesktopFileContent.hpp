@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 namespace com::kel::vona::hierarchy {
 
 // A plain file: moves the file's bytes to a client's sink and from a client's source.
@@ -34,7 +36,7 @@ private:
     void insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask);
 
     // The system error of the last failed creation on disk, for insert to report.
-    Int32 m_nCreateError = 0;
+    std::atomic<Int32> m_nCreateError{0};
 };
 
 } // namespace com::kel::vona::hierarchy

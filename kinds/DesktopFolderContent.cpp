@@ -306,6 +306,7 @@ void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)
 {
     if (getIdentifier().is())
         return;
+    m_nCreateError = 0; // only a failure of this insert is reported
     if (DesktopContent* pParent = getParent())
         pParent->materializeChild(this);
     if (getIdentifier().is())
@@ -332,8 +333,13 @@ void DesktopFolderContent::childDeleted(DesktopContent* pChild)
 {
     Guard aGuard(m_aMutex);
     auto aFound = m_aMembers.find(file_helper::basename(pChild->getPath()));
-    // Another object may have taken the name meanwhile; it stays.
+    // A child that moves away tells its old folder after it has taken its new
+    // path: then its entry is found by identity. Another object under the
+    // name stays.
     if (aFound == m_aMembers.end() || aFound->second.pContent != pChild)
+        aFound = std::find_if(m_aMembers.begin(), m_aMembers.end(),
+            [pChild](const auto& rMember) { return rMember.second.pContent == pChild; });
+    if (aFound == m_aMembers.end())
         return;
     const ChildEntry aEntry = aFound->second;
     m_aMembers.erase(aFound);

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <ctime>
 #include <list>
 #include <unordered_map>
@@ -79,7 +81,7 @@ private:
     void failTransfer(DesktopCommandTask* pTask);
 
     // The system error of the last failed creation on disk, for insert to report.
-    Int32 m_nCreateError = 0;
+    std::atomic<Int32> m_nCreateError{0};
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -302,6 +302,12 @@ protected:
         ASSERT_EQ(::lutimes(rPath.c_str(), aTimes), 0) << rPath;
     }
 
+    static bool exists(const std::string& rPath)
+    {
+        struct stat aStat { };
+        return ::lstat(rPath.c_str(), &aStat) == 0;
+    }
+
     // A directory changed on disk gets a modification time of its own, so that
     // a change within the same second is not hidden from the folder.
     void changed(const std::string& rDir) { setModified(rDir, ++m_nStamp); }

@@ -1,0 +1,50 @@
+#include "kinds/KindsFixture.hpp"
+
+namespace com::kel::vona::test {
+namespace {
+
+class FolderSearchTest : public KindsTest {
+protected:
+    FolderSearchTest()
+    {
+        m_aTree.makeDir("a/b");
+        m_aTree.writeFile("a/d.txt", "");
+        m_aTree.writeFile("a/b/c.txt", "");
+        m_aA = create(m_aTree.path("a"));
+        m_aB = create(m_aTree.path("a/b"));
+        folder(m_aA)->updateMembers();
+        folder(m_aB)->updateMembers();
+    }
+
+    // The base names of what a search from the origin asks the matcher about.
+    std::vector<std::string> searched(plixo::SearchRecursion eRecursion)
+    {
+        plixo::SearchInfo aInfo;
+        aInfo.Recursion = eRecursion;
+        aInfo.IncludeBase = true;
+        Reference<RecordingMatcher> xMatcher = new RecordingMatcher;
+        Reference<ucb::XCommandTask> xTask(
+            new hierarchy::DesktopCommandTask({}, {}, ucb::Command(), m_aA.pContent));
+        m_aA.pContent->commandSearch(aInfo, m_aA.pContent, xMatcher.get(),
+            static_cast<hierarchy::DesktopCommandTask*>(xTask.get()));
+        std::vector<std::string> aNames;
+        for (const std::string& rUrl : xMatcher->m_aAsked)
+            aNames.push_back(rUrl.substr(rUrl.rfind('/') + 1));
+        std::sort(aNames.begin(), aNames.end());
+        return aNames;
+    }
+
+    DesktopContent::ContentEntry m_aA;
+    DesktopContent::ContentEntry m_aB;
+};
+
+TEST_F(FolderSearchTest, RecursionDecidesHowDeepTheSearchGoes)
+{
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(searched(plixo::SearchRecursion::NONE), (Names { "a" }));
+    EXPECT_EQ(searched(plixo::SearchRecursion::ONE_LEVEL), (Names { "a", "b", "d.txt" }));
+    EXPECT_EQ(searched(plixo::SearchRecursion::DEEP), (Names { "a", "b", "c.txt", "d.txt" }));
+}
+
+} // namespace
+} // namespace com::kel::vona::test
