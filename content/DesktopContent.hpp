@@ -199,6 +199,8 @@ protected:
     // This object's identity as event sources and references name it.
     lang::XInterface* getInterface() const;
     bool hasIdentifier() const;
+    // The read-only rule for a status: the link kind applies it to its target's.
+    bool isReadonly(const struct stat& rStat) const;
 
     // Fields. m_aMutex guards the listener lists and the kinds' own state;
     // m_aStateMutex is a leaf lock (never held while calling out) for the fields
@@ -235,7 +237,6 @@ private:
     void commandInsert(DesktopCommandTask* pTask);
     void startSearch(const ucb::Command& rCommand, DesktopCommandTask* pTask);
     propState renameByTitle(const String& rTitle);
-    bool isReadonly(const struct stat& rStat) const;
     void fetchDesktopTexts();
     bool moveToTrash(DesktopCommandTask* pTask);
     bool deleteForGood(DesktopCommandTask* pTask);

@@ -1,0 +1,27 @@
+#include "kinds/DesktopIndirections.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+thread_local std::unordered_set<const DesktopContent*>* t_pFollowed = nullptr;
+
+} // namespace
+
+DesktopIndirections::DesktopIndirections(const DesktopContent* pTarget)
+    : m_bOwner(t_pFollowed == nullptr)
+{
+    if (m_bOwner)
+        t_pFollowed = new std::unordered_set<const DesktopContent*>;
+    m_bFirstVisit = t_pFollowed->insert(pTarget).second;
+}
+
+DesktopIndirections::~DesktopIndirections()
+{
+    if (m_bOwner) {
+        delete t_pFollowed;
+        t_pFollowed = nullptr;
+    }
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,233 @@
+#include "kinds/DesktopLinkContent.hpp"
+
+#include "component/DesktopIdentifier.hpp"
+#include "component/SuperRootContent.hpp"
+#include "kinds/DesktopIndirections.hpp"
+#include "kinds/DesktopNewChild.hpp"
+
+#include <filehelper/file_helper.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+const std::string aLinkKind = "link";
+const String aFileScheme = u"file://";
+
+constexpr Int32 nTargetURL = 3;
+constexpr Int32 nIsFolder = 4;
+constexpr Int32 nIsDocument = 5;
+constexpr Int32 nDateCreated = 6;
+constexpr Int32 nDateModified = 7;
+constexpr Int32 nIsReadonly = 10;
+constexpr Int16 nBound = 2;
+
+// Where a link stands, and the status its target describes: the target's,
+// or the link's own for a dangling link, so that no property reports a date
+// or type that was never read.
+struct stat targetStatus(const std::string& rSystemPath, const struct stat& rLinkStatus)
+{
+    struct stat aStatus;
+    return ::stat(rSystemPath.c_str(), &aStatus) == 0 ? aStatus : rLinkStatus;
+}
+
+bool isSymbolicLink(const std::string& rSystemPath)
+{
+    struct stat aStatus;
+    return ::lstat(rSystemPath.c_str(), &aStatus) == 0 && S_ISLNK(aStatus.st_mode);
+}
+
+// Makes a link to the target beside the old one and renames it over it, so
+// that the link is never missing: on any failure the old link stays as it
+// was. A file that has taken the link's place is never replaced.
+bool repoint(const std::string& rLinkPath, const std::string& rTarget)
+{
+    const std::string aTemporary = rLinkPath + ".vona-tmp-" + std::to_string(::getpid());
+    if (::symlink(rTarget.c_str(), aTemporary.c_str()) != 0)
+        return false;
+    if (isSymbolicLink(rLinkPath) && ::rename(aTemporary.c_str(), rLinkPath.c_str()) == 0)
+        return true;
+    ::unlink(aTemporary.c_str());
+    return false;
+}
+
+} // namespace
+
+DesktopLinkContent::DesktopLinkContent(const String& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
+    : DesktopContent(rPath, xConnector, rStat)
+{
+    const std::string aSystemPath = getSystemPath();
+    m_aTargetStat = targetStatus(aSystemPath, rStat);
+    m_aTarget = SuperRootContent::convertFilename(file_helper::resolveLink(aSystemPath));
+}
+
+DesktopLinkContent::~DesktopLinkContent() = default;
+
+void DesktopLinkContent::initStatics()
+{
+    static Mutex aMutex;
+    Guard aGuard(aMutex);
+    // The lists live in the root, so "once" means once per root.
+    if (SuperRootContent::getStaticCommandInfoList(aLinkKind).getLength() != 0)
+        return;
+    DesktopContent::initStatics();
+    Sequence<beans::Property> aProperties = SuperRootContent::getStaticPropertyList("base");
+    aProperties.push_back(
+        beans::Property { SuperRootContent::mapProperty(nTargetURL), -1, Type(), nBound });
+    SuperRootContent::registerStaticPropertyList(aProperties, aLinkKind);
+    // Registered last: the command list is what tells that the lists exist.
+    SuperRootContent::registerStaticCommandInfoList(
+        SuperRootContent::getStaticCommandInfoList("base"), aLinkKind);
+}
+
+const Sequence<ucb::CommandInfo>& DesktopLinkContent::getCommandList() const
+{
+    initStatics();
+    return SuperRootContent::getStaticCommandInfoList(aLinkKind);
+}
+
+const Sequence<beans::Property>& DesktopLinkContent::getPropertyList() const
+{
+    initStatics();
+    return SuperRootContent::getStaticPropertyList(aLinkKind);
+}
+
+void DesktopLinkContent::doDispose() { }
+
+void DesktopLinkContent::updateMembers()
+{
+    const std::time_t nBefore = getStat().st_mtime;
+    DesktopContent::updateMembers();
+    const struct stat aLinkStatus = getStat();
+    if (aLinkStatus.st_mtime == nBefore)
+        return;
+    const std::string aSystemPath = getSystemPath();
+    {
+        Guard aGuard(m_aMutex);
+        m_aTarget = SuperRootContent::convertFilename(file_helper::resolveLink(aSystemPath));
+        m_aTargetStat = targetStatus(aSystemPath, aLinkStatus);
+    }
+    ucb::ContentEvent aEvent;
+    aEvent.Action = 4;
+    aEvent.Content = Reference<ucb::XContent>(static_cast<ucb::XContent*>(this));
+    aEvent.Id = getIdentifier();
+    broadcastContentEvent(aEvent);
+}
+
+DesktopContent::propState DesktopLinkContent::getProperty(
+    Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask)
+{
+    if (nHandle == nTargetURL) {
+        Guard aGuard(m_aMutex);
+        rValue = Any(aFileScheme + m_aTarget);
+        return propOk;
+    }
+    if (nHandle != nIsFolder && nHandle != nIsDocument && nHandle != nDateCreated
+        && nHandle != nDateModified && nHandle != nIsReadonly)
+        return DesktopContent::getProperty(nHandle, rValue, pTask);
+    updateMembers();
+    struct stat aTarget;
+    {
+        Guard aGuard(m_aMutex);
+        aTarget = m_aTargetStat;
+    }
+    switch (nHandle) {
+    case nIsFolder:
+        rValue = Any(S_ISDIR(aTarget.st_mode));
+        break;
+    case nIsDocument:
+        rValue = Any(!S_ISDIR(aTarget.st_mode));
+        break;
+    case nIsReadonly:
+        rValue = Any(isReadonly(aTarget));
+        break;
+    default:
+        rValue = Any(convertUTCsec(aTarget.st_mtime));
+    }
+    return propOk;
+}
+
+DesktopContent::propState DesktopLinkContent::setProperty(
+    Int32 nHandle, const Any& rValue, DesktopPropertyTask* pTask)
+{
+    if (nHandle != nTargetURL)
+        return DesktopContent::setProperty(nHandle, rValue, pTask);
+    String aURL;
+    if (!rValue.get(aURL) || aURL.rfind(aFileScheme, 0) != 0)
+        return propWrongType;
+    const String aTarget = file_helper::normalizeFileName(aURL.substr(aFileScheme.size()));
+    Guard aGuard(m_aMutex);
+    if (!repoint(getSystemPath(), SuperRootContent::convertFilename(aTarget)))
+        return propFailed;
+    m_aTarget = aTarget;
+    return propOk;
+}
+
+bool DesktopLinkContent::createAsChild(const String& rParentPath)
+{
+    const String aName = getPath();
+    if (!DesktopNewChild::isSingleName(aName))
+        return false;
+    const String aNewPath = DesktopNewChild::childPath(rParentPath, aName);
+    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
+    String aTarget;
+    {
+        Guard aGuard(m_aMutex);
+        aTarget = m_aTarget;
+    }
+    // From the creation to the registry entry no other object may be made for the path.
+    Guard aRegistry(s_aAllDesktopContentsMutex);
+    // symlink never replaces what exists: the new link is made exclusively.
+    if (aTarget.empty()
+        || ::symlink(SuperRootContent::convertFilename(aTarget).c_str(), aSystemPath.c_str()) != 0)
+        return false;
+    const DesktopEntry aEntry = DesktopNewChild::askConnector(getConnector(), aNewPath);
+    const struct stat aLinkStatus = DesktopNewChild::statusOf(aSystemPath);
+    {
+        Guard aGuard(m_aMutex);
+        m_aTargetStat = targetStatus(aSystemPath, aLinkStatus);
+    }
+    {
+        Guard aState(m_aStateMutex);
+        m_aPath = aNewPath;
+        m_aStat = aLinkStatus;
+        m_aTitle = aEntry.title;
+        m_aMimeType = aEntry.mimetype;
+        m_aIconFile = aEntry.iconfile;
+        m_aSmallIconFile = aEntry.smalliconfile;
+        m_xIdentifier = new DesktopIdentifier(aNewPath, u"file");
+    }
+    DesktopNewChild::enterIntoRegistry(this, aNewPath);
+    return true;
+}
+
+void DesktopLinkContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopContent* pOrigin,
+    const Reference<ucb::XSearchCriteriaMatcher>& xMatcher, DesktopCommandTask* pTask) const
+{
+    DesktopContent::commandSearch(rInfo, pOrigin, xMatcher, pTask);
+    if (!rInfo.FollowIndirections)
+        return;
+    String aTarget;
+    {
+        Guard aGuard(m_aMutex);
+        aTarget = m_aTarget;
+    }
+    const ContentEntry aFound = findDesktopContent(aTarget);
+    if (!aFound.is())
+        return;
+    const DesktopIndirections aVisit(aFound.pContent);
+    if (aVisit.firstVisit())
+        aFound.pContent->commandSearch(rInfo, pOrigin, xMatcher, pTask);
+}
+
+void DesktopLinkContent::executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+{
+    DesktopContent::executeCommand(rCommand, pTask);
+}
+
+} // namespace com::kel::vona::hierarchy

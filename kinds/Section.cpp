@@ -1,0 +1,12 @@
+#include "kinds/Section.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+Section::Section(const String& rName)
+    : m_aName(rName)
+{
+}
+
+bool Section::hasKey(const String& rKey) const { return m_aKeys.count(rKey) > 0; }
+
+} // namespace com::kel::vona::hierarchy
