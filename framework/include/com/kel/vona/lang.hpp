@@ -122,9 +122,10 @@ template <class... Interfaces>
 Any queryInterfaces(const Type& rType, Interfaces*... pInterfaces)
 {
     Any aAnswer;
-    ((rType == getType<Interfaces>() ? (aAnswer = Any(Reference<Interfaces>(pInterfaces)), true)
-                                     : false)
-     || ...);
+    (void)((rType == getType<Interfaces>()
+                ? (aAnswer = Any(Reference<Interfaces>(pInterfaces)), true)
+                : false)
+           || ...);
     return aAnswer;
 }
 
