@@ -67,11 +67,11 @@ TEST_F(CommandsTest, AMatchIsReportedByTheOriginWithTheTaskAsSource)
     Reference<ucb::XCommandTask> xTask
         = run(xContent.get(), nSearch, Any(aInfo), xEnvironment.get());
     ASSERT_EQ(xEvents->events().size(), 1u);
-    const ucb::ContentEvent& rMatch = xEvents->events()[0];
-    EXPECT_EQ(rMatch.Action, ucb::ContentAction::SEARCH_MATCHED);
-    EXPECT_TRUE(rMatch.Source == xTask);
-    EXPECT_TRUE(rMatch.Content == Reference<ucb::XContent>(xContent.get()));
-    EXPECT_TRUE(rMatch.Id == xContent->getIdentifier());
+    ucb::ContentEvent aMatch = xEvents->events()[0];
+    EXPECT_EQ(aMatch.Action, ucb::ContentAction::SEARCH_MATCHED);
+    EXPECT_TRUE(aMatch.Source == xTask);
+    EXPECT_TRUE(aMatch.Content == Reference<ucb::XContent>(xContent.get()));
+    EXPECT_TRUE(aMatch.Id == xContent->getIdentifier());
     ASSERT_EQ(m_xBroker->m_aAsked.size(), 1u);
     EXPECT_TRUE(m_xBroker->m_aAsked[0] == Reference<ucb::XContent>(xContent.get()));
     EXPECT_TRUE(m_xBroker->m_aEnvironments[0] == xEnvironment);
