@@ -2,12 +2,12 @@
 
 namespace com::kel::vona {
 
+// Notifies under the lock: a waiter may destroy the condition as soon as it
+// passes, which it cannot do before set() has let the lock go.
 void Condition::set()
 {
-    {
-        std::lock_guard aLock(m_aMutex);
-        m_bSet = true;
-    }
+    std::lock_guard aLock(m_aMutex);
+    m_bSet = true;
     m_aChanged.notify_all();
 }
 
