@@ -3,7 +3,9 @@
 #include <com/kel/vona/hierarchy.hpp>
 #include <vona/TextConversion.hpp>
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace com::kel::vona::hierarchy {
 
@@ -30,6 +32,19 @@ void writeLine(const Reference<io::XOutputStream>& xStream, const std::string& r
     std::string aLine = rLine + CRLF;
     xStream->writeBytes(
         Sequence<Int8>(reinterpret_cast<const Int8*>(aLine.data()), Int32(aLine.size())));
+}
+
+// The maps enumerate in no useful order; files are written (and keys
+// listed) sorted, so that a file read and written again comes out the same.
+template <class Map>
+std::vector<const typename Map::value_type*> sorted(const Map& rMap)
+{
+    std::vector<const typename Map::value_type*> aEntries;
+    for (const auto& rEntry : rMap)
+        aEntries.push_back(&rEntry);
+    std::sort(aEntries.begin(), aEntries.end(),
+        [](const auto* pFirst, const auto* pSecond) { return pFirst->first < pSecond->first; });
+    return aEntries;
 }
 
 bool endsWith(const String& rText, const String& rSuffix)
@@ -80,10 +95,10 @@ Sequence<String> SectionList::getAllKeys() const
 {
     std::unordered_set<String> aSeen;
     Sequence<String> aKeys;
-    for (const auto& rSection : m_aSections) {
-        for (const auto& rEntry : rSection.second.m_aKeys) {
-            if (aSeen.insert(rEntry.first).second)
-                aKeys.push_back(rEntry.first);
+    for (const auto* pSection : sorted(m_aSections)) {
+        for (const auto* pEntry : sorted(pSection->second.m_aKeys)) {
+            if (aSeen.insert(pEntry->first).second)
+                aKeys.push_back(pEntry->first);
         }
     }
     return aKeys;
@@ -154,9 +169,10 @@ void SectionList::writeSection(
                 + toBytes(rName + WRITTEN_SUFFIX, VONA_TEXTENCODING_ISO_8859_1) + "]");
     Int32 nValueEncoding = rName.empty() ? VONA_TEXTENCODING_MS_1252 : VONA_TEXTENCODING_UTF7;
     if (auto it = m_aSections.find(rName); it != m_aSections.end()) {
-        for (const auto& [rKey, rValue] : it->second.m_aKeys)
+        for (const auto* pEntry : sorted(it->second.m_aKeys))
             writeLine(xStream,
-                toBytes(rKey, VONA_TEXTENCODING_MS_1252) + "=" + toBytes(rValue, nValueEncoding));
+                toBytes(pEntry->first, VONA_TEXTENCODING_MS_1252) + "="
+                    + toBytes(pEntry->second, nValueEncoding));
     }
     writeLine(xStream, std::string());
 }
@@ -167,9 +183,9 @@ void SectionList::write(const Reference<io::XOutputStream>& xStream) const
         return;
     writeLine(xStream, toBytes(getValue(u"URL"), VONA_TEXTENCODING_ISO_8859_1));
     writeSection(String(), xStream);
-    for (const auto& rSection : m_aSections) {
-        if (!rSection.first.empty())
-            writeSection(rSection.first, xStream);
+    for (const auto* pSection : sorted(m_aSections)) {
+        if (!pSection->first.empty())
+            writeSection(pSection->first, xStream);
     }
     xStream->closeOutput();
 }

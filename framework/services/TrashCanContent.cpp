@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace com::kel::vona::ucb {
@@ -59,6 +62,42 @@ std::string escapeIndexPath(const std::string& rPath)
         }
     }
     return aOut;
+}
+
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// The reverse of escapeIndexPath; a "%" without two hex digits stands for itself.
+std::string unescapeIndexPath(const std::string& rText)
+{
+    std::string aOut;
+    for (std::size_t i = 0; i < rText.size(); ++i) {
+        int nHigh = i + 2 < rText.size() ? hexDigit(rText[i + 1]) : -1;
+        int nLow = nHigh >= 0 ? hexDigit(rText[i + 2]) : -1;
+        if (rText[i] == '%' && nLow >= 0) {
+            aOut += char(nHigh * 16 + nLow);
+            i += 2;
+        } else {
+            aOut += rText[i];
+        }
+    }
+    return aOut;
+}
+
+// "2026-12-20T22:15:09Z" as local time; false for a line that is not one of ours.
+bool parseUtc(const std::string& rText, util::DateTime& rDate)
+{
+    struct tm aTime { };
+    const char* pEnd = ::strptime(rText.c_str(), "%Y-%m-%dT%H:%M:%SZ", &aTime);
+    if (!pEnd || *pEnd)
+        return false;
+    std::time_t nTime = ::timegm(&aTime);
+    ::localtime_r(&nTime, &aTime);
+    rDate = util::DateTime { 0, UInt16(aTime.tm_sec), UInt16(aTime.tm_min), UInt16(aTime.tm_hour),
+        UInt16(aTime.tm_mday), UInt16(aTime.tm_mon + 1), UInt16(aTime.tm_year + 1900) };
+    return true;
 }
 
 std::string formatUtc(std::time_t nTime)
@@ -177,6 +216,41 @@ void TrashCanContent::appendToIndex(const std::string& rTrashPath)
     aIndex += formatUtc(m_pClock()) + "\t" + escapeIndexPath(rTrashPath) + "\n";
     if (replaceFile(aIndexPath, aIndex, 0600) != 0)
         throw io::IOException(u"cannot write the trash index " + pathToString(aIndexPath));
+}
+
+Sequence<TrashedContent> TrashCanContent::getTrashedContents()
+{
+    std::string aIndex;
+    {
+        Guard aGuard(indexMutex());
+        int nError = readWholeFile(m_aTrashDirectory + "/" + INDEX_NAME, aIndex);
+        if (nError && nError != ENOENT)
+            throw io::IOException(
+                u"cannot read the trash index in " + pathToString(m_aTrashDirectory));
+    }
+    std::vector<TrashedContent> aItems;
+    std::size_t nStart = 0;
+    while (nStart < aIndex.size()) {
+        std::size_t nEnd = aIndex.find('\n', nStart);
+        std::string aLine = aIndex.substr(nStart, nEnd == std::string::npos ? nEnd : nEnd - nStart);
+        nStart = nEnd == std::string::npos ? aIndex.size() : nEnd + 1;
+        std::size_t nTab = aLine.find('\t');
+        TrashedContent aItem;
+        if (nTab == std::string::npos || !parseUtc(aLine.substr(0, nTab), aItem.DeletionDate))
+            continue;
+        std::string aTrashPath = unescapeIndexPath(aLine.substr(nTab + 1));
+        struct stat aStatus;
+        // Restored or deleted for good: no longer in the trash.
+        if (aTrashPath.rfind(m_aTrashDirectory + "/", 0) != 0
+            || ::lstat(aTrashPath.c_str(), &aStatus) != 0)
+            continue;
+        aItem.TrashURL = u"file://" + pathToString(aTrashPath);
+        aItem.OriginalURL = u"file://" + pathToString(aTrashPath.substr(m_aTrashDirectory.size()));
+        std::erase_if(
+            aItems, [&](const TrashedContent& rOld) { return rOld.TrashURL == aItem.TrashURL; });
+        aItems.push_back(aItem);
+    }
+    return Sequence<TrashedContent>(std::move(aItems));
 }
 
 } // namespace com::kel::vona::ucb

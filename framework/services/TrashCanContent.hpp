@@ -42,6 +42,7 @@ public:
     // io::IOException when the index cannot be written.
     void trashContent(const Reference<XPropertyTaskProcessor>& Properties,
         const Reference<XContentIdentifier>& Identifier) override;
+    Sequence<TrashedContent> getTrashedContents() override;
 
     // Where the tests read the clock from.
     using Clock = std::time_t (*)();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <ctime>
 #include <regex>
 #include <sys/stat.h>
@@ -203,6 +205,28 @@ TEST_F(ContentBrokerTest, TrashCanRecordsItemsWithTheirDeletionTime)
     ASSERT_EQ(xListener->m_aEvents.size(), 2u);
     EXPECT_EQ(xListener->m_aEvents[0].first, ucb::ContentAction::INSERTED);
     EXPECT_EQ(xListener->m_aEvents[0].second, xItem->getContentIdentifier());
+}
+
+TEST_F(ContentBrokerTest, TrashCanListsWhatIsStillInTheTrash)
+{
+    const std::string aTrash = m_aTree.home() + "/.qv-fsys-trash";
+    const std::string aGone = rel(aTrash) + "/home/u/gone.txt";
+    const std::string aKept = rel(aTrash) + "/home/u/odd\tname";
+    m_aTree.writeFile(aGone, "g");
+    m_aTree.writeFile(aKept, "k");
+    Reference<ucb::XTrashCan> xTrashCan = trashCan();
+    for (const std::string& rItem : { aGone, aKept, aKept })
+        xTrashCan->trashContent({}, id(fromAscii("file://" + m_aTree.path(rItem)).c_str()));
+    std::filesystem::remove(m_aTree.path(aGone));
+
+    Sequence<ucb::TrashedContent> aItems = xTrashCan->getTrashedContents();
+    ASSERT_EQ(aItems.getLength(), 1);
+    EXPECT_EQ(aItems[0].TrashURL, fromAscii("file://" + m_aTree.path(aKept)));
+    EXPECT_EQ(aItems[0].OriginalURL, u"file:///home/u/odd\tname");
+    std::time_t nNow = std::time(nullptr);
+    struct tm aLocal;
+    ::localtime_r(&nNow, &aLocal);
+    EXPECT_EQ(aItems[0].DeletionDate.Year, aLocal.tm_year + 1900);
 }
 
 TEST_F(ContentBrokerTest, TrashCanUsesTheConfiguredTrashDirectory)

@@ -4,6 +4,7 @@
 #include <com/kel/vona/lang.hpp>
 #include <com/kel/vona/plixo.hpp>
 #include <com/kel/vona/task.hpp>
+#include <com/kel/vona/util.hpp>
 #include <vona/Any.hpp>
 #include <vona/Reference.hpp>
 #include <vona/Sequence.hpp>
@@ -309,13 +310,26 @@ public:
     virtual Reference<XContentIdentifier> createContentIdentifier(const String& rIdentifier) = 0;
 };
 
-// The trash can content: records an item that was moved into the trash.
+// An item in the trash: where it is, where it came from, and when it was deleted (local time).
+struct TrashedContent {
+    VONA_STRUCT(com.kel.vona.ucb.TrashedContent)
+    String TrashURL;
+    String OriginalURL;
+    util::DateTime DeletionDate;
+    bool operator==(const TrashedContent&) const = default;
+};
+
+// The trash can content: records an item that was moved into the trash, and tells what the
+// trash holds.
 class XTrashCan : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XTrashCan)
     virtual void trashContent(const Reference<XPropertyTaskProcessor>& Properties,
         const Reference<XContentIdentifier>& Identifier)
         = 0;
+    // The recorded items that are still in the trash, oldest first; an item trashed more than
+    // once is listed with its latest deletion.
+    virtual Sequence<TrashedContent> getTrashedContents() = 0;
 };
 
 // Tells whether a content meets search criteria; it reads the content's properties through
