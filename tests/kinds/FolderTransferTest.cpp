@@ -60,8 +60,10 @@ TEST_F(FolderTransferTest, EveryFailureRaisesTheOneRequestAndMovesNothing)
     for (const auto& [aWhat, aArgument] : aCases) {
         SCOPED_TRACE(aWhat);
         m_xEnvironment->m_aRequests.clear();
+        m_xEnvironment->m_aOffered.clear();
         EXPECT_EQ(transfer(aArgument)->getStatus(), ucb::ContentTaskStatus::ABORTED);
         ASSERT_EQ(m_xEnvironment->m_aRequests.size(), 1U);
+        EXPECT_EQ(m_xEnvironment->m_aOffered, std::vector<Int32> { 1 }) << "abort only";
         const auto aRequest = m_xEnvironment->m_aRequests[0].get<ucb::InteractivePLIXOException>();
         EXPECT_EQ(aRequest.ID, 122962);
         EXPECT_EQ(aRequest.Classification, task::InteractionClassification::ERROR);

@@ -6,28 +6,147 @@
 // commands: result acceptors, sinks, sources and streams that record what
 // they were given.
 
-#include "content/ContentFixture.hpp"
+#include "component/SuperRootContent.hpp"
+#include "content/DesktopContent.hpp"
 #include "kinds/DesktopFileContent.hpp"
 #include "kinds/DesktopFolderContent.hpp"
 
+#include "support/TempTree.hpp"
+#include "support/TestConnector.hpp"
+#include "tasks/DesktopCommandTask.hpp"
+
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/plixo.hpp>
+#include <com/kel/vona/task.hpp>
+#include <vona/Mutex.hpp>
 #include <vona/ServiceManager.hpp>
+#include <vona/Strings.hpp>
+#include <vona/WeakObject.hpp>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace com::kel::vona::test {
 
+using hierarchy::DesktopContent;
 using hierarchy::DesktopFileContent;
 using hierarchy::DesktopFolderContent;
+using hierarchy::SuperRootContent;
+
+// The moving clock of the status refresh rule.
+inline std::atomic<std::time_t> g_nNow { 1000000 };
+inline std::time_t testNow() { return g_nNow.load(); }
+
+inline struct stat lstatOf(const std::string& rPath)
+{
+    struct stat aStat { };
+    EXPECT_EQ(::lstat(rPath.c_str(), &aStat), 0) << rPath;
+    return aStat;
+}
+
+// Collects content events.
+class ContentEvents : public WeakObject, public ucb::XContentEventListener {
+public:
+    VONA_FORWARD_REFCOUNT(WeakObject)
+    Any queryInterface(const Type& rType) override
+    {
+        Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentEventListener*>(this),
+            static_cast<lang::XEventListener*>(this));
+        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+    }
+    void contentEvent(const ucb::ContentEvent& rEvent) override
+    {
+        Guard aGuard(m_aMutex);
+        m_aEvents.push_back(rEvent);
+    }
+    void disposing(const lang::EventObject&) override { }
+    std::vector<ucb::ContentEvent> events() const
+    {
+        Guard aGuard(m_aMutex);
+        return m_aEvents;
+    }
+    std::vector<Int32> actions() const
+    {
+        std::vector<Int32> aActions;
+        for (const auto& rEvent : events())
+            aActions.push_back(rEvent.Action);
+        return aActions;
+    }
+
+private:
+    mutable Mutex m_aMutex;
+    std::vector<ucb::ContentEvent> m_aEvents;
+};
+
+// A task environment whose handler chooses abort and keeps every request.
+class ScriptedEnvironment : public WeakObject,
+                            public ucb::XContentTaskEnvironment,
+                            public task::XInteractionHandler {
+public:
+    VONA_FORWARD_REFCOUNT(WeakObject)
+    Any queryInterface(const Type& rType) override
+    {
+        Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentTaskEnvironment*>(this),
+            static_cast<task::XInteractionHandler*>(this));
+        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+    }
+    Reference<ucb::XContentTaskClient> getClient() override { return {}; }
+    Reference<task::XInteractionHandler> getInteractionHandler() override { return this; }
+    void handle(const Reference<task::XInteractionRequest>& xRequest) override
+    {
+        Guard aGuard(m_aMutex);
+        m_aRequests.push_back(xRequest->getRequest());
+        m_aOffered.push_back(xRequest->getContinuations().getLength());
+        for (const auto& xContinuation : xRequest->getContinuations())
+            if (Reference<task::XInteractionAbort>(xContinuation, Query).is())
+                xContinuation->select();
+    }
+
+    // The IOErrorCode of each request.
+    std::vector<ucb::IOErrorCode> codes() const
+    {
+        Guard aGuard(m_aMutex);
+        std::vector<ucb::IOErrorCode> aCodes;
+        for (const Any& rRequest : m_aRequests)
+            aCodes.push_back(rRequest.get<ucb::InteractiveIOException>().Code);
+        return aCodes;
+    }
+
+    mutable Mutex m_aMutex;
+    std::vector<Any> m_aRequests;
+    std::vector<Int32> m_aOffered; // how many continuations each request offered
+};
+
+// A service manager that offers nothing.
+class NoServices : public WeakObject, public lang::XMultiServiceFactory {
+public:
+    VONA_FORWARD_REFCOUNT(WeakObject)
+    Any queryInterface(const Type& rType) override
+    {
+        Any aAnswer = queryInterfaces(rType, static_cast<lang::XMultiServiceFactory*>(this));
+        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+    }
+    Reference<lang::XInterface> createInstance(const String&) override { return {}; }
+    Reference<lang::XInterface> createInstanceWithArguments(
+        const String&, const Sequence<Any>&) override
+    {
+        return {};
+    }
+    Sequence<String> getAvailableServiceNames() override { return {}; }
+};
 
 // Takes what a command delivers, piece by piece or at once as it was asked.
 class ResultCollector : public WeakObject, public ucb::XResultAcceptor {
@@ -102,10 +221,17 @@ public:
     bool m_bStarted = false;
 };
 
-// An output stream that counts and checksums what it receives (large files
-// are never held in memory).
+// An output stream that counts what it receives and checks it against the
+// pattern of patternWord, so that large files are never held in memory.
 class CountingOutput : public WeakObject, public io::XOutputStream {
 public:
+    // The pattern: every aligned 8-byte word holds its own offset.
+    static std::uint64_t patternWord(std::uint64_t nOffset) { return nOffset & ~std::uint64_t(7); }
+    static unsigned char patternByte(std::uint64_t nOffset)
+    {
+        return static_cast<unsigned char>(patternWord(nOffset) >> (8 * (nOffset & 7)));
+    }
+
     VONA_FORWARD_REFCOUNT(WeakObject)
     Any queryInterface(const Type& rType) override
     {
@@ -114,20 +240,27 @@ public:
     }
     void writeBytes(const Sequence<Int8>& rData) override
     {
-        for (Int8 nByte : rData)
-            m_nChecksum = checksumStep(m_nChecksum, static_cast<unsigned char>(nByte));
-        m_nBytes += rData.getLength();
+        const auto* pData = reinterpret_cast<const unsigned char*>(rData.getConstArray());
+        const auto nLength = static_cast<std::uint64_t>(rData.getLength());
+        for (std::uint64_t i = 0; i < nLength && m_bIntact;) {
+            const std::uint64_t nOffset = m_nBytes + i;
+            std::uint64_t nWord;
+            if ((nOffset & 7) == 0 && nLength - i >= 8) {
+                std::memcpy(&nWord, pData + i, 8);
+                m_bIntact = nWord == patternWord(nOffset);
+                i += 8;
+            } else {
+                m_bIntact = pData[i] == patternByte(nOffset);
+                ++i;
+            }
+        }
+        m_nBytes += nLength;
     }
     void flush() override { }
     void closeOutput() override { m_bClosed = true; }
 
-    static std::uint64_t checksumStep(std::uint64_t nSum, unsigned char nByte)
-    {
-        return (nSum ^ nByte) * 1099511628211ULL;
-    }
-
-    std::uint64_t m_nChecksum = 14695981039346656037ULL;
-    std::int64_t m_nBytes = 0;
+    std::uint64_t m_nBytes = 0;
+    bool m_bIntact = true;
     bool m_bClosed = false;
 };
 
@@ -274,11 +407,11 @@ protected:
         return xTask;
     }
 
-    static Any openArgument(Int32 nMode, const Reference<lang::XInterface>& xSink = {})
+    static Any openArgument(Int32 nMode, WeakObject* pSink = nullptr)
     {
         ucb::OpenCommandArgument aArgument;
         aArgument.Mode = nMode;
-        aArgument.Sink = xSink;
+        aArgument.Sink = static_cast<lang::XInterface*>(pSink);
         return Any(aArgument);
     }
 
