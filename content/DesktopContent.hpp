@@ -110,8 +110,7 @@ public:
     virtual propState getProperty(Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask);
     virtual void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask);
 
-    // --- framework interfaces
-    // ----------------------------------------------------
+    // --- framework interfaces ------------------------------------------------
 
     Any queryInterface(const Type& rType) override;
     void acquire() noexcept override;
@@ -133,14 +132,14 @@ public:
         const Sequence<beans::PropertyValue>& rProperties,
         const Reference<ucb::XContentTaskEnvironment>& xEnvironment) override;
     Reference<beans::XPropertySetInfo> getPropertySetInfo() override;
-    // XPropertySetInfo
-    Sequence<beans::Property> getProperties() override;
-    beans::Property getPropertyByName(const String& rName) override;
-    bool hasPropertyByName(const String& rName) override;
     void addPropertiesChangeListener(const Sequence<String>& rNames,
         const Reference<beans::XPropertiesChangeListener>& xListener) override;
     void removePropertiesChangeListener(const Sequence<String>& rNames,
         const Reference<beans::XPropertiesChangeListener>& xListener) override;
+    // XPropertySetInfo
+    Sequence<beans::Property> getProperties() override;
+    beans::Property getPropertyByName(const String& rName) override;
+    bool hasPropertyByName(const String& rName) override;
     // XCommandInfo
     Sequence<ucb::CommandInfo> getCommands() override;
     ucb::CommandInfo getCommandInfoByName(const String& rName) override;
