@@ -38,6 +38,7 @@ protected:
         return m_xProvider->queryContent(m_xFactory->createContentIdentifier(rText));
     }
 
+    Recorders m_aRecorders;
     TempTree m_aTree;
     Reference<lang::XMultiServiceFactory> m_xServices;
     Reference<lang::XInterface> m_xRoot;
@@ -110,7 +111,7 @@ TEST_F(ComponentTest, TopNodeListsRootHomeAndDesktopAndFollowsTheDesktop)
     String aSecond = fromUtf8(m_aTree.writeFile("home/Desktop/second.txt", "2"));
 
     Reference<ucb::XContent> xTop(m_xRoot, Query);
-    Reference<EventRecorder> xEvents = new EventRecorder;
+    Reference<EventRecorder> xEvents = m_aRecorders.make();
     xTop->addContentEventListener(xEvents.get());
     // "open" rescans the members before it looks for a result acceptor.
     Reference<ucb::XCommandTaskProcessor> xCommands(m_xRoot, Query);
@@ -131,7 +132,7 @@ TEST_F(ComponentTest, TopNodeListsRootHomeAndDesktopAndFollowsTheDesktop)
 
     Reference<ucb::XContent> xSecond = query(u"file://" + aSecond);
     ASSERT_TRUE(xSecond.is());
-    Reference<EventRecorder> xSecondEvents = new EventRecorder;
+    Reference<EventRecorder> xSecondEvents = m_aRecorders.make();
     xSecond->addContentEventListener(xSecondEvents.get());
     ASSERT_EQ(std::remove(convertUnicodeToText(aSecond, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS).c_str()),
               0);

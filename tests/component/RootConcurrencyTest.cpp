@@ -78,6 +78,7 @@ TEST(RootConcurrencyTest, DynamicHandlesStayDistinctUnderConcurrentRegistration)
 // elsewhere registers its names while the root waits for it).
 TEST(RootConcurrencyTest, VocabularyIsReachableWhileTheRootHoldsItsMutex)
 {
+    Recorders aRecorders;
     TempTree aTree;
     Reference<FakeConnectorManager> xManager = new FakeConnectorManager;
     Reference<SuperRootContent> xRoot = makeRoot(servicesWith(xManager));
@@ -92,7 +93,7 @@ TEST(RootConcurrencyTest, VocabularyIsReachableWhileTheRootHoldsItsMutex)
     auto pProbe = std::make_shared<Probe>();
     bool bAsked = false;
     bool bAnswered = false;
-    Reference<EventRecorder> xEvents = new EventRecorder;
+    Reference<EventRecorder> xEvents = aRecorders.make();
     xEvents->m_aOnEvent = [&](const ucb::ContentEvent&) {
         if (bAsked)
             return;

@@ -324,4 +324,26 @@ private:
     std::vector<ucb::ContentEvent> m_aEvents;
 };
 
+// Recorded events hold their sources, which hold the recorder as listener:
+// forgetting the events at the end of a test lets both go.
+class Recorders {
+public:
+    Recorders() = default;
+    Recorders(const Recorders&) = delete;
+    Recorders& operator=(const Recorders&) = delete;
+    ~Recorders()
+    {
+        for (const Reference<EventRecorder>& xRecorder : m_aRecorders)
+            xRecorder->clear();
+    }
+    Reference<EventRecorder> make()
+    {
+        m_aRecorders.push_back(new EventRecorder);
+        return m_aRecorders.back();
+    }
+
+private:
+    std::vector<Reference<EventRecorder>> m_aRecorders;
+};
+
 } // namespace com::kel::vona::test

@@ -51,10 +51,11 @@ protected:
     }
     void advance(std::time_t nSeconds) { s_nNow += nSeconds; }
 
+    Recorders m_aRecorders;
     TempTree m_aTree;
     Reference<FakeConnectorManager> m_xManager = new FakeConnectorManager;
     Reference<SuperRootContent> m_xRoot = makeRoot(servicesWith(m_xManager));
-    Reference<EventRecorder> m_xEvents = new EventRecorder;
+    Reference<EventRecorder> m_xEvents = m_aRecorders.make();
     String m_aHome;
 };
 
@@ -104,7 +105,7 @@ TEST_F(SuperRootNodeTest, ItemGoneFromTheDesktopReportsItselfDeletedAndIsRemoved
 
     Reference<ucb::XContent> xGoing = m_xRoot->queryContent(m_xRoot->createContentIdentifier(u"file://" + aSecond));
     ASSERT_TRUE(xGoing.is());
-    Reference<EventRecorder> xItemEvents = new EventRecorder;
+    Reference<EventRecorder> xItemEvents = m_aRecorders.make();
     xGoing->addContentEventListener(xItemEvents.get());
 
     m_xManager->m_xConnector->setDesktop({aFirst});
@@ -137,7 +138,7 @@ TEST_F(SuperRootNodeTest, UnconnectedRootSkipsTheRescan)
 {
     m_xRoot.clear();
     Reference<SuperRootContent> xLonely = makeRoot(servicesWith({}));
-    Reference<EventRecorder> xEvents = new EventRecorder;
+    Reference<EventRecorder> xEvents = m_aRecorders.make();
     xLonely->addContentEventListener(xEvents.get());
     xLonely->updateMembers();
     EXPECT_TRUE(xEvents->events().empty());
