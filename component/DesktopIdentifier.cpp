@@ -3,7 +3,8 @@
 namespace com::kel::vona::hierarchy {
 
 DesktopIdentifier::DesktopIdentifier(const String& rLocation, const String& rScheme)
-    : m_aLocation(rLocation), m_aScheme(rScheme)
+    : m_aLocation(rLocation)
+    , m_aScheme(rScheme)
 {
 }
 

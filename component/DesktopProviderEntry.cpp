@@ -15,8 +15,8 @@ namespace {
 
 constexpr char16_t aImplementationName[] = u"com.kel.vona.hierarchy.UnixDesktopService";
 constexpr char16_t aServiceName[] = u"com.kel.vona.hierarchy.Desktop";
-constexpr char16_t aServiceKey[] =
-    u"/com.kel.vona.hierarchy.UnixDesktopService/VONA/SERVICES/com.kel.vona.hierarchy.Desktop";
+constexpr char16_t aServiceKey[]
+    = u"/com.kel.vona.hierarchy.UnixDesktopService/VONA/SERVICES/com.kel.vona.hierarchy.Desktop";
 constexpr char16_t aVonaEnvironment[] = u"vona";
 constexpr char16_t aLocalEnvironment[] = u"kelabi5";
 
@@ -38,7 +38,8 @@ VONA_COMPONENT_EXPORT bool writeComponentInfo(void* pRegistryKey)
     return true;
 }
 
-VONA_COMPONENT_EXPORT void* createComponentFactory(const char16_t* pImplementationName, void* pServiceManager)
+VONA_COMPONENT_EXPORT void* createComponentFactory(
+    const char16_t* pImplementationName, void* pServiceManager)
 {
     Mapping aToLocal = getMappingByName(aVonaEnvironment, aLocalEnvironment, String());
     Mapping aToVona = getMappingByName(aLocalEnvironment, aVonaEnvironment, String());
@@ -52,16 +53,16 @@ VONA_COMPONENT_EXPORT void* createComponentFactory(const char16_t* pImplementati
         std::fflush(stdout);
         return nullptr;
     }
-    Reference<lang::XSingleServiceFactory> xFactory
-        = createSingleFactory(xServiceManager, aImplementationName,
-                              &hierarchy::SuperRootContent::createSuperRootInstance,
-                              Sequence<String>({String(aServiceName)}));
+    Reference<lang::XSingleServiceFactory> xFactory = createSingleFactory(xServiceManager,
+        aImplementationName, &hierarchy::SuperRootContent::createSuperRootInstance,
+        Sequence<String>({ String(aServiceName) }));
     if (!xFactory.is()) {
         std::fputs("could not get a factory\n", stdout);
         std::fflush(stdout);
         return nullptr;
     }
-    return aToVona.mapInterface(toEnvironmentPointer(xFactory), getType<lang::XSingleServiceFactory>());
+    return aToVona.mapInterface(
+        toEnvironmentPointer(xFactory), getType<lang::XSingleServiceFactory>());
 }
 
 VONA_COMPONENT_EXPORT VersionRecord* GetVersionInfo()

@@ -15,11 +15,11 @@
 
 namespace com::kel::vona::hierarchy {
 
-std::atomic<SuperRootContent*> SuperRootContent::s_pSuperRoot{nullptr};
-std::atomic<Int32> SuperRootContent::s_nEncoding{VONA_TEXTENCODING_ISO_8859_1};
+std::atomic<SuperRootContent*> SuperRootContent::s_pSuperRoot { nullptr };
+std::atomic<Int32> SuperRootContent::s_nEncoding { VONA_TEXTENCODING_ISO_8859_1 };
 Int32 SuperRootContent::s_nNextPropertyHandle = 256;
 Int32 SuperRootContent::s_nNextCommandHandle = 256;
-struct passwd SuperRootContent::s_aPasswd {};
+struct passwd SuperRootContent::s_aPasswd { };
 char SuperRootContent::s_aPWBuf[2048];
 
 namespace {
@@ -54,8 +54,9 @@ Mutex& initializeMutex()
 
 String latin1(const char* pText)
 {
-    return pText ? convertTextToUnicode(pText, VONA_TEXTENCODING_ISO_8859_1, VONA_TEXTTOUNICODE_FLAGS)
-                 : String();
+    return pText
+        ? convertTextToUnicode(pText, VONA_TEXTENCODING_ISO_8859_1, VONA_TEXTTOUNICODE_FLAGS)
+        : String();
 }
 
 String environmentText(const char* pName) { return latin1(std::getenv(pName)); }
@@ -67,7 +68,7 @@ String currentUserName()
     String aName;
     if (getUserName(aName))
         return aName;
-    struct passwd aAccount {};
+    struct passwd aAccount { };
     struct passwd* pFound = nullptr;
     char aBuffer[1024];
     if (getpwuid_r(geteuid(), &aAccount, aBuffer, sizeof aBuffer, &pFound) == 0 && pFound)
@@ -95,22 +96,27 @@ Int32 compareOrdinal(const String& rFirst, const String& rSecond)
 
 } // namespace
 
-SuperRootContent::SuperRootContent(const Reference<lang::XMultiServiceFactory>& xServiceFactory,
-                                   const struct stat& rStatOfRoot)
-    : DesktopFolderContent(aTopNodeName, Reference<XUnxDesktopConnector>(), rStatOfRoot),
-      m_xServiceFactory(xServiceFactory), m_aPropertyLists(100), m_aCommandLists(100),
-      m_aCommandHandles(100), m_aCommandNames(100), m_aPropertyHandles(100), m_aPropertyNames(100)
+SuperRootContent::SuperRootContent(
+    const Reference<lang::XMultiServiceFactory>& xServiceFactory, const struct stat& rStatOfRoot)
+    : DesktopFolderContent(aTopNodeName, Reference<XUnxDesktopConnector>(), rStatOfRoot)
+    , m_xServiceFactory(xServiceFactory)
+    , m_aPropertyLists(100)
+    , m_aCommandLists(100)
+    , m_aCommandHandles(100)
+    , m_aCommandNames(100)
+    , m_aPropertyHandles(100)
+    , m_aPropertyNames(100)
 {
     s_pSuperRoot.store(this);
 
-    static constexpr std::pair<const char16_t*, Int32> aProperties[] = {
-        {u"Title", 1},      {u"filename", 2},     {u"IsDocument", 5},  {u"IsFolder", 4},
-        {u"DateCreated", 6}, {u"DateModified", 7}, {u"IsReadonly", 10}, {u"IsHidden", 11},
-        {u"LargeIcon", 12}, {u"SmallIcon", 13},   {u"targetURL", 3},   {u"HasFolders", 9},
-        {u"HasDocuments", 8}};
-    static constexpr std::pair<const char16_t*, Int32> aCommands[] = {
-        {u"open", 1},      {u"close", 2},  {u"delete", 4}, {u"undelete", 11}, {u"transfer", 9},
-        {u"rename", 3},    {u"search", 10}, {u"insert", 6}, {u"update", 7},    {u"synchronize", 8}};
+    static constexpr std::pair<const char16_t*, Int32> aProperties[] = { { u"Title", 1 },
+        { u"filename", 2 }, { u"IsDocument", 5 }, { u"IsFolder", 4 }, { u"DateCreated", 6 },
+        { u"DateModified", 7 }, { u"IsReadonly", 10 }, { u"IsHidden", 11 }, { u"LargeIcon", 12 },
+        { u"SmallIcon", 13 }, { u"targetURL", 3 }, { u"HasFolders", 9 }, { u"HasDocuments", 8 } };
+    static constexpr std::pair<const char16_t*, Int32> aCommands[]
+        = { { u"open", 1 }, { u"close", 2 }, { u"delete", 4 }, { u"undelete", 11 },
+              { u"transfer", 9 }, { u"rename", 3 }, { u"search", 10 }, { u"insert", 6 },
+              { u"update", 7 }, { u"synchronize", 8 } };
     for (const auto& [pName, nHandle] : aProperties)
         addPropertyToMap(pName, nHandle);
     for (const auto& [pName, nHandle] : aCommands)
@@ -127,15 +133,15 @@ SuperRootContent::~SuperRootContent()
     s_pSuperRoot.compare_exchange_strong(pThis, nullptr);
 }
 
-Reference<lang::XInterface>
-SuperRootContent::createSuperRootInstance(const Reference<lang::XMultiServiceFactory>& xServiceFactory)
+Reference<lang::XInterface> SuperRootContent::createSuperRootInstance(
+    const Reference<lang::XMultiServiceFactory>& xServiceFactory)
 {
     Guard aGuard(instanceMutex());
     SuperRootContent* pRoot = getSuperRoot();
     // A root whose last reference has gone counts as absent; it clears
     // s_pSuperRoot only while it still names it.
     if (!pRoot || !pRoot->tryAcquire()) {
-        struct stat aStatOfRoot {};
+        struct stat aStatOfRoot { };
         ::stat("/", &aStatOfRoot);
         pRoot = new SuperRootContent(xServiceFactory, aStatOfRoot);
         pRoot->acquire();
@@ -148,8 +154,8 @@ SuperRootContent* SuperRootContent::getSuperRoot() { return s_pSuperRoot.load();
 Any SuperRootContent::queryInterface(const Type& rType)
 {
     Any aAnswer = queryInterfaces(rType, static_cast<lang::XInitialization*>(this),
-                                  static_cast<ucb::XContentProvider*>(this),
-                                  static_cast<ucb::XContentIdentifierFactory*>(this));
+        static_cast<ucb::XContentProvider*>(this),
+        static_cast<ucb::XContentIdentifierFactory*>(this));
     return aAnswer.hasValue() ? aAnswer : DesktopFolderContent::queryInterface(rType);
 }
 
@@ -182,14 +188,15 @@ String SuperRootContent::getHomeDirectory()
 
 void SuperRootContent::lookUpAccount(const std::string& rUser)
 {
-    struct passwd aAccount {};
+    struct passwd aAccount { };
     struct passwd* pFound = nullptr;
     char aBuffer[sizeof s_aPWBuf];
     if (getpwnam_r(rUser.c_str(), &aAccount, aBuffer, sizeof aBuffer, &pFound) != 0 || !pFound)
         return; // a failed lookup keeps the account we had
     Guard aGuard(accountMutex());
     std::memcpy(s_aPWBuf, aBuffer, sizeof aBuffer);
-    auto rebase = [&aBuffer](char* pText) { return pText ? s_aPWBuf + (pText - aBuffer) : nullptr; };
+    auto rebase
+        = [&aBuffer](char* pText) { return pText ? s_aPWBuf + (pText - aBuffer) : nullptr; };
     s_aPasswd = aAccount;
     s_aPasswd.pw_name = rebase(aAccount.pw_name);
     s_aPasswd.pw_passwd = rebase(aAccount.pw_passwd);
@@ -205,17 +212,17 @@ void SuperRootContent::initialize(const Sequence<Any>& rArguments)
     UnxDesktopEnvironment aEnvironment;
     if (!rArguments[0].get(aEnvironment)) {
         desktopTrace("\tSuperRootContent::initialize: argument 0 has wrong type (%s)\n",
-                     toAscii(rArguments[0].getValueTypeName()).c_str());
+            toAscii(rArguments[0].getValueTypeName()).c_str());
         return;
     }
     Guard aGuard(initializeMutex());
     s_nEncoding.store(aEnvironment.encoding);
-    lookUpAccount(convertUnicodeToText(aEnvironment.user, VONA_TEXTENCODING_ISO_8859_1,
-                                       VONA_UNICODETOTEXT_FLAGS));
+    lookUpAccount(convertUnicodeToText(
+        aEnvironment.user, VONA_TEXTENCODING_ISO_8859_1, VONA_UNICODETOTEXT_FLAGS));
     Reference<XUnxDesktopConnectorManager> xManager;
     if (m_xServiceFactory.is())
-        xManager = Reference<XUnxDesktopConnectorManager>(m_xServiceFactory->createInstance(aConnectorService),
-                                                          Query);
+        xManager = Reference<XUnxDesktopConnectorManager>(
+            m_xServiceFactory->createInstance(aConnectorService), Query);
     if (!xManager.is()) {
         desktopTrace("\tcould not instantiate com.kel.vona.hierarchy.UnxDesktop\n");
         return;
@@ -236,7 +243,7 @@ void SuperRootContent::lateInit()
     if (aEnvironment.lang.empty())
         aEnvironment.lang = u"C";
     aEnvironment.encoding = getSystemTextEncoding();
-    initialize(Sequence<Any>({Any(aEnvironment)}));
+    initialize(Sequence<Any>({ Any(aEnvironment) }));
 }
 
 bool SuperRootContent::isConnected() { return getConnector().is(); }
@@ -247,7 +254,8 @@ void SuperRootContent::connectOnDemand()
         lateInit();
 }
 
-Reference<ucb::XContent> SuperRootContent::queryContent(const Reference<ucb::XContentIdentifier>& xIdentifier)
+Reference<ucb::XContent> SuperRootContent::queryContent(
+    const Reference<ucb::XContentIdentifier>& xIdentifier)
 {
     connectOnDemand();
     Reference<XUnxDesktopConnector> xConnector = getConnector();
@@ -266,21 +274,23 @@ Reference<ucb::XContent> SuperRootContent::queryContent(const Reference<ucb::XCo
 }
 
 Int32 SuperRootContent::compareContentIds(const Reference<ucb::XContentIdentifier>& xFirst,
-                                          const Reference<ucb::XContentIdentifier>& xSecond)
+    const Reference<ucb::XContentIdentifier>& xSecond)
 {
     if (!xFirst.is() || !xSecond.is())
         return xFirst.is() ? 1 : (xSecond.is() ? -1 : 0);
     return compareOrdinal(file_helper::normalizeFileName(identifierRest(xFirst)),
-                          file_helper::normalizeFileName(identifierRest(xSecond)));
+        file_helper::normalizeFileName(identifierRest(xSecond)));
 }
 
-Reference<ucb::XContentIdentifier> SuperRootContent::createContentIdentifier(const String& rIdentifier)
+Reference<ucb::XContentIdentifier> SuperRootContent::createContentIdentifier(
+    const String& rIdentifier)
 {
     connectOnDemand();
     size_t nSeparator = rIdentifier.find(u"://");
     if (nSeparator == String::npos)
         return {};
-    return new DesktopIdentifier(rIdentifier.substr(nSeparator + 3), rIdentifier.substr(0, nSeparator));
+    return new DesktopIdentifier(
+        rIdentifier.substr(nSeparator + 3), rIdentifier.substr(0, nSeparator));
 }
 
 void SuperRootContent::commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask)
@@ -296,7 +306,8 @@ DesktopContent::propState SuperRootContent::setProperty(Int32, const Any&, Deskt
     return propFailed;
 }
 
-DesktopContent::propState SuperRootContent::getProperty(Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask)
+DesktopContent::propState SuperRootContent::getProperty(
+    Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask)
 {
     connectOnDemand();
     return DesktopFolderContent::getProperty(nHandle, rValue, pTask);

@@ -26,7 +26,7 @@ class SuperRootContent : public DesktopFolderContent,
                          public ucb::XContentIdentifierFactory {
 public:
     SuperRootContent(const Reference<lang::XMultiServiceFactory>& xServiceFactory,
-                     const struct stat& rStatOfRoot);
+        const struct stat& rStatOfRoot);
 
     static SuperRootContent* getSuperRoot();
     // The instance function of the component's factory: the one root, made on
@@ -48,9 +48,10 @@ public:
     // XInitialization
     void initialize(const Sequence<Any>& rArguments) override;
     // XContentProvider
-    Reference<ucb::XContent> queryContent(const Reference<ucb::XContentIdentifier>& xIdentifier) override;
+    Reference<ucb::XContent> queryContent(
+        const Reference<ucb::XContentIdentifier>& xIdentifier) override;
     Int32 compareContentIds(const Reference<ucb::XContentIdentifier>& xFirst,
-                            const Reference<ucb::XContentIdentifier>& xSecond) override;
+        const Reference<ucb::XContentIdentifier>& xSecond) override;
     // XContentIdentifierFactory
     Reference<ucb::XContentIdentifier> createContentIdentifier(const String& rIdentifier) override;
 
@@ -72,11 +73,11 @@ public:
     static const String& getTrashDir();
 
     static const Sequence<beans::Property>& getStaticPropertyList(const std::string& rKind);
-    static void registerStaticPropertyList(const Sequence<beans::Property>& rList,
-                                           const std::string& rKind);
+    static void registerStaticPropertyList(
+        const Sequence<beans::Property>& rList, const std::string& rKind);
     static const Sequence<ucb::CommandInfo>& getStaticCommandInfoList(const std::string& rKind);
-    static void registerStaticCommandInfoList(const Sequence<ucb::CommandInfo>& rList,
-                                              const std::string& rKind);
+    static void registerStaticCommandInfoList(
+        const Sequence<ucb::CommandInfo>& rList, const std::string& rKind);
 
     // The desktop user's account as initialize found it (0 / empty before).
     static uid_t getUserId();

@@ -43,7 +43,7 @@ void SuperRootContent::rescanMembers()
 
     // Paths are kept in their normalised form, the form of the member keys.
     std::unordered_set<String> aWanted;
-    for (const String& rPath : {String(u"/"), getHomeDirectory()}) {
+    for (const String& rPath : { String(u"/"), getHomeDirectory() }) {
         aWanted.insert(file_helper::normalizeFileName(rPath));
         addMember(rPath, aEvent);
     }
@@ -67,8 +67,8 @@ bool SuperRootContent::addMember(const String& rPath, ucb::ContentEvent& rEvent)
     ContentEntry aContent = createDesktopContent(rPath, getConnector());
     if (!aContent.is())
         return false;
-    auto [aEntry, bInserted]
-        = m_aMembers.try_emplace(aContent.pContent->getPath(), ChildEntry{aContent.pContent, aContent.xContent});
+    auto [aEntry, bInserted] = m_aMembers.try_emplace(
+        aContent.pContent->getPath(), ChildEntry { aContent.pContent, aContent.xContent });
     if (bInserted) {
         rEvent.Content = aContent.xContent;
         broadcastContentEvent(rEvent);

@@ -19,8 +19,9 @@ const String& emptyName()
 }
 
 // Shared by properties and commands: the two use separate maps and counters.
-void addToMaps(std::unordered_map<String, Int32>& rHandles, std::unordered_map<Int32, String>& rNames,
-               Int32& rNextHandle, const String& rName, Int32 nHandle)
+void addToMaps(std::unordered_map<String, Int32>& rHandles,
+    std::unordered_map<Int32, String>& rNames, Int32& rNextHandle, const String& rName,
+    Int32 nHandle)
 {
     if (nHandle == -1) {
         if (rHandles.count(rName))
@@ -51,7 +52,7 @@ constexpr UInt32 nToTextFlags = 0x4566;
 constexpr UInt32 nToUnicodeFlags = 0x333;
 
 // The trash location is published once, complete; readers test the flag only.
-std::atomic<bool> s_bTrashDirReady{false};
+std::atomic<bool> s_bTrashDirReady { false };
 String s_aTrashDir;
 
 Mutex& trashDirMutex()
@@ -64,7 +65,8 @@ String configuredTrashDir(const Reference<lang::XMultiServiceFactory>& xFactory)
 {
     if (!xFactory.is())
         return {};
-    Reference<lang::XInterface> xService = xFactory->createInstance(u"com.kel.vona.config.SpecialConfigManager");
+    Reference<lang::XInterface> xService
+        = xFactory->createInstance(u"com.kel.vona.config.SpecialConfigManager");
     Reference<registry::XSimpleRegistry> xRegistry(xService, Query);
     Reference<frame::XConfigManager> xManager(xRegistry, Query);
     if (!xRegistry.is() || !xManager.is())
@@ -87,7 +89,8 @@ void SuperRootContent::addPropertyToMap(const String& rName, Int32 nHandle)
     if (!pRoot)
         return;
     Guard aGuard(pRoot->m_aVocabularyMutex);
-    addToMaps(pRoot->m_aPropertyHandles, pRoot->m_aPropertyNames, s_nNextPropertyHandle, rName, nHandle);
+    addToMaps(
+        pRoot->m_aPropertyHandles, pRoot->m_aPropertyNames, s_nNextPropertyHandle, rName, nHandle);
 }
 
 Int32 SuperRootContent::mapProperty(const String& rName)
@@ -114,7 +117,8 @@ void SuperRootContent::addCommandToMap(const String& rName, Int32 nHandle)
     if (!pRoot)
         return;
     Guard aGuard(pRoot->m_aVocabularyMutex);
-    addToMaps(pRoot->m_aCommandHandles, pRoot->m_aCommandNames, s_nNextCommandHandle, rName, nHandle);
+    addToMaps(
+        pRoot->m_aCommandHandles, pRoot->m_aCommandNames, s_nNextCommandHandle, rName, nHandle);
 }
 
 Int32 SuperRootContent::mapCommand(const String& rName)
@@ -158,7 +162,8 @@ const String& SuperRootContent::getTrashDir()
         // An exception of the configuration service leaves nothing published,
         // so the next call tries again instead of fixing a half-made value.
         SuperRootContent* pRoot = getSuperRoot();
-        String aDir = configuredTrashDir(pRoot ? pRoot->m_xServiceFactory : Reference<lang::XMultiServiceFactory>());
+        String aDir = configuredTrashDir(
+            pRoot ? pRoot->m_xServiceFactory : Reference<lang::XMultiServiceFactory>());
         if (aDir.empty())
             aDir = getHomeDirectory() + u"/.qv-fsys-trash";
         s_aTrashDir = file_helper::normalizeFileName(aDir);
@@ -177,7 +182,8 @@ const Sequence<beans::Property>& SuperRootContent::getStaticPropertyList(const s
     return pRoot->m_aPropertyLists[rKind];
 }
 
-void SuperRootContent::registerStaticPropertyList(const Sequence<beans::Property>& rList, const std::string& rKind)
+void SuperRootContent::registerStaticPropertyList(
+    const Sequence<beans::Property>& rList, const std::string& rKind)
 {
     SuperRootContent* pRoot = getSuperRoot();
     if (!pRoot)
@@ -186,7 +192,8 @@ void SuperRootContent::registerStaticPropertyList(const Sequence<beans::Property
     pRoot->m_aPropertyLists[rKind] = rList;
 }
 
-const Sequence<ucb::CommandInfo>& SuperRootContent::getStaticCommandInfoList(const std::string& rKind)
+const Sequence<ucb::CommandInfo>& SuperRootContent::getStaticCommandInfoList(
+    const std::string& rKind)
 {
     static const Sequence<ucb::CommandInfo> aNone;
     SuperRootContent* pRoot = getSuperRoot();
@@ -196,8 +203,8 @@ const Sequence<ucb::CommandInfo>& SuperRootContent::getStaticCommandInfoList(con
     return pRoot->m_aCommandLists[rKind];
 }
 
-void SuperRootContent::registerStaticCommandInfoList(const Sequence<ucb::CommandInfo>& rList,
-                                                     const std::string& rKind)
+void SuperRootContent::registerStaticCommandInfoList(
+    const Sequence<ucb::CommandInfo>& rList, const std::string& rKind)
 {
     SuperRootContent* pRoot = getSuperRoot();
     if (!pRoot)

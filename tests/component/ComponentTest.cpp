@@ -74,8 +74,8 @@ TEST_F(ComponentTest, ConnectsOnFirstUseAndResolvesFileIdentifiers)
     EXPECT_THROW(query(u"file://"), ucb::IllegalIdentifierException);
 
     EXPECT_EQ(m_xProvider->compareContentIds(xFolder->getIdentifier(),
-                                             m_xFactory->createContentIdentifier(u"file://" + aFolder + u"/")),
-              0);
+                  m_xFactory->createContentIdentifier(u"file://" + aFolder + u"/")),
+        0);
 }
 
 TEST_F(ComponentTest, InitializeWithAnEnvironmentConnects)
@@ -87,11 +87,11 @@ TEST_F(ComponentTest, InitializeWithAnEnvironmentConnects)
     aEnvironment.user = aUser;
     aEnvironment.lang = u"C";
     aEnvironment.encoding = VONA_TEXTENCODING_UTF8;
-    xInit->initialize(Sequence<Any>({Any(aEnvironment)}));
+    xInit->initialize(Sequence<Any>({ Any(aEnvironment) }));
     EXPECT_TRUE(query(u"file:///").is());
 }
 
-std::atomic<std::time_t> s_nNow{2000000};
+std::atomic<std::time_t> s_nNow { 2000000 };
 std::time_t testClock() { return s_nNow.load(); }
 
 std::vector<String> pathsOf(const std::vector<ucb::ContentEvent>& rEvents, Int32 nAction)
@@ -125,7 +125,7 @@ TEST_F(ComponentTest, TopNodeListsRootHomeAndDesktopAndFollowsTheDesktop)
     for (const String& rPath : pathsOf(xEvents->events(), ucb::ContentAction::INSERTED))
         if (rPath != u"/" && rPath != aFirst && rPath != aSecond)
             aHome = rPath;
-    std::vector<String> aExpected = {u"/", aHome, aFirst, aSecond};
+    std::vector<String> aExpected = { u"/", aHome, aFirst, aSecond };
     std::sort(aExpected.begin(), aExpected.end());
     EXPECT_EQ(pathsOf(xEvents->events(), ucb::ContentAction::INSERTED), aExpected);
     EXPECT_EQ(aHome, SuperRootContent::getHomeDirectory());
@@ -134,8 +134,10 @@ TEST_F(ComponentTest, TopNodeListsRootHomeAndDesktopAndFollowsTheDesktop)
     ASSERT_TRUE(xSecond.is());
     Reference<EventRecorder> xSecondEvents = m_aRecorders.make();
     xSecond->addContentEventListener(xSecondEvents.get());
-    ASSERT_EQ(std::remove(convertUnicodeToText(aSecond, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS).c_str()),
-              0);
+    ASSERT_EQ(
+        std::remove(convertUnicodeToText(aSecond, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS)
+                        .c_str()),
+        0);
 
     xEvents->clear();
     s_nNow += 4;
@@ -147,7 +149,8 @@ TEST_F(ComponentTest, TopNodeListsRootHomeAndDesktopAndFollowsTheDesktop)
     rescan();
     ASSERT_EQ(xSecondEvents->events().size(), 1u);
     EXPECT_EQ(xSecondEvents->events()[0].Action, ucb::ContentAction::DELETED);
-    EXPECT_EQ(pathsOf(xEvents->events(), ucb::ContentAction::REMOVED), std::vector<String>{aSecond});
+    EXPECT_EQ(
+        pathsOf(xEvents->events(), ucb::ContentAction::REMOVED), std::vector<String> { aSecond });
     hierarchy::DesktopContent::setTimeSource(nullptr);
 }
 

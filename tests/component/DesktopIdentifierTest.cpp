@@ -15,15 +15,16 @@ TEST(DesktopIdentifierTest, JoinsSchemeAndLocationAsStored)
         const char16_t* pExpected;
     };
     const Case aCases[] = {
-        {u"/home/u/Desktop/a", u"file", u"file:///home/u/Desktop/a"},
-        {u"/", u"vnd.kel.tamberlink.trashcan", u"vnd.kel.tamberlink.trashcan:///"},
-        {u"x", u"", u"://x"},
-        {u"", u"", u"://"},
+        { u"/home/u/Desktop/a", u"file", u"file:///home/u/Desktop/a" },
+        { u"/", u"vnd.kel.tamberlink.trashcan", u"vnd.kel.tamberlink.trashcan:///" },
+        { u"x", u"", u"://x" },
+        { u"", u"", u"://" },
         // Nothing is escaped or normalised.
-        {u"//a b/../c://d", u"FILE", u"FILE:////a b/../c://d"},
+        { u"//a b/../c://d", u"FILE", u"FILE:////a b/../c://d" },
     };
     for (const Case& rCase : aCases) {
-        Reference<ucb::XContentIdentifier> xIdentifier = new DesktopIdentifier(rCase.pLocation, rCase.pScheme);
+        Reference<ucb::XContentIdentifier> xIdentifier
+            = new DesktopIdentifier(rCase.pLocation, rCase.pScheme);
         EXPECT_EQ(xIdentifier->getContentIdentifier(), rCase.pExpected);
         EXPECT_EQ(xIdentifier->getContentProviderScheme(), rCase.pScheme);
     }

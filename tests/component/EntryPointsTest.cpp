@@ -23,10 +23,12 @@ protected:
     {
         m_pLibrary = dlopen(VONA_TEST_LIBDIR "/libdesktopprovider.so", RTLD_NOW);
         ASSERT_NE(m_pLibrary, nullptr) << dlerror();
-        m_pWrite = reinterpret_cast<WriteComponentInfoFunction>(dlsym(m_pLibrary, WRITE_COMPONENT_INFO_SYMBOL));
-        m_pCreate
-            = reinterpret_cast<CreateComponentFactoryFunction>(dlsym(m_pLibrary, CREATE_COMPONENT_FACTORY_SYMBOL));
-        m_pVersion = reinterpret_cast<GetVersionInfoFunction>(dlsym(m_pLibrary, GET_VERSION_INFO_SYMBOL));
+        m_pWrite = reinterpret_cast<WriteComponentInfoFunction>(
+            dlsym(m_pLibrary, WRITE_COMPONENT_INFO_SYMBOL));
+        m_pCreate = reinterpret_cast<CreateComponentFactoryFunction>(
+            dlsym(m_pLibrary, CREATE_COMPONENT_FACTORY_SYMBOL));
+        m_pVersion
+            = reinterpret_cast<GetVersionInfoFunction>(dlsym(m_pLibrary, GET_VERSION_INFO_SYMBOL));
         ASSERT_TRUE(m_pWrite && m_pCreate && m_pVersion);
     }
     void TearDown() override
@@ -36,12 +38,13 @@ protected:
     }
 
     // The factory as the loader would take it over.
-    Reference<lang::XSingleServiceFactory> factoryFor(const char16_t* pName,
-                                                      const Reference<lang::XMultiServiceFactory>& xServices)
+    Reference<lang::XSingleServiceFactory> factoryFor(
+        const char16_t* pName, const Reference<lang::XMultiServiceFactory>& xServices)
     {
         void* pFactory = m_pCreate(pName, toEnvironmentPointer(xServices));
         return Reference<lang::XSingleServiceFactory>(
-            static_cast<lang::XSingleServiceFactory*>(static_cast<lang::XInterface*>(pFactory)), NoAcquire);
+            static_cast<lang::XSingleServiceFactory*>(static_cast<lang::XInterface*>(pFactory)),
+            NoAcquire);
     }
 
     void* m_pLibrary = nullptr;
@@ -57,9 +60,10 @@ TEST_F(EntryPointsTest, WriteComponentInfoCreatesTheServiceKey)
     Reference<registry::XSimpleRegistry> xRegistry = createMemoryRegistry();
     Reference<registry::XRegistryKey> xRoot = xRegistry->getRootKey();
     EXPECT_TRUE(m_pWrite(toEnvironmentPointer(xRoot)));
-    EXPECT_TRUE(
-        xRoot->openKey(u"com.kel.vona.hierarchy.UnixDesktopService/VONA/SERVICES/com.kel.vona.hierarchy.Desktop")
-            .is());
+    EXPECT_TRUE(xRoot
+                    ->openKey(u"com.kel.vona.hierarchy.UnixDesktopService/VONA/SERVICES/"
+                              u"com.kel.vona.hierarchy.Desktop")
+                    .is());
 
     // Something that is no registry key is refused.
     EXPECT_FALSE(m_pWrite(toEnvironmentPointer(xRegistry)));
@@ -68,8 +72,8 @@ TEST_F(EntryPointsTest, WriteComponentInfoCreatesTheServiceKey)
 TEST_F(EntryPointsTest, ForeignImplementationNamesGetNoFactory)
 {
     Reference<lang::XMultiServiceFactory> xServices = servicesWith({}).get();
-    for (const char16_t* pName : {u"com.kel.vona.hierarchy.unixdesktopservice", u"com.kel.vona.hierarchy.Desktop",
-                                  u""}) {
+    for (const char16_t* pName :
+        { u"com.kel.vona.hierarchy.unixdesktopservice", u"com.kel.vona.hierarchy.Desktop", u"" }) {
         ::testing::internal::CaptureStdout();
         void* pFactory = m_pCreate(pName, toEnvironmentPointer(xServices));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "wrong implementation\n");

@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    static constexpr const char* aNames[] = {"DISPLAY", "LANG", "LC_ALL", "LC_CTYPE"};
+    static constexpr const char* aNames[] = { "DISPLAY", "LANG", "LC_ALL", "LC_CTYPE" };
     std::map<std::string, std::string> m_aSaved;
 };
 
@@ -66,7 +66,7 @@ protected:
 TEST_F(ProviderTest, InitializeIgnoresArgumentsThatAreNoEnvironment)
 {
     m_xRoot->initialize({});
-    m_xRoot->initialize(Sequence<Any>({Any(String(u"not an environment"))}));
+    m_xRoot->initialize(Sequence<Any>({ Any(String(u"not an environment")) }));
     EXPECT_EQ(connections(), 0);
     EXPECT_FALSE(m_xRoot->getConnector().is());
 
@@ -81,7 +81,7 @@ TEST_F(ProviderTest, InitializeIgnoresArgumentsThatAreNoEnvironment)
 TEST_F(ProviderTest, InitializeTakesEncodingAccountAndConnector)
 {
     UnxDesktopEnvironment aEnvironment = environmentFor(currentUser(), 76);
-    m_xRoot->initialize(Sequence<Any>({Any(aEnvironment)}));
+    m_xRoot->initialize(Sequence<Any>({ Any(aEnvironment) }));
     ASSERT_EQ(m_xManager->environments().size(), 1u);
     EXPECT_EQ(m_xManager->environments()[0], aEnvironment);
     EXPECT_EQ(SuperRootContent::s_nEncoding.load(), 76);
@@ -90,7 +90,7 @@ TEST_F(ProviderTest, InitializeTakesEncodingAccountAndConnector)
 
     // An account that cannot be found leaves the one we have.
     String aHome = SuperRootContent::getHomeDirectory();
-    m_xRoot->initialize(Sequence<Any>({Any(environmentFor(u"no-such-user-vona-test", 12))}));
+    m_xRoot->initialize(Sequence<Any>({ Any(environmentFor(u"no-such-user-vona-test", 12)) }));
     EXPECT_EQ(SuperRootContent::getUserId(), geteuid());
     EXPECT_EQ(SuperRootContent::getHomeDirectory(), aHome);
     EXPECT_EQ(SuperRootContent::s_nEncoding.load(), 12);
@@ -99,7 +99,7 @@ TEST_F(ProviderTest, InitializeTakesEncodingAccountAndConnector)
 
 TEST_F(ProviderTest, LateInitFromAScrubbedEnvironment)
 {
-    for (const char* pName : {"DISPLAY", "LANG", "LC_ALL", "LC_CTYPE"})
+    for (const char* pName : { "DISPLAY", "LANG", "LC_ALL", "LC_CTYPE" })
         unsetenv(pName);
     m_xRoot->lateInit();
     ASSERT_EQ(m_xManager->environments().size(), 1u);
@@ -125,9 +125,11 @@ TEST_F(ProviderTest, LateInitPassesLangAndDisplay)
 
 TEST_F(ProviderTest, QueryContentRefusesWhatIsNoAbsoluteFileIdentifier)
 {
-    const char16_t* aRefused[] = {u"FILE:///tmp", u"ftp:///tmp", u"file://", u"file://tmp", u"xfile:///tmp"};
+    const char16_t* aRefused[]
+        = { u"FILE:///tmp", u"ftp:///tmp", u"file://", u"file://tmp", u"xfile:///tmp" };
     for (const char16_t* pText : aRefused)
-        EXPECT_THROW(m_xRoot->queryContent(new TextIdentifier(pText)), ucb::IllegalIdentifierException)
+        EXPECT_THROW(
+            m_xRoot->queryContent(new TextIdentifier(pText)), ucb::IllegalIdentifierException)
             << toAscii(pText);
     EXPECT_THROW(m_xRoot->queryContent({}), ucb::IllegalIdentifierException);
 }
@@ -165,12 +167,12 @@ TEST_F(ProviderTest, CompareContentIds)
         Int32 nExpected;
     };
     const Case aCases[] = {
-        {u"abcdefg/tmp", u"file:///tmp", 0}, // only seven characters go, whatever they are
-        {u"file:///tmp//x/", u"file:///tmp/x", 0},
-        {u"file:///a", u"file:///c", -2},      // not clamped
-        {u"file:///tmp/b", u"file:///tmp", 2}, // a longer text is greater
-        {u"ab", u"file://", 0},                // too short: an empty rest
-        {u"ab", u"file:///", -1},
+        { u"abcdefg/tmp", u"file:///tmp", 0 }, // only seven characters go, whatever they are
+        { u"file:///tmp//x/", u"file:///tmp/x", 0 },
+        { u"file:///a", u"file:///c", -2 }, // not clamped
+        { u"file:///tmp/b", u"file:///tmp", 2 }, // a longer text is greater
+        { u"ab", u"file://", 0 }, // too short: an empty rest
+        { u"ab", u"file:///", -1 },
     };
     for (const Case& rCase : aCases) {
         Reference<ucb::XContentIdentifier> xFirst = new TextIdentifier(rCase.pFirst);
@@ -191,13 +193,14 @@ TEST_F(ProviderTest, CreateContentIdentifierSplitsAtTheFirstSeparator)
         const char16_t* pScheme;
     };
     const Case aCases[] = {
-        {u"file:///home/u/Desktop", u"file"},
-        {u"://x", u""},
-        {u"a://b://c", u"a"},
-        {u"vnd.kel.tamberlink.trashcan:///", u"vnd.kel.tamberlink.trashcan"},
+        { u"file:///home/u/Desktop", u"file" },
+        { u"://x", u"" },
+        { u"a://b://c", u"a" },
+        { u"vnd.kel.tamberlink.trashcan:///", u"vnd.kel.tamberlink.trashcan" },
     };
     for (const Case& rCase : aCases) {
-        Reference<ucb::XContentIdentifier> xIdentifier = m_xRoot->createContentIdentifier(rCase.pText);
+        Reference<ucb::XContentIdentifier> xIdentifier
+            = m_xRoot->createContentIdentifier(rCase.pText);
         ASSERT_TRUE(xIdentifier.is()) << toAscii(rCase.pText);
         EXPECT_EQ(xIdentifier->getContentIdentifier(), rCase.pText);
         EXPECT_EQ(xIdentifier->getContentProviderScheme(), rCase.pScheme);
@@ -208,8 +211,9 @@ TEST_F(ProviderTest, CreateContentIdentifierSplitsAtTheFirstSeparator)
 
 TEST_F(ProviderTest, NoPropertyOfTheRootCanBeWritten)
 {
-    for (Int32 nHandle : {1, 2, 8, 9, 256, -1})
-        EXPECT_EQ(m_xRoot->setProperty(nHandle, Any(String(u"x")), nullptr), SuperRootContent::propFailed);
+    for (Int32 nHandle : { 1, 2, 8, 9, 256, -1 })
+        EXPECT_EQ(m_xRoot->setProperty(nHandle, Any(String(u"x")), nullptr),
+            SuperRootContent::propFailed);
 }
 
 TEST_F(ProviderTest, RootAnswersItsProviderInterfaces)

@@ -26,7 +26,8 @@ TEST(RootConcurrencyTest, ConcurrentFirstRequestsMakeOneRoot)
     {
         std::vector<std::thread> aThreads;
         for (int i = 0; i < nThreads; ++i)
-            aThreads.emplace_back([&, i] { aRoots[i] = SuperRootContent::createSuperRootInstance(xServices.get()); });
+            aThreads.emplace_back(
+                [&, i] { aRoots[i] = SuperRootContent::createSuperRootInstance(xServices.get()); });
         for (std::thread& rThread : aThreads)
             rThread.join();
     }
@@ -52,9 +53,10 @@ TEST(RootConcurrencyTest, DynamicHandlesStayDistinctUnderConcurrentRegistration)
         aThreads.emplace_back([i] {
             for (int j = 0; j < nNames; ++j) {
                 // Every thread also registers names of the others.
-                SuperRootContent::addPropertyToMap(fromAscii("key." + std::to_string((i + j) % nThreads) + "."
-                                                             + std::to_string(j)),
-                                                   -1);
+                SuperRootContent::addPropertyToMap(
+                    fromAscii(
+                        "key." + std::to_string((i + j) % nThreads) + "." + std::to_string(j)),
+                    -1);
                 SuperRootContent::getStaticPropertyList("folder");
             }
         });
@@ -84,11 +86,11 @@ TEST(RootConcurrencyTest, VocabularyIsReachableWhileTheRootHoldsItsMutex)
     Reference<SuperRootContent> xRoot = makeRoot(servicesWith(xManager));
     String aUser;
     getUserName(aUser);
-    xRoot->initialize(Sequence<Any>({Any(environmentFor(aUser))}));
+    xRoot->initialize(Sequence<Any>({ Any(environmentFor(aUser)) }));
 
     struct Probe {
         Condition aDone;
-        std::atomic<Int32> nFound{-1};
+        std::atomic<Int32> nFound { -1 };
     };
     auto pProbe = std::make_shared<Probe>();
     bool bAsked = false;

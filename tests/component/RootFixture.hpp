@@ -49,7 +49,7 @@ public:
     }
 
     UnxDesktopEnvironment getEnvironment() override { return {}; }
-    void setEnvironment(const UnxDesktopEnvironment&) override {}
+    void setEnvironment(const UnxDesktopEnvironment&) override { }
     String getHomeDirectory() override { return {}; }
     Sequence<DesktopEntry> scanDesktopDirectory(const String&) override
     {
@@ -84,7 +84,8 @@ public:
     VONA_FORWARD_REFCOUNT(WeakObject)
     Any queryInterface(const Type& rType) override
     {
-        Any aAnswer = queryInterfaces(rType, static_cast<hierarchy::XUnxDesktopConnectorManager*>(this));
+        Any aAnswer
+            = queryInterfaces(rType, static_cast<hierarchy::XUnxDesktopConnectorManager*>(this));
         return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
     }
 
@@ -95,13 +96,17 @@ public:
         Guard aGuard(m_aMutex);
         return m_aEnvironments;
     }
-    Reference<hierarchy::XUnxDesktopConnector> getConnector(const UnxDesktopEnvironment& rEnvironment) override
+    Reference<hierarchy::XUnxDesktopConnector> getConnector(
+        const UnxDesktopEnvironment& rEnvironment) override
     {
         Guard aGuard(m_aMutex);
         m_aEnvironments.push_back(rEnvironment);
         return m_xConnector.get();
     }
-    Reference<hierarchy::XSystemDesktopInfo> getDesktopInfo(const UnxDesktopEnvironment&) override { return {}; }
+    Reference<hierarchy::XSystemDesktopInfo> getDesktopInfo(const UnxDesktopEnvironment&) override
+    {
+        return {};
+    }
 
 private:
     mutable Mutex m_aMutex;
@@ -112,7 +117,10 @@ private:
 class FakeKey : public WeakObject, public registry::XRegistryKey {
 public:
     VONA_FORWARD_REFCOUNT(WeakObject)
-    explicit FakeKey(String aName = u"/") : m_aName(std::move(aName)) {}
+    explicit FakeKey(String aName = u"/")
+        : m_aName(std::move(aName))
+    {
+    }
     Any queryInterface(const Type& rType) override
     {
         Any aAnswer = queryInterfaces(rType, static_cast<registry::XRegistryKey*>(this));
@@ -143,7 +151,8 @@ public:
     Reference<registry::XRegistryKey> openKey(const String& rName) override
     {
         auto aFound = m_aChildren.find(rName);
-        return aFound == m_aChildren.end() ? Reference<registry::XRegistryKey>() : aFound->second.get();
+        return aFound == m_aChildren.end() ? Reference<registry::XRegistryKey>()
+                                           : aFound->second.get();
     }
     Reference<registry::XRegistryKey> createKey(const String& rName) override
     {
@@ -154,7 +163,7 @@ public:
         return rChild.get();
     }
     void deleteKey(const String& rName) override { m_aChildren.erase(rName); }
-    void closeKey() override {}
+    void closeKey() override { }
     Sequence<Reference<registry::XRegistryKey>> openKeys() override { return {}; }
     Sequence<String> getKeyNames() override { return {}; }
 
@@ -166,13 +175,15 @@ private:
 };
 
 // The configuration service: a registry and the variable substitution ($(tmp) only).
-class FakeConfiguration : public WeakObject, public registry::XSimpleRegistry, public frame::XConfigManager {
+class FakeConfiguration : public WeakObject,
+                          public registry::XSimpleRegistry,
+                          public frame::XConfigManager {
 public:
     VONA_FORWARD_REFCOUNT(WeakObject)
     Any queryInterface(const Type& rType) override
     {
         Any aAnswer = queryInterfaces(rType, static_cast<registry::XSimpleRegistry*>(this),
-                                      static_cast<frame::XConfigManager*>(this));
+            static_cast<frame::XConfigManager*>(this));
         return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
     }
 
@@ -180,10 +191,10 @@ public:
     String m_aTmp;
 
     String getURL() override { return {}; }
-    void open(const String&, bool, bool) override {}
+    void open(const String&, bool, bool) override { }
     bool isValid() override { return true; }
-    void close() override {}
-    void destroy() override {}
+    void close() override { }
+    void destroy() override { }
     Reference<registry::XRegistryKey> getRootKey() override { return m_xRoot.get(); }
     bool isReadOnly() override { return false; }
     String substituteVariables(const String& rText) override
@@ -224,7 +235,8 @@ public:
         auto aFound = m_aServices.find(rName);
         return aFound == m_aServices.end() ? Reference<lang::XInterface>() : aFound->second;
     }
-    Reference<lang::XInterface> createInstanceWithArguments(const String& rName, const Sequence<Any>&) override
+    Reference<lang::XInterface> createInstanceWithArguments(
+        const String& rName, const Sequence<Any>&) override
     {
         return createInstance(rName);
     }
@@ -240,7 +252,10 @@ private:
 class TextIdentifier : public WeakObject, public ucb::XContentIdentifier {
 public:
     VONA_FORWARD_REFCOUNT(WeakObject)
-    explicit TextIdentifier(String aText) : m_aText(std::move(aText)) {}
+    explicit TextIdentifier(String aText)
+        : m_aText(std::move(aText))
+    {
+    }
     Any queryInterface(const Type& rType) override
     {
         Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentIdentifier*>(this));
@@ -261,7 +276,7 @@ inline Reference<lang::XInterface> asInterface(lang::XInterface* pObject) { retu
 // manager (or nothing, for an unconnectable root).
 inline Reference<SuperRootContent> makeRoot(const Reference<FakeServiceManager>& xServices)
 {
-    struct stat aStatOfRoot {};
+    struct stat aStatOfRoot { };
     ::stat("/", &aStatOfRoot);
     return new SuperRootContent(xServices.get(), aStatOfRoot);
 }
@@ -271,7 +286,7 @@ inline Reference<FakeServiceManager> servicesWith(const Reference<FakeConnectorM
     Reference<FakeServiceManager> xServices = new FakeServiceManager;
     if (xManager.is())
         xServices->offer(aConnectorServiceName,
-                         asInterface(static_cast<hierarchy::XUnxDesktopConnectorManager*>(xManager.get())));
+            asInterface(static_cast<hierarchy::XUnxDesktopConnectorManager*>(xManager.get())));
     return xServices;
 }
 
@@ -292,7 +307,7 @@ public:
     Any queryInterface(const Type& rType) override
     {
         Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentEventListener*>(this),
-                                      static_cast<lang::XEventListener*>(this));
+            static_cast<lang::XEventListener*>(this));
         return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
     }
 
@@ -317,7 +332,7 @@ public:
         Guard aGuard(m_aMutex);
         m_aEvents.push_back(rEvent);
     }
-    void disposing(const lang::EventObject&) override {}
+    void disposing(const lang::EventObject&) override { }
 
 private:
     mutable Mutex m_aMutex;

@@ -11,12 +11,13 @@
 namespace com::kel::vona::test {
 namespace {
 
-std::atomic<std::time_t> s_nNow{1000000};
+std::atomic<std::time_t> s_nNow { 1000000 };
 std::time_t testClock() { return s_nNow.load(); }
 
 String pathOf(const Reference<ucb::XContent>& xContent)
 {
-    Reference<ucb::XContentIdentifier> xIdentifier = xContent.is() ? xContent->getIdentifier() : nullptr;
+    Reference<ucb::XContentIdentifier> xIdentifier
+        = xContent.is() ? xContent->getIdentifier() : nullptr;
     return xIdentifier.is() ? xIdentifier->getContentIdentifier().substr(7) : String();
 }
 
@@ -39,7 +40,7 @@ protected:
         hierarchy::DesktopContent::setTimeSource(&testClock);
         String aUser;
         getUserName(aUser);
-        m_xRoot->initialize(Sequence<Any>({Any(environmentFor(aUser))}));
+        m_xRoot->initialize(Sequence<Any>({ Any(environmentFor(aUser)) }));
         m_aHome = SuperRootContent::getHomeDirectory();
         m_xRoot->addContentEventListener(m_xEvents.get());
     }
@@ -63,10 +64,11 @@ TEST_F(SuperRootNodeTest, MembersAreTheRootTheHomeAndTheDesktopItems)
 {
     String aFirst = item("a.txt");
     String aSecond = item("b.txt");
-    m_xManager->m_xConnector->setDesktop({aFirst, aSecond, m_aHome, fromUtf8(m_aTree.path("Desktop/missing"))});
+    m_xManager->m_xConnector->setDesktop(
+        { aFirst, aSecond, m_aHome, fromUtf8(m_aTree.path("Desktop/missing")) });
     m_xRoot->updateMembers();
 
-    std::vector<String> aExpected = {u"/", m_aHome, aFirst, aSecond};
+    std::vector<String> aExpected = { u"/", m_aHome, aFirst, aSecond };
     std::sort(aExpected.begin(), aExpected.end());
     // The home directory named again by the desktop is no second member; a
     // path where nothing exists is left out.
@@ -78,12 +80,12 @@ TEST_F(SuperRootNodeTest, MembersAreTheRootTheHomeAndTheDesktopItems)
 TEST_F(SuperRootNodeTest, RescansAtMostOnceInFiveSeconds)
 {
     String aFirst = item("a.txt");
-    m_xManager->m_xConnector->setDesktop({aFirst});
+    m_xManager->m_xConnector->setDesktop({ aFirst });
     m_xRoot->updateMembers();
     ASSERT_EQ(m_xManager->m_xConnector->scans(), 1);
 
     String aSecond = item("b.txt");
-    m_xManager->m_xConnector->setDesktop({aFirst, aSecond});
+    m_xManager->m_xConnector->setDesktop({ aFirst, aSecond });
     m_xEvents->clear();
     advance(4);
     m_xRoot->updateMembers();
@@ -93,22 +95,24 @@ TEST_F(SuperRootNodeTest, RescansAtMostOnceInFiveSeconds)
     advance(1);
     m_xRoot->updateMembers();
     EXPECT_EQ(m_xManager->m_xConnector->scans(), 2);
-    EXPECT_EQ(pathsOf(m_xEvents->events(), ucb::ContentAction::INSERTED), std::vector<String>{aSecond});
+    EXPECT_EQ(pathsOf(m_xEvents->events(), ucb::ContentAction::INSERTED),
+        std::vector<String> { aSecond });
 }
 
 TEST_F(SuperRootNodeTest, ItemGoneFromTheDesktopReportsItselfDeletedAndIsRemoved)
 {
     String aFirst = item("a.txt");
     String aSecond = item("b.txt");
-    m_xManager->m_xConnector->setDesktop({aFirst, aSecond});
+    m_xManager->m_xConnector->setDesktop({ aFirst, aSecond });
     m_xRoot->updateMembers();
 
-    Reference<ucb::XContent> xGoing = m_xRoot->queryContent(m_xRoot->createContentIdentifier(u"file://" + aSecond));
+    Reference<ucb::XContent> xGoing
+        = m_xRoot->queryContent(m_xRoot->createContentIdentifier(u"file://" + aSecond));
     ASSERT_TRUE(xGoing.is());
     Reference<EventRecorder> xItemEvents = m_aRecorders.make();
     xGoing->addContentEventListener(xItemEvents.get());
 
-    m_xManager->m_xConnector->setDesktop({aFirst});
+    m_xManager->m_xConnector->setDesktop({ aFirst });
     m_xEvents->clear();
     advance(5);
     m_xRoot->updateMembers();
@@ -131,7 +135,8 @@ TEST_F(SuperRootNodeTest, ItemGoneFromTheDesktopReportsItselfDeletedAndIsRemoved
     m_xEvents->clear();
     advance(5);
     m_xRoot->updateMembers();
-    EXPECT_EQ(pathsOf(m_xEvents->events(), ucb::ContentAction::REMOVED), std::vector<String>{aFirst});
+    EXPECT_EQ(
+        pathsOf(m_xEvents->events(), ucb::ContentAction::REMOVED), std::vector<String> { aFirst });
 }
 
 TEST_F(SuperRootNodeTest, UnconnectedRootSkipsTheRescan)
@@ -147,7 +152,7 @@ TEST_F(SuperRootNodeTest, UnconnectedRootSkipsTheRescan)
 TEST_F(SuperRootNodeTest, SubPathsAndFullPaths)
 {
     String aItem = item("report.txt");
-    m_xManager->m_xConnector->setDesktop({aItem});
+    m_xManager->m_xConnector->setDesktop({ aItem });
     m_xRoot->updateMembers();
 
     struct Case {
@@ -155,21 +160,25 @@ TEST_F(SuperRootNodeTest, SubPathsAndFullPaths)
         String aExpected;
     };
     const Case aCases[] = {
-        {u"/tmp//x/", u"/tmp/x"},
-        {u"/", u"/"},
+        { u"/tmp//x/", u"/tmp/x" },
+        { u"/", u"/" },
         // A relative path starts at the member of that name.
-        {u"report.txt", aItem},
-        {u"report.txt/inner/../deeper", aItem + u"/deeper"},
-        {u"no-such-member/x", u""},
-        {u"", u""},
+        { u"report.txt", aItem },
+        { u"report.txt/inner/../deeper", aItem + u"/deeper" },
+        { u"no-such-member/x", u"" },
+        { u"", u"" },
     };
     for (const Case& rCase : aCases)
         EXPECT_EQ(m_xRoot->getSubPath(rCase.aPath), rCase.aExpected) << toAscii(rCase.aPath);
 
-    EXPECT_EQ(m_xRoot->getFullPath(Sequence<Any>({Any(String(u"report.txt")), Any(String(u"x"))})), aItem + u"/x");
+    EXPECT_EQ(
+        m_xRoot->getFullPath(Sequence<Any>({ Any(String(u"report.txt")), Any(String(u"x")) })),
+        aItem + u"/x");
     // An empty first component adds no separator.
-    EXPECT_EQ(m_xRoot->getFullPath(Sequence<Any>({Any(String()), Any(String(u"report.txt"))})), aItem);
-    EXPECT_EQ(m_xRoot->getFullPath(Sequence<Any>({Any(String(u"report.txt")), Any(Int32(3))})), u"");
+    EXPECT_EQ(
+        m_xRoot->getFullPath(Sequence<Any>({ Any(String()), Any(String(u"report.txt")) })), aItem);
+    EXPECT_EQ(
+        m_xRoot->getFullPath(Sequence<Any>({ Any(String(u"report.txt")), Any(Int32(3)) })), u"");
 }
 
 } // namespace

@@ -15,10 +15,12 @@ TEST(TrashDirConfiguredTest, ConfiguredDirectoryIsSubstitutedNormalisedAndPublis
     TempTree aTree;
     Reference<FakeConfiguration> xConfiguration = new FakeConfiguration;
     xConfiguration->m_aTmp = fromUtf8(aTree.root());
-    xConfiguration->m_xRoot->createKey(u"Directories")->createKey(u"Trash-Dir")->setStringValue(u"$(tmp)//bin/./");
+    xConfiguration->m_xRoot->createKey(u"Directories")
+        ->createKey(u"Trash-Dir")
+        ->setStringValue(u"$(tmp)//bin/./");
     Reference<FakeServiceManager> xServices = servicesWith({});
     xServices->offer(u"com.kel.vona.config.SpecialConfigManager",
-                     asInterface(static_cast<registry::XSimpleRegistry*>(xConfiguration.get())));
+        asInterface(static_cast<registry::XSimpleRegistry*>(xConfiguration.get())));
     Reference<SuperRootContent> xRoot = makeRoot(xServices);
 
     // A failing service passes its exception on and leaves nothing half made.

@@ -18,7 +18,7 @@ TEST(TrashDirDefaultTest, WithoutConfigurationTheTrashLivesInTheHomeDirectory)
     Reference<SuperRootContent> xRoot = makeRoot(xServices);
     String aUser;
     ASSERT_TRUE(getUserName(aUser));
-    xRoot->initialize(Sequence<Any>({Any(environmentFor(aUser))}));
+    xRoot->initialize(Sequence<Any>({ Any(environmentFor(aUser)) }));
     String aHome = SuperRootContent::getHomeDirectory();
     ASSERT_FALSE(aHome.empty());
 
@@ -27,7 +27,7 @@ TEST(TrashDirDefaultTest, WithoutConfigurationTheTrashLivesInTheHomeDirectory)
     EXPECT_EQ(xServices->requests(u"com.kel.vona.config.SpecialConfigManager"), 1);
 
     // Computed once: a later account does not move it, nor is the service asked again.
-    xRoot->initialize(Sequence<Any>({Any(environmentFor(u"root"))}));
+    xRoot->initialize(Sequence<Any>({ Any(environmentFor(u"root")) }));
     EXPECT_EQ(SuperRootContent::getTrashDir(), aExpected);
     EXPECT_EQ(xServices->requests(u"com.kel.vona.config.SpecialConfigManager"), 1);
 }

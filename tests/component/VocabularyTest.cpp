@@ -8,7 +8,10 @@ namespace {
 // One root for the suite: the dynamic handles depend on what was registered before.
 class VocabularyTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_xRoot = new Reference<SuperRootContent>(makeRoot(servicesWith({}))); }
+    static void SetUpTestSuite()
+    {
+        s_xRoot = new Reference<SuperRootContent>(makeRoot(servicesWith({})));
+    }
     static void TearDownTestSuite()
     {
         delete s_xRoot;
@@ -25,11 +28,10 @@ struct Entry {
 
 TEST_F(VocabularyTest, FixedPropertyHandlesMapBothWays)
 {
-    const Entry aTable[] = {{u"Title", 1},         {u"filename", 2},    {u"targetURL", 3},
-                            {u"IsFolder", 4},      {u"IsDocument", 5},  {u"DateCreated", 6},
-                            {u"DateModified", 7},  {u"HasDocuments", 8}, {u"HasFolders", 9},
-                            {u"IsReadonly", 10},   {u"IsHidden", 11},   {u"LargeIcon", 12},
-                            {u"SmallIcon", 13}};
+    const Entry aTable[] = { { u"Title", 1 }, { u"filename", 2 }, { u"targetURL", 3 },
+        { u"IsFolder", 4 }, { u"IsDocument", 5 }, { u"DateCreated", 6 }, { u"DateModified", 7 },
+        { u"HasDocuments", 8 }, { u"HasFolders", 9 }, { u"IsReadonly", 10 }, { u"IsHidden", 11 },
+        { u"LargeIcon", 12 }, { u"SmallIcon", 13 } };
     for (const Entry& rEntry : aTable) {
         EXPECT_EQ(SuperRootContent::mapProperty(String(rEntry.pName)), rEntry.nHandle);
         EXPECT_EQ(SuperRootContent::mapProperty(rEntry.nHandle), rEntry.pName);
@@ -38,9 +40,9 @@ TEST_F(VocabularyTest, FixedPropertyHandlesMapBothWays)
 
 TEST_F(VocabularyTest, FixedCommandHandlesMapBothWays)
 {
-    const Entry aTable[] = {{u"open", 1},   {u"close", 2},       {u"rename", 3},   {u"delete", 4},
-                            {u"insert", 6}, {u"update", 7},      {u"synchronize", 8},
-                            {u"transfer", 9}, {u"search", 10},   {u"undelete", 11}};
+    const Entry aTable[] = { { u"open", 1 }, { u"close", 2 }, { u"rename", 3 }, { u"delete", 4 },
+        { u"insert", 6 }, { u"update", 7 }, { u"synchronize", 8 }, { u"transfer", 9 },
+        { u"search", 10 }, { u"undelete", 11 } };
     for (const Entry& rEntry : aTable) {
         EXPECT_EQ(SuperRootContent::mapCommand(String(rEntry.pName)), rEntry.nHandle);
         EXPECT_EQ(SuperRootContent::mapCommand(rEntry.nHandle), rEntry.pName);
@@ -98,15 +100,18 @@ TEST_F(VocabularyTest, StaticListsOfKinds)
     EXPECT_EQ(SuperRootContent::getStaticPropertyList("never-registered").getLength(), 0);
     // The root's construction made the lists of its own kind.
     EXPECT_GT(SuperRootContent::getStaticCommandInfoList("folder").getLength(),
-              SuperRootContent::getStaticCommandInfoList("base").getLength());
+        SuperRootContent::getStaticCommandInfoList("base").getLength());
     EXPECT_GT(SuperRootContent::getStaticPropertyList("folder").getLength(), 0);
 
     ucb::CommandInfo aInfo;
     aInfo.Name = u"first";
-    SuperRootContent::registerStaticCommandInfoList(Sequence<ucb::CommandInfo>({aInfo}), "test-kind");
+    SuperRootContent::registerStaticCommandInfoList(
+        Sequence<ucb::CommandInfo>({ aInfo }), "test-kind");
     aInfo.Name = u"second";
-    SuperRootContent::registerStaticCommandInfoList(Sequence<ucb::CommandInfo>({aInfo, aInfo}), "test-kind");
-    const Sequence<ucb::CommandInfo>& rList = SuperRootContent::getStaticCommandInfoList("test-kind");
+    SuperRootContent::registerStaticCommandInfoList(
+        Sequence<ucb::CommandInfo>({ aInfo, aInfo }), "test-kind");
+    const Sequence<ucb::CommandInfo>& rList
+        = SuperRootContent::getStaticCommandInfoList("test-kind");
     ASSERT_EQ(rList.getLength(), 2);
     EXPECT_EQ(rList[0].Name, u"second");
 }
@@ -119,12 +124,12 @@ TEST_F(VocabularyTest, FileNamesFollowTheEncoding)
         std::string aBytes;
     };
     const Case aCases[] = {
-        {12, u"", ""},
-        {12, u"caf\u00e9", "caf\xe9"},
-        {76, u"", ""},
-        {76, u"caf\u00e9", "caf\xc3\xa9"},
+        { 12, u"", "" },
+        { 12, u"caf\u00e9", "caf\xe9" },
+        { 76, u"", "" },
+        { 76, u"caf\u00e9", "caf\xc3\xa9" },
         // Only the low 16 bits name the encoding.
-        {0x10000 | 76, u"\u00e9", "\xc3\xa9"},
+        { 0x10000 | 76, u"\u00e9", "\xc3\xa9" },
     };
     for (const Case& rCase : aCases) {
         SuperRootContent::s_nEncoding = rCase.nEncoding;
@@ -134,7 +139,8 @@ TEST_F(VocabularyTest, FileNamesFollowTheEncoding)
     // A name that is no valid UTF-8 still comes back byte for byte.
     SuperRootContent::s_nEncoding = 76;
     const std::string aBroken = "bad\xff\xfe.txt";
-    EXPECT_EQ(SuperRootContent::convertFilename(SuperRootContent::convertFilename(aBroken)), aBroken);
+    EXPECT_EQ(
+        SuperRootContent::convertFilename(SuperRootContent::convertFilename(aBroken)), aBroken);
     SuperRootContent::s_nEncoding = 12;
 }
 
