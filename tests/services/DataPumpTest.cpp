@@ -194,8 +194,9 @@ TEST_F(DataPumpTest, CopiesALargeStreamWholeInLargeChunksWithoutCopyingThem)
     bool bIntact = true;
     for (std::size_t n = 0; n < pOutput->m_aChunks.size(); ++n) {
         const Sequence<Int8>& rChunk = pOutput->m_aChunks[n];
-        if (n + 1 < pOutput->m_aChunks.size())
+        if (n + 1 < pOutput->m_aChunks.size()) {
             EXPECT_GE(rChunk.getLength(), 256 * 1024);
+        }
         EXPECT_EQ(rChunk.getConstArray(), pInput->m_aBuffers[n]) << "chunk " << n << " was copied";
         for (Int8 nByte : rChunk)
             bIntact = bIntact && nByte == patternByte(nOffset++);
