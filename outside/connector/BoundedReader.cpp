@@ -1,5 +1,6 @@
 #include "BoundedReader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,10 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int nFd) : m_nFd(nFd) {}
+    explicit FileDescriptor(int nFd)
+        : m_nFd(nFd)
+    {
+    }
     ~FileDescriptor()
     {
         if (m_nFd >= 0)
@@ -26,8 +30,8 @@ private:
 };
 
 // Reads up to nLimit + 1 bytes so that the caller can tell a file that is longer than the limit.
-std::optional<std::string> readUpTo(const std::string& rPath, std::size_t nWant,
-                                    BoundedReader::Links eLinks)
+std::optional<std::string> readUpTo(
+    const std::string& rPath, std::size_t nWant, BoundedReader::Links eLinks)
 {
     int nFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (eLinks == BoundedReader::Links::Refuse)
@@ -35,9 +39,12 @@ std::optional<std::string> readUpTo(const std::string& rPath, std::size_t nWant,
     FileDescriptor aFd(::open(rPath.c_str(), nFlags));
     if (aFd.get() < 0)
         return std::nullopt;
-    struct stat aStat {};
+    struct stat aStat { };
     if (::fstat(aFd.get(), &aStat) != 0 || !S_ISREG(aStat.st_mode))
         return std::nullopt;
+    // The size only shapes the buffer: a file that grows meanwhile is still cut at nWant.
+    constexpr std::size_t MIN_BUFFER = 4096;
+    nWant = std::min(nWant, std::max(static_cast<std::size_t>(aStat.st_size) + 1, MIN_BUFFER));
     std::string aData;
     aData.resize(nWant);
     std::size_t nHave = 0;
@@ -57,14 +64,14 @@ std::optional<std::string> readUpTo(const std::string& rPath, std::size_t nWant,
 
 } // namespace
 
-std::optional<std::string> BoundedReader::read(const std::string& rPath, std::size_t nLimit,
-                                               Links eLinks)
+std::optional<std::string> BoundedReader::read(
+    const std::string& rPath, std::size_t nLimit, Links eLinks)
 {
     return readUpTo(rPath, nLimit, eLinks);
 }
 
-std::optional<std::string> BoundedReader::readWhole(const std::string& rPath, std::size_t nLimit,
-                                                    Links eLinks)
+std::optional<std::string> BoundedReader::readWhole(
+    const std::string& rPath, std::size_t nLimit, Links eLinks)
 {
     std::optional<std::string> aData = readUpTo(rPath, nLimit + 1, eLinks);
     if (aData && aData->size() > nLimit)

@@ -15,11 +15,12 @@ public:
 
     // The first nLimit bytes of the file, or nothing when it cannot be opened or is no regular
     // file (with Links::Refuse a symbolic link counts as no regular file).
-    static std::optional<std::string> read(const std::string& rPath, std::size_t nLimit, Links eLinks);
+    static std::optional<std::string> read(
+        const std::string& rPath, std::size_t nLimit, Links eLinks);
 
     // Like read, but a file longer than nLimit gives nothing instead of its beginning.
-    static std::optional<std::string> readWhole(const std::string& rPath, std::size_t nLimit,
-                                                Links eLinks);
+    static std::optional<std::string> readWhole(
+        const std::string& rPath, std::size_t nLimit, Links eLinks);
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -27,8 +27,8 @@ public:
     void byte(std::uint8_t nValue) { m_aBytes.push_back(nValue); }
 
     // The file header and the BITMAPINFOHEADER of an uncompressed, bottom-up image.
-    void headers(int nWidth, int nHeight, int nBitCount, std::size_t nPaletteSize,
-                 std::size_t nImageSize)
+    void headers(
+        int nWidth, int nHeight, int nBitCount, std::size_t nPaletteSize, std::size_t nImageSize)
     {
         std::size_t nOffset = FILE_HEADER_SIZE + INFO_HEADER_SIZE + nPaletteSize;
         byte('B');
@@ -51,8 +51,8 @@ public:
 
     Sequence<Int8> take() const
     {
-        return Sequence<Int8>(reinterpret_cast<const Int8*>(m_aBytes.data()),
-                              static_cast<Int32>(m_aBytes.size()));
+        return Sequence<Int8>(
+            reinterpret_cast<const Int8*>(m_aBytes.data()), static_cast<Int32>(m_aBytes.size()));
     }
 
     std::vector<std::uint8_t> m_aBytes;
@@ -108,8 +108,9 @@ Sequence<Int8> maskBmp(const PngImage& rImage)
 } // namespace
 
 DesktopBitmap::DesktopBitmap(const PngImage& rImage)
-    : m_aSize{rImage.getWidth(), rImage.getHeight()}, m_aDIB(colourBmp(rImage)),
-      m_aMaskDIB(maskBmp(rImage))
+    : m_aSize { rImage.getWidth(), rImage.getHeight() }
+    , m_aDIB(colourBmp(rImage))
+    , m_aMaskDIB(maskBmp(rImage))
 {
 }
 
@@ -119,19 +120,10 @@ Any DesktopBitmap::queryInterface(const Type& rType)
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
-awt::Size DesktopBitmap::getSize()
-{
-    return m_aSize;
-}
+awt::Size DesktopBitmap::getSize() { return m_aSize; }
 
-Sequence<Int8> DesktopBitmap::getDIB()
-{
-    return m_aDIB;
-}
+Sequence<Int8> DesktopBitmap::getDIB() { return m_aDIB; }
 
-Sequence<Int8> DesktopBitmap::getMaskDIB()
-{
-    return m_aMaskDIB;
-}
+Sequence<Int8> DesktopBitmap::getMaskDIB() { return m_aMaskDIB; }
 
 } // namespace com::kel::vona::hierarchy

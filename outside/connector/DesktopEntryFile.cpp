@@ -84,11 +84,11 @@ std::vector<std::string> DesktopEntryFile::nameKeys(const std::string& rLang)
     return aKeys;
 }
 
-std::optional<std::string> DesktopEntryFile::readName(const std::string& rPath,
-                                                      const std::string& rLang)
+std::optional<std::string> DesktopEntryFile::readName(
+    const std::string& rPath, const std::string& rLang)
 {
-    std::optional<std::string> aText = BoundedReader::read(rPath, ENTRY_LIMIT,
-                                                           BoundedReader::Links::Refuse);
+    std::optional<std::string> aText
+        = BoundedReader::read(rPath, ENTRY_LIMIT, BoundedReader::Links::Refuse);
     if (!aText)
         return std::nullopt;
     KeyFile aFile(*aText);
@@ -99,15 +99,15 @@ std::optional<std::string> DesktopEntryFile::readName(const std::string& rPath,
     return aName.empty() ? std::nullopt : std::optional<std::string>(aName);
 }
 
-bool DesktopEntryFile::writeName(const std::string& rPath, const std::string& rLang,
-                                 const std::string& rName)
+bool DesktopEntryFile::writeName(
+    const std::string& rPath, const std::string& rLang, const std::string& rName)
 {
-    struct stat aStat {};
+    struct stat aStat { };
     if (::lstat(rPath.c_str(), &aStat) != 0 || !S_ISREG(aStat.st_mode))
         return false;
     // Writing back only part of a file would lose the rest: refuse what is too long to read whole.
-    std::optional<std::string> aText = BoundedReader::readWhole(rPath, ENTRY_LIMIT,
-                                                                BoundedReader::Links::Refuse);
+    std::optional<std::string> aText
+        = BoundedReader::readWhole(rPath, ENTRY_LIMIT, BoundedReader::Links::Refuse);
     if (!aText)
         return false;
     KeyFile aFile(*aText);

@@ -19,8 +19,8 @@ public:
 
     // Sets the name (UTF-8) under the key it is shown from, keeping the rest of the file as it
     // was. The file is replaced in one step, so that a failure leaves the old one whole.
-    static bool writeName(const std::string& rPath, const std::string& rLang,
-                          const std::string& rName);
+    static bool writeName(
+        const std::string& rPath, const std::string& rLang, const std::string& rName);
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -14,7 +14,7 @@ constexpr std::size_t SETTINGS_LIMIT = 64 * 1024;
 
 std::string GtkSettings::get(const std::string& rKey)
 {
-    for (const char* pFile : {"/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini"}) {
+    for (const char* pFile : { "/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini" }) {
         std::optional<std::string> aText = BoundedReader::read(
             XdgPaths::configHome() + pFile, SETTINGS_LIMIT, BoundedReader::Links::Follow);
         if (!aText)

@@ -14,14 +14,16 @@ constexpr std::size_t MAX_CHAIN = 32;
 
 std::vector<std::string> IconFinder::standardBaseDirectories()
 {
-    std::vector<std::string> aDirs{XdgPaths::home() + "/.icons", XdgPaths::dataHome() + "/icons"};
+    std::vector<std::string> aDirs { XdgPaths::home() + "/.icons",
+        XdgPaths::dataHome() + "/icons" };
     for (const std::string& rDir : XdgPaths::dataDirs())
         aDirs.push_back(rDir + "/icons");
     return aDirs;
 }
 
 IconFinder::IconFinder(std::string aTheme, std::vector<std::string> aBaseDirectories)
-    : m_aTheme(std::move(aTheme)), m_aBaseDirectories(std::move(aBaseDirectories))
+    : m_aTheme(std::move(aTheme))
+    , m_aBaseDirectories(std::move(aBaseDirectories))
 {
 }
 
@@ -46,7 +48,7 @@ void IconFinder::loadThemes()
     if (m_bLoaded)
         return;
     m_bLoaded = true;
-    for (const std::string& rName : {m_aTheme, std::string("Adwaita")}) {
+    for (const std::string& rName : { m_aTheme, std::string("Adwaita") }) {
         addTheme(rName);
         if (!m_aChain.empty())
             break;

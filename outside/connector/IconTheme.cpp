@@ -46,22 +46,22 @@ bool isUsableFile(const struct dirent* pEntry, const std::string& rPath)
 {
     if (pEntry->d_type == DT_REG)
         return true;
-    struct stat aStat {};
+    struct stat aStat { };
     return (pEntry->d_type == DT_LNK || pEntry->d_type == DT_UNKNOWN)
-           && ::stat(rPath.c_str(), &aStat) == 0 && S_ISREG(aStat.st_mode);
+        && ::stat(rPath.c_str(), &aStat) == 0 && S_ISREG(aStat.st_mode);
 }
 
 } // namespace
 
-std::unique_ptr<IconTheme> IconTheme::load(const std::string& rName,
-                                           const std::vector<std::string>& rBaseDirectories)
+std::unique_ptr<IconTheme> IconTheme::load(
+    const std::string& rName, const std::vector<std::string>& rBaseDirectories)
 {
     if (rName.empty() || rName.find('/') != std::string::npos || rName == "." || rName == "..")
         return nullptr;
     std::optional<std::string> aIndex;
     for (const std::string& rBase : rBaseDirectories)
-        if ((aIndex = BoundedReader::readWhole(rBase + '/' + rName + "/index.theme", INDEX_LIMIT,
-                                               BoundedReader::Links::Follow)))
+        if ((aIndex = BoundedReader::readWhole(
+                 rBase + '/' + rName + "/index.theme", INDEX_LIMIT, BoundedReader::Links::Follow)))
             break;
     if (!aIndex)
         return nullptr;
@@ -83,9 +83,9 @@ std::unique_ptr<IconTheme> IconTheme::load(const std::string& rName,
         aDir.nMaxSize = number(aFile, rDir, "MaxSize", aDir.nSize);
         aDir.nThreshold = number(aFile, rDir, "Threshold", 2);
         std::string aType = aFile.getValue(rDir, "Type").value_or("Threshold");
-        aDir.eType = aType == "Fixed"      ? SizeType::Fixed
-                     : aType == "Scalable" ? SizeType::Scalable
-                                           : SizeType::Threshold;
+        aDir.eType = aType == "Fixed" ? SizeType::Fixed
+            : aType == "Scalable"     ? SizeType::Scalable
+                                      : SizeType::Threshold;
         pTheme->m_aDirectories.push_back(aDir);
     }
     std::vector<std::string> aRoots;
@@ -111,7 +111,7 @@ void IconTheme::scan(const std::vector<std::string>& rThemeRoots)
                 if (!isUsableFile(pEntry, aPath))
                     continue;
                 std::string aIcon = aFile.substr(0, aFile.size() - 4);
-                m_aIcons[aIcon].push_back(Location{nDir, std::move(aPath)});
+                m_aIcons[aIcon].push_back(Location { nDir, std::move(aPath) });
             }
             ::closedir(pDir);
         }

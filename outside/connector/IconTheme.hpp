@@ -14,8 +14,8 @@ class IconTheme {
 public:
     // The theme of that name from the first base folder that has its index.theme (its icons may
     // lie below every base folder); null when none has.
-    static std::unique_ptr<IconTheme> load(const std::string& rName,
-                                           const std::vector<std::string>& rBaseDirectories);
+    static std::unique_ptr<IconTheme> load(
+        const std::string& rName, const std::vector<std::string>& rBaseDirectories);
 
     const std::string& getName() const { return m_aName; }
     const std::vector<std::string>& getParents() const { return m_aParents; }

@@ -68,8 +68,8 @@ void KeyFile::buildIndex()
     }
 }
 
-std::optional<std::string> KeyFile::getValue(const std::string& rGroup,
-                                             const std::string& rKey) const
+std::optional<std::string> KeyFile::getValue(
+    const std::string& rGroup, const std::string& rKey) const
 {
     auto aFound = m_aIndex.find(indexKey(rGroup, rKey));
     if (aFound == m_aIndex.end())
@@ -77,8 +77,8 @@ std::optional<std::string> KeyFile::getValue(const std::string& rGroup,
     return m_aLines[aFound->second].aValue;
 }
 
-bool KeyFile::setValue(const std::string& rGroup, const std::string& rKey,
-                       const std::string& rValue)
+bool KeyFile::setValue(
+    const std::string& rGroup, const std::string& rKey, const std::string& rValue)
 {
     std::optional<std::size_t> nHeader;
     std::size_t nInsert = 0;
@@ -101,7 +101,7 @@ bool KeyFile::setValue(const std::string& rGroup, const std::string& rKey,
     }
     if (!nHeader)
         return false;
-    Line aLine{rKey + '=' + rValue, rGroup, rKey, rValue, false};
+    Line aLine { rKey + '=' + rValue, rGroup, rKey, rValue, false };
     m_aLines.insert(m_aLines.begin() + static_cast<std::ptrdiff_t>(nInsert + 1), std::move(aLine));
     buildIndex();
     return true;
@@ -127,12 +127,25 @@ std::string KeyFile::unescape(const std::string& rValue)
             continue;
         }
         switch (rValue[++i]) {
-        case 's': aResult += ' '; break;
-        case 'n': aResult += '\n'; break;
-        case 't': aResult += '\t'; break;
-        case 'r': aResult += '\r'; break;
-        case '\\': aResult += '\\'; break;
-        default: aResult += '\\'; aResult += rValue[i]; break;
+        case 's':
+            aResult += ' ';
+            break;
+        case 'n':
+            aResult += '\n';
+            break;
+        case 't':
+            aResult += '\t';
+            break;
+        case 'r':
+            aResult += '\r';
+            break;
+        case '\\':
+            aResult += '\\';
+            break;
+        default:
+            aResult += '\\';
+            aResult += rValue[i];
+            break;
         }
     }
     return aResult;

@@ -31,7 +31,7 @@ private:
     struct Line {
         std::string aText;
         std::string aGroup; // the group the line belongs to
-        std::string aKey;   // empty for group headers, comments and blank lines
+        std::string aKey; // empty for group headers, comments and blank lines
         std::string aValue;
         bool bHeader = false;
     };

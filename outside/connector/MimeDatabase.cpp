@@ -38,7 +38,7 @@ const char* typeOfSpecialFile(mode_t nMode)
 
 std::vector<std::string> MimeDatabase::standardDirectories()
 {
-    std::vector<std::string> aDirs{XdgPaths::dataHome() + "/mime"};
+    std::vector<std::string> aDirs { XdgPaths::dataHome() + "/mime" };
     for (const std::string& rDir : XdgPaths::dataDirs())
         aDirs.push_back(rDir + "/mime");
     return aDirs;
@@ -60,8 +60,8 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
 }
 
 // Lines "type:icon-name"; a more important folder was read first and keeps its entry.
-void MimeDatabase::addIcons(const std::string& rContent,
-                            std::unordered_map<std::string, std::string>& rMap)
+void MimeDatabase::addIcons(
+    const std::string& rContent, std::unordered_map<std::string, std::string>& rMap)
 {
     std::size_t nStart = 0;
     while (nStart < rContent.size()) {

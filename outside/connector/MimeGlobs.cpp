@@ -53,7 +53,7 @@ bool isCaseSensitive(const std::string& rFlags)
 } // namespace
 
 void MimeGlobs::addFile(const std::string& rContent, const std::unordered_set<std::string>& rHidden,
-                        std::unordered_set<std::string>& rHiddenHere)
+    std::unordered_set<std::string>& rHiddenHere)
 {
     std::size_t nStart = 0;
     while (nStart < rContent.size()) {
@@ -75,7 +75,7 @@ void MimeGlobs::addFile(const std::string& rContent, const std::unordered_set<st
         }
         if (rHidden.count(rType) || !m_aSeen.insert(rType + ':' + rPattern).second)
             continue;
-        Glob aGlob{rType, std::atoi(aFields[0].c_str()), m_nCount++};
+        Glob aGlob { rType, std::atoi(aFields[0].c_str()), m_nCount++ };
         addGlob(rPattern, aFields.size() > 3 && isCaseSensitive(aFields[3]), aGlob);
     }
 }
@@ -95,12 +95,12 @@ void MimeGlobs::addGlob(const std::string& rPattern, bool bCaseSensitive, Glob a
             m_aSuffixFolded[aSuffix.size()][lower(aSuffix)].push_back(aGlob);
     } else {
         m_aGeneral.push_back(
-            Pattern{bCaseSensitive ? rPattern : lower(rPattern), bCaseSensitive, aGlob});
+            Pattern { bCaseSensitive ? rPattern : lower(rPattern), bCaseSensitive, aGlob });
     }
 }
 
-const MimeGlobs::Glob* MimeGlobs::best(const Table& rTable, const std::string& rKey,
-                                       const Glob* pSoFar)
+const MimeGlobs::Glob* MimeGlobs::best(
+    const Table& rTable, const std::string& rKey, const Glob* pSoFar)
 {
     auto aFound = rTable.find(rKey);
     if (aFound == rTable.end())
@@ -112,8 +112,8 @@ const MimeGlobs::Glob* MimeGlobs::best(const Table& rTable, const std::string& r
     return pSoFar;
 }
 
-const MimeGlobs::Glob* MimeGlobs::matchSuffix(const std::string& rName,
-                                              const std::string& rLower) const
+const MimeGlobs::Glob* MimeGlobs::matchSuffix(
+    const std::string& rName, const std::string& rLower) const
 {
     // Walks the suffix lengths of both tables together, longest first: the first length with a
     // match decides.

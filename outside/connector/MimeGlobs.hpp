@@ -21,7 +21,7 @@ public:
     // Adds the lines of one globs2 file, skipping the types that a more important folder hid
     // with __NOGLOBS__; the types this file hides are added to rHiddenHere.
     void addFile(const std::string& rContent, const std::unordered_set<std::string>& rHidden,
-                 std::unordered_set<std::string>& rHiddenHere);
+        std::unordered_set<std::string>& rHiddenHere);
 
     // The type for a file name (no folder part), or empty when no pattern matches.
     std::string match(const std::string& rName) const;

@@ -14,7 +14,10 @@ constexpr std::size_t FILE_LIMIT = 16 * 1024 * 1024;
 // Frees libpng's reading state however the decoding ends.
 class ImageGuard {
 public:
-    explicit ImageGuard(png_image& rImage) : m_rImage(rImage) {}
+    explicit ImageGuard(png_image& rImage)
+        : m_rImage(rImage)
+    {
+    }
     ~ImageGuard() { png_image_free(&m_rImage); }
     ImageGuard(const ImageGuard&) = delete;
     ImageGuard& operator=(const ImageGuard&) = delete;
@@ -27,11 +30,11 @@ private:
 
 std::optional<PngImage> PngImage::load(const std::string& rPath)
 {
-    std::optional<std::string> aData = BoundedReader::readWhole(rPath, FILE_LIMIT,
-                                                                BoundedReader::Links::Follow);
+    std::optional<std::string> aData
+        = BoundedReader::readWhole(rPath, FILE_LIMIT, BoundedReader::Links::Follow);
     if (!aData || aData->empty())
         return std::nullopt;
-    png_image aImage{};
+    png_image aImage {};
     aImage.version = PNG_IMAGE_VERSION;
     ImageGuard aGuard(aImage);
     // The simplified interface reports every decoding error by its result, never by a jump

@@ -25,8 +25,8 @@ Any SystemDesktopInfo::queryInterface(const Type& rType)
 SystemLookInfo SystemDesktopInfo::getSystemLook()
 {
     std::string aTheme = GtkSettings::get("gtk-theme-name");
-    IconFinder aIcons(GtkSettings::get("gtk-icon-theme-name"),
-                      IconFinder::standardBaseDirectories());
+    IconFinder aIcons(
+        GtkSettings::get("gtk-icon-theme-name"), IconFinder::standardBaseDirectories());
     SystemLookInfo aLook;
     aLook.theme = fromUtf8Setting(aTheme.empty() ? std::string("Adwaita") : aTheme);
     aLook.icontheme = fromUtf8Setting(aIcons.getThemeName());

@@ -16,9 +16,9 @@ const std::string DESKTOP_SUFFIX = ".desktop";
 bool isDesktopEntryName(const std::string& rName)
 {
     return rName.size() > DESKTOP_SUFFIX.size()
-           && rName.compare(rName.size() - DESKTOP_SUFFIX.size(), DESKTOP_SUFFIX.size(),
-                            DESKTOP_SUFFIX)
-                  == 0;
+        && rName.compare(
+               rName.size() - DESKTOP_SUFFIX.size(), DESKTOP_SUFFIX.size(), DESKTOP_SUFFIX)
+        == 0;
 }
 
 std::string lastComponent(const std::string& rPath)
@@ -51,16 +51,16 @@ std::string child(const std::string& rFolder, const std::string& rName)
 bool isAcceptableName(const std::string& rName)
 {
     return !rName.empty() && rName != "." && rName != ".."
-           && rName.find_first_of(std::string("/\0", 2)) == std::string::npos;
+        && rName.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 } // namespace
 
 UnxDesktopConnector::UnxDesktopConnector(const UnxDesktopEnvironment& rEnvironment,
-                                         std::shared_ptr<const MimeDatabase> pMimeDatabase,
-                                         std::shared_ptr<IconFinder> pIconFinder)
-    : m_aEnvironment(rEnvironment), m_pMimeDatabase(std::move(pMimeDatabase)),
-      m_pIconFinder(std::move(pIconFinder))
+    std::shared_ptr<const MimeDatabase> pMimeDatabase, std::shared_ptr<IconFinder> pIconFinder)
+    : m_aEnvironment(rEnvironment)
+    , m_pMimeDatabase(std::move(pMimeDatabase))
+    , m_pIconFinder(std::move(pIconFinder))
 {
 }
 
@@ -85,7 +85,7 @@ void UnxDesktopConnector::setEnvironment(const UnxDesktopEnvironment& rEnvironme
 UnxDesktopConnector::Session UnxDesktopConnector::session()
 {
     std::lock_guard aGuard(m_aMutex);
-    return Session{toAscii(m_aEnvironment.lang), m_aEnvironment.encoding};
+    return Session { toAscii(m_aEnvironment.lang), m_aEnvironment.encoding };
 }
 
 std::string UnxDesktopConnector::toSystem(const String& rText, const Session& rSession) const
@@ -98,10 +98,7 @@ String UnxDesktopConnector::fromSystem(const std::string& rText, const Session& 
     return convertTextToUnicode(rText, rSession.nEncoding, VONA_TEXTTOUNICODE_FLAGS);
 }
 
-String UnxDesktopConnector::getHomeDirectory()
-{
-    return fromSystem(XdgPaths::home(), session());
-}
+String UnxDesktopConnector::getHomeDirectory() { return fromSystem(XdgPaths::home(), session()); }
 
 Sequence<DesktopEntry> UnxDesktopConnector::scanDesktopDirectory(const String& dir)
 {
@@ -131,10 +128,10 @@ Int32 UnxDesktopConnector::getFileInfo(DesktopEntry& file, Int32 flags)
     return aPath.empty() ? 0 : fillInfo(file, aPath, flags, aSession);
 }
 
-Int32 UnxDesktopConnector::fillInfo(DesktopEntry& rFile, const std::string& rPath, Int32 nFlags,
-                                    const Session& rSession)
+Int32 UnxDesktopConnector::fillInfo(
+    DesktopEntry& rFile, const std::string& rPath, Int32 nFlags, const Session& rSession)
 {
-    struct stat aStat {};
+    struct stat aStat { };
     const bool bExists = ::lstat(rPath.c_str(), &aStat) == 0;
     const std::string aName = lastComponent(rPath);
     Int32 nFilled = 0;
@@ -146,9 +143,9 @@ Int32 UnxDesktopConnector::fillInfo(DesktopEntry& rFile, const std::string& rPat
         std::optional<std::string> aEntryName;
         if (bExists && S_ISREG(aStat.st_mode) && isDesktopEntryName(aName))
             aEntryName = DesktopEntryFile::readName(rPath, rSession.aLang);
-        rFile.title = aEntryName ? convertTextToUnicode(*aEntryName, VONA_TEXTENCODING_UTF8,
-                                                        VONA_TEXTTOUNICODE_FLAGS)
-                                 : fromSystem(rPath == "/" ? rPath : aName, rSession);
+        rFile.title = aEntryName
+            ? convertTextToUnicode(*aEntryName, VONA_TEXTENCODING_UTF8, VONA_TEXTTOUNICODE_FLAGS)
+            : fromSystem(rPath == "/" ? rPath : aName, rSession);
         nFilled |= INFO_TITLE;
     }
     if (nFlags & INFO_MIMETYPE) {
@@ -170,7 +167,7 @@ Int32 UnxDesktopConnector::setFileInfo(DesktopEntry& file, Int32 flags)
         return 0;
     const Session aSession = session();
     const std::string aPath = absolutePath(toSystem(file.filename, aSession));
-    struct stat aStat {};
+    struct stat aStat { };
     if (aPath.empty() || aPath == "/" || ::lstat(aPath.c_str(), &aStat) != 0)
         return 0;
     if (S_ISREG(aStat.st_mode) && isDesktopEntryName(lastComponent(aPath))
@@ -184,8 +181,8 @@ Int32 UnxDesktopConnector::setFileInfo(DesktopEntry& file, Int32 flags)
     return renameTo(file, aPath, aSession);
 }
 
-Int32 UnxDesktopConnector::renameTo(DesktopEntry& rFile, const std::string& rPath,
-                                    const Session& rSession)
+Int32 UnxDesktopConnector::renameTo(
+    DesktopEntry& rFile, const std::string& rPath, const Session& rSession)
 {
     const std::string aName = toSystem(rFile.title, rSession);
     if (!isAcceptableName(aName))
@@ -208,8 +205,7 @@ Reference<awt::XBitmap> UnxDesktopConnector::getBitmap(const String& file)
     if (aPath.empty())
         return Reference<awt::XBitmap>();
     std::optional<PngImage> aImage = PngImage::load(aPath);
-    return aImage ? Reference<awt::XBitmap>(new DesktopBitmap(*aImage))
-                  : Reference<awt::XBitmap>();
+    return aImage ? Reference<awt::XBitmap>(new DesktopBitmap(*aImage)) : Reference<awt::XBitmap>();
 }
 
 } // namespace com::kel::vona::hierarchy

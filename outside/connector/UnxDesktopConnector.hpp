@@ -27,8 +27,7 @@ public:
     static constexpr int SMALL_ICON_SIZE = 16;
 
     UnxDesktopConnector(const UnxDesktopEnvironment& rEnvironment,
-                        std::shared_ptr<const MimeDatabase> pMimeDatabase,
-                        std::shared_ptr<IconFinder> pIconFinder);
+        std::shared_ptr<const MimeDatabase> pMimeDatabase, std::shared_ptr<IconFinder> pIconFinder);
 
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -52,8 +51,8 @@ private:
     Session session();
     std::string toSystem(const String& rText, const Session& rSession) const;
     String fromSystem(const std::string& rText, const Session& rSession) const;
-    Int32 fillInfo(DesktopEntry& rFile, const std::string& rPath, Int32 nFlags,
-                   const Session& rSession);
+    Int32 fillInfo(
+        DesktopEntry& rFile, const std::string& rPath, Int32 nFlags, const Session& rSession);
     Int32 renameTo(DesktopEntry& rFile, const std::string& rPath, const Session& rSession);
 
     std::mutex m_aMutex;

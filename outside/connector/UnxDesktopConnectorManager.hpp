@@ -12,8 +12,8 @@ public:
         = u"com.kel.vona.hierarchy.UnxDesktopConnectorManagerImpl";
     static constexpr char16_t SERVICE_NAME[] = u"com.kel.vona.hierarchy.UnxDesktop";
 
-    static Reference<lang::XInterface>
-    createInstance(const Reference<lang::XMultiServiceFactory>& xServiceManager);
+    static Reference<lang::XInterface> createInstance(
+        const Reference<lang::XMultiServiceFactory>& xServiceManager);
 
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)

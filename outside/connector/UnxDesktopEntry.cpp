@@ -19,7 +19,7 @@ constexpr char16_t LOCAL_ENVIRONMENT[] = u"kelabi5";
 String serviceKey()
 {
     return String(u"/") + UnxDesktopConnectorManager::IMPLEMENTATION_NAME + u"/VONA/SERVICES/"
-           + UnxDesktopConnectorManager::SERVICE_NAME;
+        + UnxDesktopConnectorManager::SERVICE_NAME;
 }
 
 } // namespace
@@ -38,8 +38,8 @@ VONA_COMPONENT_EXPORT bool writeComponentInfo(void* pRegistryKey)
     return true;
 }
 
-VONA_COMPONENT_EXPORT void* createComponentFactory(const char16_t* pImplementationName,
-                                                   void* pServiceManager)
+VONA_COMPONENT_EXPORT void* createComponentFactory(
+    const char16_t* pImplementationName, void* pServiceManager)
 {
     if (!pImplementationName
         || String(pImplementationName) != UnxDesktopConnectorManager::IMPLEMENTATION_NAME)
@@ -49,19 +49,19 @@ VONA_COMPONENT_EXPORT void* createComponentFactory(const char16_t* pImplementati
     Reference<lang::XMultiServiceFactory> xServiceManager;
     if (pServiceManager)
         xServiceManager = aToLocal.mapTo<lang::XMultiServiceFactory>(pServiceManager);
-    Reference<lang::XSingleServiceFactory> xFactory = createSingleFactory(
-        xServiceManager, UnxDesktopConnectorManager::IMPLEMENTATION_NAME,
-        &UnxDesktopConnectorManager::createInstance,
-        Sequence<String>({String(UnxDesktopConnectorManager::SERVICE_NAME)}));
+    Reference<lang::XSingleServiceFactory> xFactory
+        = createSingleFactory(xServiceManager, UnxDesktopConnectorManager::IMPLEMENTATION_NAME,
+            &UnxDesktopConnectorManager::createInstance,
+            Sequence<String>({ String(UnxDesktopConnectorManager::SERVICE_NAME) }));
     if (!xFactory.is())
         return nullptr;
-    return aToVona.mapInterface(toEnvironmentPointer(xFactory),
-                                getType<lang::XSingleServiceFactory>());
+    return aToVona.mapInterface(
+        toEnvironmentPointer(xFactory), getType<lang::XSingleServiceFactory>());
 }
 
 VONA_COMPONENT_EXPORT VersionRecord* GetVersionInfo()
 {
-    auto* pRecord = new VersionRecord{};
+    auto* pRecord = new VersionRecord {};
     std::strcpy(pRecord->buildTime, __TIME__);
     std::strcpy(pRecord->buildDate, __DATE__);
     std::strcpy(pRecord->versionNumber, "1");

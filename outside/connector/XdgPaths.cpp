@@ -28,7 +28,7 @@ std::string accountHome()
 {
     long nSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string aBuffer(nSize > 0 ? static_cast<std::size_t>(nSize) : 16384, '\0');
-    struct passwd aEntry {};
+    struct passwd aEntry { };
     struct passwd* pResult = nullptr;
     if (::getpwuid_r(::getuid(), &aEntry, aBuffer.data(), aBuffer.size(), &pResult) != 0 || !pResult
         || !pResult->pw_dir)
@@ -111,7 +111,7 @@ std::vector<std::string> XdgPaths::dataDirs()
         nStart = nEnd + 1;
     }
     if (aDirs.empty())
-        aDirs = {"/usr/local/share", "/usr/share"};
+        aDirs = { "/usr/local/share", "/usr/share" };
     return aDirs;
 }
 
@@ -119,9 +119,8 @@ std::string XdgPaths::desktopDirectory()
 {
     const std::string aHome = home();
     const std::string aDefault = aHome + "/Desktop";
-    std::optional<std::string> aFile = BoundedReader::read(configHome() + "/user-dirs.dirs",
-                                                           USER_DIRS_LIMIT,
-                                                           BoundedReader::Links::Follow);
+    std::optional<std::string> aFile = BoundedReader::read(
+        configHome() + "/user-dirs.dirs", USER_DIRS_LIMIT, BoundedReader::Links::Follow);
     if (!aFile)
         return aDefault;
     std::string aFound;

@@ -23,9 +23,8 @@ inline Reference<hierarchy::XUnxDesktopConnectorManager> connectorManager()
 
 // A connector for a session in the given language; it reads the MIME database and the icon
 // settings of the environment as it is now.
-inline Reference<hierarchy::XUnxDesktopConnector> makeConnector(const std::string& rLang = "C",
-                                                                Int32 nEncoding
-                                                                = VONA_TEXTENCODING_UTF8)
+inline Reference<hierarchy::XUnxDesktopConnector> makeConnector(
+    const std::string& rLang = "C", Int32 nEncoding = VONA_TEXTENCODING_UTF8)
 {
     hierarchy::UnxDesktopEnvironment aEnvironment;
     aEnvironment.user = u"tester";
@@ -34,14 +33,11 @@ inline Reference<hierarchy::XUnxDesktopConnector> makeConnector(const std::strin
     return connectorManager()->getConnector(aEnvironment);
 }
 
-inline String text(const std::string& rUtf8)
-{
-    return fromUtf8(rUtf8);
-}
+inline String text(const std::string& rUtf8) { return fromUtf8(rUtf8); }
 
 // The entry getFileInfo fills in for a path, as content construction asks for it.
-inline hierarchy::DesktopEntry infoFor(const Reference<hierarchy::XUnxDesktopConnector>& xConnector,
-                                       const std::string& rPath)
+inline hierarchy::DesktopEntry infoFor(
+    const Reference<hierarchy::XUnxDesktopConnector>& xConnector, const std::string& rPath)
 {
     hierarchy::DesktopEntry aEntry;
     aEntry.filename = text(rPath);
@@ -52,7 +48,8 @@ inline hierarchy::DesktopEntry infoFor(const Reference<hierarchy::XUnxDesktopCon
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* pName, const std::string& rValue) : m_pName(pName)
+    ScopedEnv(const char* pName, const std::string& rValue)
+        : m_pName(pName)
     {
         if (const char* pOld = std::getenv(pName))
             m_aOld = pOld;

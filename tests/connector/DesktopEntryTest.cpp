@@ -39,16 +39,16 @@ TEST(DesktopEntry, TitleFollowsTheLanguageLookupOrder)
         const char* pLang;
         const char* pTitle;
     } aCases[] = {
-        {"C", "Editor"},
-        {"", "Editor"},
-        {"en_US.UTF-8", "Editor"},
-        {"de", "Bearbeiter"},
-        {"de_DE.UTF-8", "Bearbeiter"},   // no de_DE: the language alone
-        {"de_AT.UTF-8", "Editiergerät"}, // language and country
-        {"de_AT@formal", "Editiergerät"}, // country before modifier
-        {"de_CH@formal", "Der Bearbeiter"},
-        {"sr_RS.UTF-8@latin", "Uređivač"}, // all three, encoding left out
-        {"sr_RS", "Editor"},
+        { "C", "Editor" },
+        { "", "Editor" },
+        { "en_US.UTF-8", "Editor" },
+        { "de", "Bearbeiter" },
+        { "de_DE.UTF-8", "Bearbeiter" }, // no de_DE: the language alone
+        { "de_AT.UTF-8", "Editiergerät" }, // language and country
+        { "de_AT@formal", "Editiergerät" }, // country before modifier
+        { "de_CH@formal", "Der Bearbeiter" },
+        { "sr_RS.UTF-8@latin", "Uređivač" }, // all three, encoding left out
+        { "sr_RS", "Editor" },
     };
     for (const auto& rCase : aCases)
         EXPECT_EQ(titleOf(rCase.pLang, aPath), rCase.pTitle) << "LANG=" << rCase.pLang;
@@ -63,8 +63,8 @@ TEST(DesktopEntry, OnlyRealEntriesGiveTheirName)
     // A pipe must not block the reader; an entry far past the reading bound keeps the file name
     // when its Name lies beyond the bound.
     ASSERT_EQ(::mkfifo(aTree.path("d/pipe.desktop").c_str(), 0600), 0);
-    aTree.writeFile("d/huge.desktop",
-                    "[Desktop Entry]\n#" + std::string(200 * 1024, 'x') + "\nName=Far\n");
+    aTree.writeFile(
+        "d/huge.desktop", "[Desktop Entry]\n#" + std::string(200 * 1024, 'x') + "\nName=Far\n");
     aTree.writeFile("d/nogroup.desktop", "Name=Loose\n");
     aTree.writeFile("d/other.desktop", "[Other]\nName=Elsewhere\n[Desktop Entry]\nType=Link\n");
     aTree.writeFile("d/escaped.desktop", "[Desktop Entry]\nName=\\sTwo\\tparts\\\\\n");
@@ -74,14 +74,14 @@ TEST(DesktopEntry, OnlyRealEntriesGiveTheirName)
         const char* pName;
         const char* pTitle;
     } aCases[] = {
-        {"real.desktop", "Real"},
-        {"link.desktop", "link.desktop"},
-        {"pipe.desktop", "pipe.desktop"},
-        {"huge.desktop", "huge.desktop"},
-        {"nogroup.desktop", "nogroup.desktop"},
-        {"other.desktop", "other.desktop"},
-        {"escaped.desktop", " Two\tparts\\"},
-        {"empty-name.desktop", "empty-name.desktop"},
+        { "real.desktop", "Real" },
+        { "link.desktop", "link.desktop" },
+        { "pipe.desktop", "pipe.desktop" },
+        { "huge.desktop", "huge.desktop" },
+        { "nogroup.desktop", "nogroup.desktop" },
+        { "other.desktop", "other.desktop" },
+        { "escaped.desktop", " Two\tparts\\" },
+        { "empty-name.desktop", "empty-name.desktop" },
     };
     auto xConnector = makeConnector();
     for (const auto& rCase : aCases)
@@ -105,12 +105,11 @@ TEST(DesktopEntry, SettingTheTitleRewritesTheShownNameOnly)
 
     std::string aExpected = ENTRY;
     aExpected.replace(aExpected.find("Name[de_AT]=Editiergerät"),
-                      std::string("Name[de_AT]=Editiergerät").size(),
-                      "Name[de_AT]=\\sMein\\tEditor\\s");
+        std::string("Name[de_AT]=Editiergerät").size(), "Name[de_AT]=\\sMein\\tEditor\\s");
     EXPECT_EQ(aTree.readFile("Desktop/editor.desktop"), aExpected);
     EXPECT_EQ(titleOf("de_AT.UTF-8", aPath), " Mein\tEditor ");
     EXPECT_EQ(titleOf("C", aPath), "Editor");
-    struct stat aStat {};
+    struct stat aStat { };
     ASSERT_EQ(::stat(aPath.c_str(), &aStat), 0);
     EXPECT_EQ(aStat.st_mode & 07777, 0750u);
 

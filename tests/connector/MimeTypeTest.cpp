@@ -16,16 +16,13 @@ using namespace com::kel::vona::test;
 
 namespace {
 
-std::string mimeOf(const Reference<hierarchy::XUnxDesktopConnector>& xConnector,
-                   const std::string& rPath)
+std::string mimeOf(
+    const Reference<hierarchy::XUnxDesktopConnector>& xConnector, const std::string& rPath)
 {
     return toUtf8(infoFor(xConnector, rPath).mimetype);
 }
 
-bool haveGio()
-{
-    return std::system("command -v gio >/dev/null 2>&1") == 0;
-}
+bool haveGio() { return std::system("command -v gio >/dev/null 2>&1") == 0; }
 
 // gio's guess from the name alone ("fast" content type: no sniffing of the contents), by path.
 std::map<std::string, std::string> gioTypes(const std::vector<std::string>& rPaths)
@@ -36,7 +33,7 @@ std::map<std::string, std::string> gioTypes(const std::vector<std::string>& rPat
     std::unique_ptr<FILE, int (*)(FILE*)> pPipe(::popen(aCommand.c_str(), "r"), ::pclose);
     std::map<std::string, std::string> aTypes;
     std::string aOutput;
-    std::array<char, 4096> aBuffer{};
+    std::array<char, 4096> aBuffer {};
     while (pPipe && std::fgets(aBuffer.data(), aBuffer.size(), pPipe.get()))
         aOutput += aBuffer.data();
     std::string aPath;
@@ -64,15 +61,12 @@ TEST(MimeType, AgreesWithGioForCommonNames)
     TempTree aTree;
     // Literal names, case-sensitive patterns, the longest suffix, general patterns and names
     // that no pattern knows.
-    const std::vector<std::string> aNames{
-        "report.txt",  "photo.JPG",     "image.png",       "scan.jpeg",    "paper.pdf",
-        "page.html",   "index.htm",     "main.c",          "main.C",       "program.cpp",
-        "script.py",   "archive.tar.gz", "archive.tgz",    "bundle.zip",   "song.mp3",
-        "movie.mp4",   "sheet.ods",     "letter.odt",      "slides.pptx",  "letter.docx",
-        "data.json",   "config.xml",    "style.css",       "app.js",       "Makefile",
-        "README",      "readme",        "core",            "Core",         "libfoo.so.1",
-        "notes.txt~",  "noextension",   "launcher.desktop", "drawing.svg", "FILE.GS",
-        "Photo.Tar.Bz2"};
+    const std::vector<std::string> aNames { "report.txt", "photo.JPG", "image.png", "scan.jpeg",
+        "paper.pdf", "page.html", "index.htm", "main.c", "main.C", "program.cpp", "script.py",
+        "archive.tar.gz", "archive.tgz", "bundle.zip", "song.mp3", "movie.mp4", "sheet.ods",
+        "letter.odt", "slides.pptx", "letter.docx", "data.json", "config.xml", "style.css",
+        "app.js", "Makefile", "README", "readme", "core", "Core", "libfoo.so.1", "notes.txt~",
+        "noextension", "launcher.desktop", "drawing.svg", "FILE.GS", "Photo.Tar.Bz2" };
     std::vector<std::string> aPaths;
     for (const std::string& rName : aNames)
         aPaths.push_back(aTree.writeFile("files/" + rName, "x")); // not empty: no zero-size type
@@ -98,13 +92,10 @@ TEST(MimeType, KindOfFileComesBeforeTheName)
         const char* pName;
         const char* pType;
     } aCases[] = {
-        {"real.txt", "text/plain"},
-        {"folder.txt", "inode/directory"},
-        {"link.txt", "inode/symlink"},
-        {"empty.txt", "application/x-zerosize"},
-        {"unknown-name", "application/octet-stream"},
-        {"pipe.txt", "inode/fifo"},
-        {"missing.pdf", "application/pdf"}, // no file: the name alone
+        { "real.txt", "text/plain" }, { "folder.txt", "inode/directory" },
+        { "link.txt", "inode/symlink" }, { "empty.txt", "application/x-zerosize" },
+        { "unknown-name", "application/octet-stream" }, { "pipe.txt", "inode/fifo" },
+        { "missing.pdf", "application/pdf" }, // no file: the name alone
     };
     auto xConnector = makeConnector();
     for (const auto& rCase : aCases) {
@@ -119,45 +110,47 @@ TEST(MimeType, KindOfFileComesBeforeTheName)
 TEST(MimeType, PatternRulesOfTheDatabase)
 {
     TempTree aTree;
-    aTree.writeFile("system/mime/globs2", "# weight:type:pattern[:flags]\n"
-                                          "80:text/x-heavy:*.w\n"
-                                          "40:text/x-light:*.w\n"
-                                          "10:text/x-named:name.w\n"
-                                          "50:text/x-gz:*.gz\n"
-                                          "50:text/x-tgz:*.t.gz\n"
-                                          "50:text/x-exact:*.CS:cs\n"
-                                          "50:text/x-exact:*.CS\n"
-                                          "50:text/x-folded:*.ci\n"
-                                          "50:text/x-literal:Special\n"
-                                          "55:text/x-general:*.g[0-9]\n"
-                                          "50:text/x-suffix:*.g1\n"
-                                          "45:text/x-general2:*.h[0-9]\n"
-                                          "50:text/x-suffix2:*.h1\n"
-                                          "50:text/x-hidden:*.hid\n");
+    aTree.writeFile("system/mime/globs2",
+        "# weight:type:pattern[:flags]\n"
+        "80:text/x-heavy:*.w\n"
+        "40:text/x-light:*.w\n"
+        "10:text/x-named:name.w\n"
+        "50:text/x-gz:*.gz\n"
+        "50:text/x-tgz:*.t.gz\n"
+        "50:text/x-exact:*.CS:cs\n"
+        "50:text/x-exact:*.CS\n"
+        "50:text/x-folded:*.ci\n"
+        "50:text/x-literal:Special\n"
+        "55:text/x-general:*.g[0-9]\n"
+        "50:text/x-suffix:*.g1\n"
+        "45:text/x-general2:*.h[0-9]\n"
+        "50:text/x-suffix2:*.h1\n"
+        "50:text/x-hidden:*.hid\n");
     // The user's database is read first and hides the system's patterns for one type.
-    aTree.writeFile("home/.local/share/mime/globs2", "50:text/x-hidden:__NOGLOBS__\n"
-                                                     "50:text/x-user:*.usr\n");
+    aTree.writeFile("home/.local/share/mime/globs2",
+        "50:text/x-hidden:__NOGLOBS__\n"
+        "50:text/x-user:*.usr\n");
     ScopedEnv aDirs("XDG_DATA_DIRS", aTree.path("system"));
 
     const struct {
         const char* pName;
         const char* pType;
     } aCases[] = {
-        {"a.w", "text/x-heavy"},                 // the heavier of two patterns
-        {"name.w", "text/x-named"},              // a literal name beats any pattern
-        {"NAME.W", "text/x-named"},              // ... regardless of case
-        {"a.t.gz", "text/x-tgz"},                // the longest suffix
-        {"a.gz", "text/x-gz"},                   //
-        {"x.CS", "text/x-exact"},                // case-sensitive pattern
-        {"x.cs", "application/octet-stream"},    // ... and its unflagged repetition is ignored
-        {"X.CI", "text/x-folded"},               // other patterns ignore case
-        {"special", "text/x-literal"},           //
-        {"x.g1", "text/x-general"},              // a heavier general pattern beats a suffix
-        {"x.h1", "text/x-suffix2"},              // a lighter one does not
-        {"x.h2", "text/x-general2"},             //
-        {"x.hid", "application/octet-stream"},   // hidden by the user's database
-        {"y.usr", "text/x-user"},                //
-        {"nothing", "application/octet-stream"}, //
+        { "a.w", "text/x-heavy" }, // the heavier of two patterns
+        { "name.w", "text/x-named" }, // a literal name beats any pattern
+        { "NAME.W", "text/x-named" }, // ... regardless of case
+        { "a.t.gz", "text/x-tgz" }, // the longest suffix
+        { "a.gz", "text/x-gz" }, //
+        { "x.CS", "text/x-exact" }, // case-sensitive pattern
+        { "x.cs", "application/octet-stream" }, // ... and its unflagged repetition is ignored
+        { "X.CI", "text/x-folded" }, // other patterns ignore case
+        { "special", "text/x-literal" }, //
+        { "x.g1", "text/x-general" }, // a heavier general pattern beats a suffix
+        { "x.h1", "text/x-suffix2" }, // a lighter one does not
+        { "x.h2", "text/x-general2" }, //
+        { "x.hid", "application/octet-stream" }, // hidden by the user's database
+        { "y.usr", "text/x-user" }, //
+        { "nothing", "application/octet-stream" }, //
     };
     auto xConnector = makeConnector();
     for (const auto& rCase : aCases)
