@@ -255,6 +255,9 @@ public:
     {
         m_aTrashed.emplace_back(xProperties, xIdentifier->getContentIdentifier());
     }
+    Sequence<ucb::TrashedContent> getTrashedContents() override { return {}; }
+    // The provider only ever reports to the trash can; listing is the client's business.
+    Sequence<ucb::TrashedContent> getTrashedContents() override { return {}; }
     std::vector<std::pair<Reference<ucb::XPropertyTaskProcessor>, String>> m_aTrashed;
 };
 
