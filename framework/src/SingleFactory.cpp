@@ -33,6 +33,8 @@ Reference<lang::XInterface> SingleFactory::createInstanceWithArguments(
     if (!xInstance.is())
         return xInstance;
     Reference<lang::XInitialization> xInit(xInstance, Query);
+    if (!xInit.is() && rArguments.empty())
+        return xInstance;
     if (!xInit.is())
         throw lang::IllegalArgumentException(m_aImplementationName + u" takes no arguments",
             Reference<lang::XInterface>(static_cast<lang::XSingleServiceFactory*>(this)));

@@ -89,6 +89,7 @@ TEST(SingleFactoryTest, HandsArgumentsToInitialize)
     EXPECT_THROW(
         xPlain->createInstanceWithArguments({ Any(Int32(1)) }), lang::IllegalArgumentException)
         << "arguments an instance cannot take are not dropped silently";
+    EXPECT_TRUE(xPlain->createInstanceWithArguments({}).is());
 }
 
 TEST(SingleFactoryTest, PassesItsServiceManagerToEveryInstance)

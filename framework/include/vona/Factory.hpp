@@ -10,8 +10,8 @@ using InstanceFunction
 
 // A factory for one implementation: every createInstance calls the instance
 // function with the service manager; createInstanceWithArguments then hands
-// the arguments to the instance's XInitialization::initialize (an instance
-// without it throws lang::IllegalArgumentException). It answers XServiceInfo
+// the arguments to the instance's XInitialization::initialize (arguments for
+// an instance without it throw lang::IllegalArgumentException). It answers XServiceInfo
 // with the implementation name and the service names. Empty when the
 // function is null.
 Reference<lang::XSingleServiceFactory> createSingleFactory(
