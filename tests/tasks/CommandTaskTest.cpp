@@ -123,7 +123,7 @@ TEST_F(CommandTaskTest, ExecuteRunsAgainWheneverCalled)
     xTask->execute();
     xTask->execute();
 
-    EXPECT_EQ(m_pContent->nCommands.load(), 2);
+    EXPECT_EQ(m_pContent->pCommands->load(), 2);
     EXPECT_EQ(statusChanges(),
         (Changes { { Status::RUNNING, Status::DONE }, { Status::DONE, Status::RUNNING },
             { Status::RUNNING, Status::DONE } }));
@@ -134,9 +134,10 @@ TEST_F(CommandTaskTest, StartTwiceRunsOneWorkerThatReportsBothSteps)
     Reference<ucb::XCommandTask> xTask = makeTask();
     xTask->start();
     xTask->start();
+    auto pCommands = m_pContent->pCommands;
     waitForAllTasks(xTask);
 
-    EXPECT_EQ(m_pContent->nCommands.load(), 1);
+    EXPECT_EQ(pCommands->load(), 1);
     EXPECT_EQ(statusChanges(),
         (Changes { { Status::RUNNING, Status::RUNNING }, { Status::RUNNING, Status::DONE } }));
     for (const TaskRecorder::Event& rEvent : m_xRecorder->events())
@@ -149,9 +150,10 @@ TEST_F(CommandTaskTest, AbortBeforeStartIsFinal)
     xTask->abort();
     xTask->start();
     EXPECT_EQ(xTask->getStatus(), Status::ABORTED);
+    auto pCommands = m_pContent->pCommands;
     waitForAllTasks(xTask);
 
-    EXPECT_EQ(m_pContent->nCommands.load(), 0);
+    EXPECT_EQ(pCommands->load(), 0);
     EXPECT_EQ(statusChanges(), (Changes { { Status::CREATED, Status::ABORTED } }));
 }
 

@@ -61,7 +61,8 @@ public:
     AccessHook aOnGet;
     AccessHook aOnSet;
     std::map<Int32, Property> aProperties;
-    std::atomic<int> nCommands { 0 };
+    // Shared, so that a test can still read it once the content is gone.
+    std::shared_ptr<std::atomic<int>> pCommands = std::make_shared<std::atomic<int>>(0);
     std::atomic<int> nAccesses { 0 };
 
     const Sequence<ucb::CommandInfo>& getCommandList() const override
@@ -78,7 +79,7 @@ public:
 
     void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask) override
     {
-        ++nCommands;
+        ++*pCommands;
         if (aOnCommand)
             aOnCommand(rCommand, pTask);
     }
