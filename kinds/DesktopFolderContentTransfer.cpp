@@ -18,7 +18,11 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
     if (aInfo.SourceURL.rfind(u"file://", 0) != 0 || !aInfo.MoveData
         || !DesktopNewChild::isSingleName(aInfo.NewTitle))
         return failTransfer(pTask);
+    // A host part ("file://host/...") would leave a relative path, taken from
+    // wherever the process happens to run: only local absolute paths move.
     const String aSource = aInfo.SourceURL.substr(7);
+    if (aSource.empty() || aSource.front() != u'/')
+        return failTransfer(pTask);
     const String aTarget = DesktopNewChild::childPath(getPath(), aInfo.NewTitle);
     // The move never replaces: an existing target fails it, also one that
     // appeared a moment ago.

@@ -1,5 +1,7 @@
 #include "kinds/KindsFixture.hpp"
 
+#include <unistd.h>
+
 namespace com::kel::vona::test {
 namespace {
 
@@ -57,10 +59,15 @@ TEST_F(FolderTransferTest, EveryFailureRaisesTheOneRequestAndMovesNothing)
         { "title with a slash", transferInfo(url(m_aSource), "../elsewhere") },
         { "missing source", transferInfo(url(m_aTree.path("from/none")), "none") },
     };
+    // From the tree, a host part read as a relative path would find the item.
+    char aCwd[4096];
+    ASSERT_NE(::getcwd(aCwd, sizeof aCwd), nullptr);
+    ASSERT_EQ(::chdir(m_aTree.root().c_str()), 0);
     for (const auto& [aWhat, aArgument] : aCases) {
         SCOPED_TRACE(aWhat);
         m_xEnvironment->m_aRequests.clear();
         m_xEnvironment->m_aOffered.clear();
+        m_xEnvironment->m_aHadContext.clear();
         EXPECT_EQ(transfer(aArgument)->getStatus(), ucb::ContentTaskStatus::ABORTED);
         ASSERT_EQ(m_xEnvironment->m_aRequests.size(), 1U);
         EXPECT_EQ(m_xEnvironment->m_aOffered, std::vector<Int32> { 1 }) << "abort only";
@@ -72,6 +79,7 @@ TEST_F(FolderTransferTest, EveryFailureRaisesTheOneRequestAndMovesNothing)
             u"ausdenken ?");
         EXPECT_EQ(aRequest.Arguments.getLength(), 0);
     }
+    ASSERT_EQ(::chdir(aCwd), 0);
     EXPECT_EQ(m_aTree.readFile("from/item.txt"), "data");
     EXPECT_EQ(m_aTree.readFile("to/taken"), "other");
     EXPECT_FALSE(exists(m_aTree.path("elsewhere")));

@@ -108,7 +108,7 @@ public:
     void handle(const Reference<task::XInteractionRequest>& xRequest) override
     {
         Guard aGuard(m_aMutex);
-        m_aRequests.push_back(xRequest->getRequest());
+        m_aRequests.push_back(withoutContext(xRequest->getRequest()));
         m_aOffered.push_back(xRequest->getContinuations().getLength());
         for (const auto& xContinuation : xRequest->getContinuations())
             if (Reference<task::XInteractionAbort>(xContinuation, Query).is())
@@ -126,8 +126,30 @@ public:
     }
 
     mutable Mutex m_aMutex;
-    std::vector<Any> m_aRequests;
+    std::vector<Any> m_aRequests; // kept without their context, see withoutContext
+    std::vector<bool> m_aHadContext;
     std::vector<Int32> m_aOffered; // how many continuations each request offered
+
+private:
+    // The context is the task, which holds this environment: kept, it would
+    // keep both alive for ever.
+    Any withoutContext(const Any& rRequest)
+    {
+        ucb::InteractiveIOException aIO;
+        ucb::InteractivePLIXOException aTransfer;
+        if (rRequest.get(aIO)) {
+            m_aHadContext.push_back(aIO.Context.is());
+            aIO.Context.clear();
+            return Any(aIO);
+        }
+        if (rRequest.get(aTransfer)) {
+            m_aHadContext.push_back(aTransfer.Context.is());
+            aTransfer.Context.clear();
+            return Any(aTransfer);
+        }
+        m_aHadContext.push_back(false);
+        return rRequest;
+    }
 };
 
 // A service manager that offers nothing.
