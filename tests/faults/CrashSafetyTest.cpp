@@ -1,0 +1,227 @@
+// The client killed at random moments while it replaces a file or moves one
+// into a trash on another file system: afterwards each file is the old
+// version or the new one, never a mix, and what a killed writer left behind is
+// recognisable and gone after the next write.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "support/TempTree.hpp"
+
+using namespace com::kel::vona::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int nRuns = 10;
+constexpr std::size_t nFileSize = 48u << 20;
+const char* const pScratch = "/dev/shm";
+
+std::string readAll(const fs::path& rPath)
+{
+    std::ifstream aIn(rPath, std::ios::binary);
+    std::ostringstream aText;
+    aText << aIn.rdbuf();
+    return aText.str();
+}
+
+void writeAll(const fs::path& rPath, const std::string& rBytes)
+{
+    std::ofstream aOut(rPath, std::ios::binary);
+    aOut << rBytes;
+}
+
+std::string patterned(std::size_t nSize, unsigned nSeed)
+{
+    std::string aBytes(nSize, '\0');
+    for (std::size_t i = 0; i < nSize; ++i) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        aBytes[i] = char(nSeed >> 16);
+    }
+    return aBytes;
+}
+
+std::vector<std::string> temporariesIn(const std::string& rFolder)
+{
+    std::vector<std::string> aFound;
+    if (!fs::exists(rFolder))
+        return aFound;
+    for (const auto& rEntry : fs::directory_iterator(rFolder))
+        if (rEntry.path().filename().string().rfind(".vona-tmp-", 0) == 0)
+            aFound.push_back(rEntry.path().filename().string());
+    return aFound;
+}
+
+// The client with its input from a file, killed after the delay unless it has
+// ended by then; true when it was killed.
+bool runAndKill(const std::vector<std::string>& rArguments, const std::string& rInput,
+    std::chrono::microseconds aDelay)
+{
+    pid_t nPid = fork();
+    if (nPid == 0) {
+        int nIn = open(rInput.empty() ? "/dev/null" : rInput.c_str(), O_RDONLY);
+        int nNull = open("/dev/null", O_WRONLY);
+        dup2(nIn, STDIN_FILENO);
+        dup2(nNull, STDOUT_FILENO);
+        dup2(nNull, STDERR_FILENO);
+        std::string aProgram = VONA_TEST_BINDIR "/vdesk";
+        std::vector<char*> aArgv { aProgram.data() };
+        for (const auto& rArgument : rArguments)
+            aArgv.push_back(const_cast<char*>(rArgument.c_str()));
+        aArgv.push_back(nullptr);
+        execv(aProgram.c_str(), aArgv.data());
+        _exit(127);
+    }
+    std::this_thread::sleep_for(aDelay);
+    bool bKilled = kill(nPid, SIGKILL) == 0;
+    int nStatus = 0;
+    waitpid(nPid, &nStatus, 0);
+    return bKilled && WIFSIGNALED(nStatus);
+}
+
+int runToEnd(const std::vector<std::string>& rArguments, const std::string& rInput = "")
+{
+    pid_t nPid = fork();
+    if (nPid == 0) {
+        int nIn = open(rInput.empty() ? "/dev/null" : rInput.c_str(), O_RDONLY);
+        dup2(nIn, STDIN_FILENO);
+        std::string aProgram = VONA_TEST_BINDIR "/vdesk";
+        std::vector<char*> aArgv { aProgram.data() };
+        for (const auto& rArgument : rArguments)
+            aArgv.push_back(const_cast<char*>(rArgument.c_str()));
+        aArgv.push_back(nullptr);
+        execv(aProgram.c_str(), aArgv.data());
+        _exit(127);
+    }
+    int nStatus = 0;
+    waitpid(nPid, &nStatus, 0);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+class CrashSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        struct stat aTree, aScratch;
+        if (stat(m_aTree.root().c_str(), &aTree) != 0 || stat(pScratch, &aScratch) != 0
+            || aTree.st_dev == aScratch.st_dev)
+            GTEST_SKIP() << "no second file system at " << pScratch
+                         << ": the copy path cannot be forced";
+        std::string aTemplate = std::string(pScratch) + "/vona-crash-XXXXXX";
+        ASSERT_NE(mkdtemp(aTemplate.data()), nullptr);
+        m_aTrashParent = aTemplate;
+        m_aTree.writeFile(
+            "home/.config/vona/settings", "[Directories]\nTrash-Dir = " + m_aTrashParent + "\n");
+        m_aDocs = m_aTree.makeDir("home/docs");
+        m_aOld = patterned(nFileSize, 1);
+        m_aNew = patterned(nFileSize, 2);
+        std::random_device aDevice;
+        m_nSeed = aDevice();
+        m_aRandom.seed(m_nSeed);
+    }
+
+    void TearDown() override
+    {
+        if (!m_aTrashParent.empty())
+            fs::remove_all(m_aTrashParent);
+    }
+
+    // A moment somewhere in the run of a complete operation.
+    std::chrono::microseconds randomMoment(std::chrono::microseconds aWhole)
+    {
+        std::uniform_int_distribution<long long> aPick(0, aWhole.count());
+        return std::chrono::microseconds(aPick(m_aRandom));
+    }
+
+    template <class F> std::chrono::microseconds timed(F&& rRun)
+    {
+        auto aStart = std::chrono::steady_clock::now();
+        rRun();
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - aStart);
+    }
+
+    TempTree m_aTree;
+    std::string m_aTrashParent;
+    std::string m_aDocs;
+    std::string m_aOld;
+    std::string m_aNew;
+    unsigned m_nSeed = 0;
+    std::mt19937 m_aRandom;
+};
+
+} // namespace
+
+TEST_F(CrashSafetyTest, AKilledPutLeavesTheOldOrTheNewFile)
+{
+    const std::string aTarget = m_aDocs + "/big";
+    const std::string aInput = m_aTree.path("new-version");
+    writeAll(aInput, m_aNew);
+    writeAll(aTarget, m_aOld);
+    auto aWhole = timed([&] { ASSERT_EQ(runToEnd({ "put", aTarget }, aInput), 0); });
+    int nKilled = 0;
+    for (int nRun = 0; nRun < nRuns; ++nRun) {
+        const std::string& rBefore = nRun % 2 ? m_aNew : m_aOld;
+        writeAll(aTarget, rBefore);
+        const std::string& rAfter = nRun % 2 ? m_aOld : m_aNew;
+        writeAll(aInput, rAfter);
+        nKilled += runAndKill({ "put", aTarget }, aInput, randomMoment(aWhole));
+        std::string aNow = readAll(aTarget);
+        EXPECT_TRUE(aNow == rBefore || aNow == rAfter)
+            << "run " << nRun << " (seed " << m_nSeed << ") left " << aNow.size() << " mixed bytes";
+    }
+    std::cout << "killed " << nKilled << " of " << nRuns
+              << " puts; leftovers: " << temporariesIn(m_aDocs).size() << std::endl;
+    ASSERT_EQ(runToEnd({ "put", aTarget }, aInput), 0);
+    EXPECT_EQ(readAll(aTarget), readAll(aInput));
+    EXPECT_TRUE(temporariesIn(m_aDocs).empty())
+        << "the next write leaves crashed writers' temporaries";
+}
+
+TEST_F(CrashSafetyTest, AKilledMoveToAnotherFileSystemLeavesTheFileWholeSomewhere)
+{
+    const std::string aTrashedDocs = m_aTrashParent + "/fsys-trash" + m_aDocs;
+    writeAll(m_aDocs + "/probe", m_aOld);
+    auto aWhole = timed([&] { ASSERT_EQ(runToEnd({ "rm", "--trash", m_aDocs + "/probe" }), 0); });
+    ASSERT_EQ(readAll(aTrashedDocs + "/probe"), m_aOld);
+    int nKilled = 0;
+    for (int nRun = 0; nRun < nRuns; ++nRun) {
+        const std::string aName = "file" + std::to_string(nRun);
+        const std::string& rBytes = nRun % 2 ? m_aNew : m_aOld;
+        writeAll(m_aDocs + "/" + aName, rBytes);
+        nKilled += runAndKill({ "rm", "--trash", m_aDocs + "/" + aName }, "", randomMoment(aWhole));
+        bool bAtHome = fs::exists(m_aDocs + "/" + aName);
+        bool bInTrash = fs::exists(aTrashedDocs + "/" + aName);
+        EXPECT_TRUE(bAtHome || bInTrash)
+            << "run " << nRun << " (seed " << m_nSeed << ") lost " << aName;
+        if (bAtHome) {
+            EXPECT_EQ(readAll(m_aDocs + "/" + aName), rBytes)
+                << "run " << nRun << " cut the original";
+        }
+        if (bInTrash) {
+            EXPECT_EQ(readAll(aTrashedDocs + "/" + aName), rBytes)
+                << "run " << nRun << " made half a copy";
+        }
+        for (const std::string& rLeft : temporariesIn(aTrashedDocs))
+            EXPECT_EQ(rLeft.rfind(".vona-tmp-", 0), 0u);
+    }
+    std::cout << "killed " << nKilled << " of " << nRuns
+              << " moves; leftovers: " << temporariesIn(aTrashedDocs).size() << std::endl;
+    writeAll(m_aDocs + "/last", m_aOld);
+    ASSERT_EQ(runToEnd({ "rm", "--trash", m_aDocs + "/last" }), 0);
+    EXPECT_EQ(readAll(aTrashedDocs + "/last"), m_aOld);
+    EXPECT_TRUE(temporariesIn(aTrashedDocs).empty())
+        << "the next move leaves crashed copies behind";
+}

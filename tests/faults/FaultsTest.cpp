@@ -1,0 +1,305 @@
+// The client under a file system that refuses: each operation runs with one
+// injected fault and must fail visibly (or, where nobody can be told, keep the
+// old version), while every byte of the user's files survives whole.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "support/TempTree.hpp"
+#include "support/VdeskRunner.hpp"
+
+using namespace com::kel::vona::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& rPath)
+{
+    std::ifstream aIn(rPath, std::ios::binary);
+    std::ostringstream aText;
+    aText << aIn.rdbuf();
+    return aText.str();
+}
+
+// Bytes that no prefix of another file repeats, so a half copy is always seen.
+std::string patterned(std::size_t nSize, unsigned nSeed)
+{
+    std::string aBytes(nSize, '\0');
+    for (std::size_t i = 0; i < nSize; ++i) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        aBytes[i] = char(nSeed >> 16);
+    }
+    return aBytes;
+}
+
+enum class Operation { Trash, TrashFolder, Restore, Put, PutNew, Move, Relink, Bookmark, List };
+// Which paths the fault applies to: the item operated on, or where it goes.
+enum class Where { Source, Destination };
+
+struct Fault {
+    const char* pVariable;
+    const char* pValue;
+    Where eWhere;
+};
+
+struct FaultCase {
+    const char* pName;
+    Operation eOperation;
+    std::vector<Fault> aFaults;
+};
+
+std::ostream& operator<<(std::ostream& rStream, const FaultCase& rCase)
+{
+    return rStream << rCase.pName;
+}
+
+class FaultsTest : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override
+    {
+        m_aDocs = m_aTree.makeDir("home/docs");
+        m_aDest = m_aTree.makeDir("home/dest");
+        m_aTrash = m_aTree.path("trashparent") + "/fsys-trash";
+        m_aTree.makeDir("trashparent");
+        m_aTree.writeFile("home/.config/vona/settings",
+            "[Directories]\nTrash-Dir = " + m_aTree.path("trashparent") + "\n");
+        m_aTree.writeFile("home/docs/big", patterned(300000, 1));
+        m_aTree.writeFile("home/docs/small.txt", "small\n");
+        m_aTree.writeFile("home/docs/sub/one", patterned(70000, 2));
+        m_aTree.writeFile("home/docs/sub/two", patterned(5000, 3));
+        m_aTree.writeFile(
+            "home/docs/mark.url", "[InternetShortcut]\r\nURL=http://old.example/\r\n");
+        fs::create_symlink("small.txt", m_aDocs + "/link");
+        m_aLog = m_aTree.path("faults.log");
+    }
+
+    // The client with the faults in force, each for the paths below the
+    // source or the destination of the operation only.
+    VdeskResult runWithFaults(const std::vector<std::string>& rArguments,
+        const std::string& rSource, const std::string& rDestination, const std::string& rInput = "")
+    {
+        const FaultCase& rCase = GetParam();
+        setenv("LD_PRELOAD", VONA_FAULT_LIBRARY, 1);
+        setenv("VONA_FAULT_LOG", m_aLog.c_str(), 1);
+        for (const Fault& rFault : rCase.aFaults) {
+            setenv(rFault.pVariable, rFault.pValue, 1);
+            setenv((std::string(rFault.pVariable) + "_PREFIX").c_str(),
+                (rFault.eWhere == Where::Source ? rSource : rDestination).c_str(), 1);
+        }
+        VdeskResult aResult = runVdesk(rArguments, rInput);
+        unsetenv("LD_PRELOAD");
+        unsetenv("VONA_FAULT_LOG");
+        for (const Fault& rFault : rCase.aFaults) {
+            unsetenv(rFault.pVariable);
+            unsetenv((std::string(rFault.pVariable) + "_PREFIX").c_str());
+        }
+        return aResult;
+    }
+
+    std::map<std::string, std::string> userFiles(const std::string& rBelow) const
+    {
+        std::map<std::string, std::string> aFiles;
+        for (const auto& rEntry : fs::recursive_directory_iterator(rBelow))
+            if (rEntry.is_regular_file() && !rEntry.is_symlink())
+                aFiles[fs::relative(rEntry.path(), rBelow).string()] = readAll(rEntry.path());
+        return aFiles;
+    }
+
+    // Every file of rBefore (relative to rFrom) is whole at its place or at rTo.
+    void expectWholeAtOneOf(const std::map<std::string, std::string>& rBefore,
+        const std::string& rFrom, const std::string& rTo)
+    {
+        for (const auto& [rName, rBytes] : rBefore) {
+            bool bAtSource = readAll(rFrom + "/" + rName) == rBytes;
+            bool bAtTarget = readAll(rTo + "/" + rName) == rBytes;
+            EXPECT_TRUE(bAtSource || bAtTarget) << rName << " is lost or cut short";
+        }
+    }
+
+    // Nothing half written anywhere: no temporary left over, and every file in
+    // the user's folders and the trash is one of the versions it may be.
+    void expectNothingHalf(const std::vector<std::string>& rVersions)
+    {
+        for (const std::string& rArea :
+            { m_aTree.path("home/docs"), m_aDest, m_aTree.path("trashparent") }) {
+            for (const auto& rEntry : fs::recursive_directory_iterator(rArea)) {
+                std::string aName = rEntry.path().filename().string();
+                EXPECT_EQ(aName.find(".vona-tmp-"), std::string::npos) << rEntry.path();
+                if (!rEntry.is_regular_file() || rEntry.is_symlink()
+                    || aName == ".vona-trash-index")
+                    continue;
+                std::string aBytes = readAll(rEntry.path());
+                bool bKnown = false;
+                for (const auto& rVersion : rVersions)
+                    bKnown = bKnown || aBytes == rVersion;
+                EXPECT_TRUE(bKnown)
+                    << rEntry.path() << " holds " << aBytes.size() << " unknown bytes";
+            }
+        }
+    }
+
+    std::vector<std::string> originalVersions() const
+    {
+        std::vector<std::string> aVersions;
+        for (const auto& [rName, rBytes] : m_aBefore)
+            aVersions.push_back(rBytes);
+        return aVersions;
+    }
+
+    static void expectFailedVisibly(const VdeskResult& rResult)
+    {
+        EXPECT_EQ(rResult.nExit, 1) << rResult.aOut << rResult.aErr;
+        bool bTold = rResult.aOut.find("\"kind\":\"interaction\"") != std::string::npos
+            || rResult.aOut.find("\"state\":\"") != std::string::npos || !rResult.aErr.empty();
+        EXPECT_TRUE(bTold) << rResult.aOut;
+    }
+
+    bool faultWasInjected() const { return fs::exists(m_aLog) && fs::file_size(m_aLog) > 0; }
+
+    TempTree m_aTree;
+    std::string m_aDocs;
+    std::string m_aDest;
+    std::string m_aTrash;
+    std::string m_aLog;
+    std::map<std::string, std::string> m_aBefore;
+};
+
+TEST_P(FaultsTest, FailsVisiblyAndLosesNothing)
+{
+    const FaultCase& rCase = GetParam();
+    m_aBefore = userFiles(m_aDocs);
+    const std::string aTrashedDocs = m_aTrash + m_aDocs;
+    switch (rCase.eOperation) {
+    case Operation::Trash:
+        expectFailedVisibly(runWithFaults(
+            { "--json", "rm", "--trash", m_aDocs + "/big" }, m_aDocs + "/big", m_aTrash));
+        expectWholeAtOneOf(m_aBefore, m_aDocs, aTrashedDocs);
+        expectNothingHalf(originalVersions());
+        break;
+    case Operation::TrashFolder:
+        expectFailedVisibly(runWithFaults(
+            { "--json", "rm", "--trash", m_aDocs + "/sub" }, m_aDocs + "/sub", m_aTrash));
+        expectWholeAtOneOf(m_aBefore, m_aDocs, aTrashedDocs);
+        expectNothingHalf(originalVersions());
+        break;
+    case Operation::Restore: {
+        VdeskResult aTrashed = runVdesk({ "--json", "rm", "--trash", m_aDocs + "/sub" });
+        ASSERT_EQ(aTrashed.nExit, 0) << aTrashed.aOut << aTrashed.aErr;
+        expectFailedVisibly(runWithFaults(
+            { "--json", "restore", m_aDocs + "/sub" }, aTrashedDocs + "/sub", m_aDocs));
+        expectWholeAtOneOf(m_aBefore, m_aDocs, aTrashedDocs);
+        expectNothingHalf(originalVersions());
+        break;
+    }
+    case Operation::Put:
+    case Operation::PutNew: {
+        std::string aNew = patterned(200000, 9);
+        std::string aTarget = m_aDocs + (rCase.eOperation == Operation::Put ? "/big" : "/fresh");
+        expectFailedVisibly(
+            runWithFaults({ "--json", "put", aTarget, "-" }, m_aDocs, m_aDocs, aNew));
+        expectWholeAtOneOf(m_aBefore, m_aDocs, m_aDocs);
+        std::vector<std::string> aVersions = originalVersions();
+        aVersions.push_back(aNew);
+        expectNothingHalf(aVersions);
+        break;
+    }
+    case Operation::Move:
+        expectFailedVisibly(runWithFaults(
+            { "--json", "mv", m_aDocs + "/sub", m_aDest }, m_aDocs + "/sub", m_aDest));
+        expectWholeAtOneOf(m_aBefore, m_aDocs, m_aDest);
+        expectNothingHalf(originalVersions());
+        break;
+    case Operation::Relink: {
+        expectFailedVisibly(runWithFaults(
+            { "--json", "relink", m_aDocs + "/link", m_aDocs + "/big" }, m_aDocs, m_aDocs));
+        std::error_code aError;
+        fs::path aTarget = fs::read_symlink(m_aDocs + "/link", aError);
+        EXPECT_FALSE(aError) << "the link is gone";
+        EXPECT_TRUE(aTarget == "small.txt" || aTarget == m_aDocs + "/big") << aTarget;
+        expectNothingHalf(originalVersions());
+        break;
+    }
+    case Operation::Bookmark: {
+        // The write-back happens when the content goes, where nobody can be
+        // told: the old version must simply stay.
+        VdeskResult aResult
+            = runWithFaults({ "--json", "set", m_aDocs + "/mark.url", "URL=http://new.example/" },
+                m_aDocs, m_aDocs);
+        std::string aNow = readAll(m_aDocs + "/mark.url");
+        EXPECT_TRUE(aNow == m_aBefore["mark.url"]
+            || aNow.find("URL=http://new.example/") != std::string::npos)
+            << aNow << aResult.aErr;
+        std::vector<std::string> aVersions = originalVersions();
+        aVersions.push_back(aNow);
+        expectNothingHalf(aVersions);
+        break;
+    }
+    case Operation::List:
+        expectFailedVisibly(
+            runWithFaults({ "--json", "ls", m_aDocs + "/sub" }, m_aDocs + "/sub", m_aDocs));
+        expectNothingHalf(originalVersions());
+        EXPECT_EQ(userFiles(m_aDocs), m_aBefore);
+        break;
+    }
+    EXPECT_TRUE(faultWasInjected()) << "the operation never reached the faulty call";
+}
+
+const char* const RENAME = "VONA_FAULT_RENAME";
+const char* const WRITE = "VONA_FAULT_WRITE_AFTER";
+const char* const MKDIR = "VONA_FAULT_MKDIR";
+const char* const OPEN = "VONA_FAULT_OPEN";
+const char* const READDIR = "VONA_FAULT_READDIR";
+const char* const UNLINK = "VONA_FAULT_UNLINK";
+const Where SOURCE = Where::Source;
+const Where TARGET = Where::Destination;
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsTest,
+    ::testing::Values(
+        FaultCase { "TrashRenameRefused", Operation::Trash, { { RENAME, "EACCES", SOURCE } } },
+        FaultCase { "TrashCopyOutOfSpace", Operation::Trash,
+            { { RENAME, "EXDEV", SOURCE }, { WRITE, "100000", TARGET } } },
+        FaultCase { "TrashCopyTargetUnwritable", Operation::Trash,
+            { { RENAME, "EXDEV", SOURCE }, { OPEN, "EACCES", TARGET } } },
+        FaultCase { "TrashCopyOriginalBusy", Operation::Trash,
+            { { RENAME, "EXDEV", SOURCE }, { UNLINK, "EBUSY", SOURCE } } },
+        FaultCase { "TrashFolderNoMkdir", Operation::TrashFolder, { { MKDIR, "EACCES", TARGET } } },
+        FaultCase { "TrashFolderCopyUnreadable", Operation::TrashFolder,
+            { { RENAME, "EXDEV", SOURCE }, { READDIR, "EIO", SOURCE } } },
+        FaultCase { "TrashFolderCopyOutOfSpace", Operation::TrashFolder,
+            { { RENAME, "EXDEV", SOURCE }, { WRITE, "60000", TARGET } } },
+        FaultCase { "TrashFolderCopyNoMkdir", Operation::TrashFolder,
+            { { RENAME, "EXDEV", SOURCE }, { MKDIR, "EACCES", TARGET } } },
+        FaultCase { "TrashFolderCopyOriginalBusy", Operation::TrashFolder,
+            { { RENAME, "EXDEV", SOURCE }, { UNLINK, "EBUSY", SOURCE } } },
+        FaultCase { "RestoreRenameRefused", Operation::Restore, { { RENAME, "EACCES", SOURCE } } },
+        FaultCase { "RestoreCopyOutOfSpace", Operation::Restore,
+            { { RENAME, "EXDEV", SOURCE }, { WRITE, "60000", TARGET } } },
+        FaultCase { "RestoreCopyTargetUnwritable", Operation::Restore,
+            { { RENAME, "EXDEV", SOURCE }, { OPEN, "EACCES", TARGET } } },
+        FaultCase { "PutOutOfSpace", Operation::Put, { { WRITE, "1000", SOURCE } } },
+        FaultCase { "PutNotOpenable", Operation::Put, { { OPEN, "EACCES", SOURCE } } },
+        FaultCase { "PutReplaceRefused", Operation::Put, { { RENAME, "EACCES", SOURCE } } },
+        FaultCase { "PutNewOutOfSpace", Operation::PutNew, { { WRITE, "1000", SOURCE } } },
+        FaultCase { "PutNewNotCreatable", Operation::PutNew, { { OPEN, "EACCES", SOURCE } } },
+        FaultCase { "MoveRefused", Operation::Move, { { RENAME, "EACCES", SOURCE } } },
+        FaultCase { "MoveAcrossDevices", Operation::Move, { { RENAME, "EXDEV", SOURCE } } },
+        FaultCase { "RelinkRenameRefused", Operation::Relink, { { RENAME, "EACCES", SOURCE } } },
+        FaultCase { "BookmarkOutOfSpace", Operation::Bookmark, { { WRITE, "10", SOURCE } } },
+        FaultCase {
+            "BookmarkReplaceRefused", Operation::Bookmark, { { RENAME, "EACCES", SOURCE } } },
+        FaultCase { "BookmarkNotWritable", Operation::Bookmark, { { OPEN, "EACCES", SOURCE } } },
+        FaultCase { "ListUnreadable", Operation::List, { { READDIR, "EIO", SOURCE } } }),
+    [](const ::testing::TestParamInfo<FaultCase>& rInfo) {
+        return std::string(rInfo.param.pName);
+    });
+
+} // namespace
