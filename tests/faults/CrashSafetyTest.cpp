@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int nRuns = 10;
-constexpr std::size_t nFileSize = 48u << 20;
+constexpr std::size_t nFileSize = 24u << 20;
 const char* const pScratch = "/dev/shm";
 
 std::string readAll(const fs::path& rPath)

@@ -163,7 +163,18 @@ protected:
         EXPECT_TRUE(bTold) << rResult.aOut;
     }
 
-    bool faultWasInjected() const { return fs::exists(m_aLog) && fs::file_size(m_aLog) > 0; }
+    // The number of faults the client met; also added to $VONA_FAULT_TALLY for
+    // the reliability report.
+    std::size_t faultsInjected() const
+    {
+        std::size_t nFaults = 0;
+        std::ifstream aLog(m_aLog);
+        for (std::string aLine; std::getline(aLog, aLine);)
+            ++nFaults;
+        if (const char* pTally = std::getenv("VONA_FAULT_TALLY"))
+            std::ofstream(pTally, std::ios::app) << GetParam().pName << " " << nFaults << "\n";
+        return nFaults;
+    }
 
     TempTree m_aTree;
     std::string m_aDocs;
@@ -250,7 +261,7 @@ TEST_P(FaultsTest, FailsVisiblyAndLosesNothing)
         EXPECT_EQ(userFiles(m_aDocs), m_aBefore);
         break;
     }
-    EXPECT_TRUE(faultWasInjected()) << "the operation never reached the faulty call";
+    EXPECT_GT(faultsInjected(), 0u) << "the operation never reached the faulty call";
 }
 
 const char* const RENAME = "VONA_FAULT_RENAME";

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Reliability run: fault injection, crash safety and stress in the default
+# build, each fuzz target for a while under libFuzzer (Clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer), then docs/RELIABILITY.md from this run's figures.
+#
+#   scripts/ci-reliability.sh            full run (about 10 minutes)
+#   FUZZ_SECONDS=5 STRESS_SECONDS=10 scripts/ci-reliability.sh   a quick one
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+STRESS_SECONDS=${STRESS_SECONDS:-60}
+JOBS=${JOBS:-8}
+FIGURES=${FIGURES:-$ROOT/build/reliability}
+DEFAULT_BUILD=$ROOT/build/default
+FUZZ_BUILD=$ROOT/build/fuzz
+FUZZ_TARGETS="SectionListFuzz DesktopEntryFuzz UserDirsFuzz SettingsFuzz PngFuzz PathFuzz"
+
+rm -rf "$FIGURES"
+mkdir -p "$FIGURES"
+failed=0
+
+step() { echo "== $*"; }
+
+step "default build"
+cmake --preset default -S "$ROOT" >"$FIGURES/configure-default.log"
+cmake --build "$DEFAULT_BUILD" -j"$JOBS" --target vdesk vona_registry vona_faults \
+    tests_faults_FaultsTest tests_faults_CrashSafetyTest tests_stress_StressConcurrencyTest \
+    $(for t in $FUZZ_TARGETS; do echo "fuzz_$t"; done) >"$FIGURES/build-default.log"
+
+run_test() { # name binary...: runs one suite, keeps its output, notes a failure
+    local name=$1
+    shift
+    step "$name"
+    if "$@" >"$FIGURES/$name.log" 2>&1; then
+        echo "$name passed" | tee -a "$FIGURES/results"
+    else
+        echo "$name FAILED" | tee -a "$FIGURES/results"
+        tail -40 "$FIGURES/$name.log"
+        failed=1
+    fi
+}
+
+# Preloading and the sanitizers do not mix: these run in the default build only.
+VONA_FAULT_TALLY=$FIGURES/faults.tally run_test faults "$DEFAULT_BUILD/bin/tests_faults_FaultsTest"
+run_test crash "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest"
+VONA_STRESS_SECONDS=$STRESS_SECONDS run_test stress "$DEFAULT_BUILD/bin/tests_stress_StressConcurrencyTest"
+
+step "fuzz build"
+if command -v clang++ >/dev/null; then
+    SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVONA_FUZZ=ON -DVONA_BUILD_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="$SAN" -DCMAKE_C_FLAGS="$SAN" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >"$FIGURES/configure-fuzz.log"
+    cmake --build "$FUZZ_BUILD" -j"$JOBS" --target vona_registry \
+        $(for t in $FUZZ_TARGETS; do echo "fuzz_$t"; done) >"$FIGURES/build-fuzz.log"
+    for target in $FUZZ_TARGETS; do
+        corpus=$FIGURES/corpus/$target
+        mkdir -p "$corpus"
+        cp "$ROOT/tests/fuzz/corpus/$target"/* "$corpus/"
+        step "fuzz $target for ${FUZZ_SECONDS}s"
+        if (cd "$FIGURES" && "$FUZZ_BUILD/bin/fuzz_$target" -max_total_time="$FUZZ_SECONDS" \
+            -print_final_stats=1 -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+            -artifact_prefix="$FIGURES/$target-" "$corpus") >"$FIGURES/fuzz-$target.log" 2>&1; then
+            echo "fuzz-$target passed" | tee -a "$FIGURES/results"
+        else
+            echo "fuzz-$target FAILED" | tee -a "$FIGURES/results"
+            grep -A30 'ERROR\|==ERROR\|deadly' "$FIGURES/fuzz-$target.log" | head -60
+            failed=1
+        fi
+    done
+else
+    echo "no clang++: fuzzing skipped" | tee -a "$FIGURES/results"
+fi
+
+step "report"
+"$ROOT/scripts/reliability-report.sh" "$FIGURES" >"$ROOT/docs/RELIABILITY.md"
+echo "docs/RELIABILITY.md written"
+exit $failed

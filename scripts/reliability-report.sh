@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Writes the reliability report (Markdown, to stdout) from the figures folder
+# of a run of scripts/ci-reliability.sh.
+set -euo pipefail
+FIGURES=${1:?usage: reliability-report.sh FIGURES_DIR}
+
+# What each fault case does and what the client must then show.
+declare -A WHAT=(
+  [TrashRenameRefused]="rm --trash; rename EACCES on the item|interaction ACCESS_DENIED, exit 1; item stays"
+  [TrashCopyOutOfSpace]="rm --trash; rename EXDEV (copy path), ENOSPC after 100 kB in the trash|exit 1; original whole, no partial copy"
+  [TrashCopyTargetUnwritable]="rm --trash; rename EXDEV, open EACCES in the trash|exit 1; original whole"
+  [TrashCopyOriginalBusy]="rm --trash; rename EXDEV, unlink EBUSY on the original|exit 1; original whole, the copy whole in the trash"
+  [TrashFolderNoMkdir]="rm --trash folder; mkdir EACCES in the trash|exit 1; folder stays"
+  [TrashFolderCopyUnreadable]="rm --trash folder; rename EXDEV, readdir EIO on the folder|exit 1; folder whole"
+  [TrashFolderCopyOutOfSpace]="rm --trash folder; rename EXDEV, ENOSPC after 60 kB|exit 1; folder whole, no partial copy"
+  [TrashFolderCopyNoMkdir]="rm --trash folder; rename EXDEV, mkdir EACCES in the trash|exit 1; folder whole"
+  [TrashFolderCopyOriginalBusy]="rm --trash folder; rename EXDEV, unlink EBUSY on the folder|exit 1; every file whole at home or in the trash"
+  [RestoreRenameRefused]="restore; rename EACCES on the trashed item|exit 1; item whole in the trash"
+  [RestoreCopyOutOfSpace]="restore; rename EXDEV, ENOSPC after 60 kB at home|exit 1; item whole in the trash"
+  [RestoreCopyTargetUnwritable]="restore; rename EXDEV, open EACCES at home|exit 1; item whole in the trash"
+  [PutOutOfSpace]="put over a file; ENOSPC after 1000 bytes|exit 1; old file whole"
+  [PutNotOpenable]="put over a file; open for writing EACCES|exit 1; old file whole"
+  [PutReplaceRefused]="put over a file; rename of the finished copy EACCES|exit 1; old file whole, temporary removed"
+  [PutNewOutOfSpace]="put a new file; ENOSPC after 1000 bytes|exit 1; no half or empty file left"
+  [PutNewNotCreatable]="put a new file; open EACCES|exit 1; nothing created"
+  [MoveRefused]="mv folder; rename EACCES|exit 1; folder stays"
+  [MoveAcrossDevices]="mv folder; rename EXDEV|refused (exit 1); folder stays"
+  [RelinkRenameRefused]="relink; rename of the new link EACCES|exit 1; old link untouched, temporary link removed"
+  [BookmarkOutOfSpace]="set a key of a .url file; ENOSPC after 10 bytes at the write-back|old file whole (the write-back has nobody to tell)"
+  [BookmarkReplaceRefused]="set a key of a .url file; rename EACCES at the write-back|old file whole"
+  [BookmarkNotWritable]="set a key of a .url file; open EACCES at the write-back|old file whole"
+  [ListUnreadable]="ls folder; readdir EIO|exit 1, not an empty listing"
+)
+
+result_of_case() { # gtest verdict of one fault case
+    local line
+    line=$(grep -E "^\[ +(OK|FAILED) +\] Faults/FaultsTest\.[A-Za-z]+/$1 " "$FIGURES/faults.log" 2>/dev/null | head -1 || true)
+    case "$line" in
+    *OK*) echo "passed" ;;
+    *FAILED*) echo "**failed**" ;;
+    *) echo "not run" ;;
+    esac
+}
+
+injected_in_case() {
+    awk -v c="$1" '$1 == c { n += $2 } END { print n + 0 }' "$FIGURES/faults.tally" 2>/dev/null || echo 0
+}
+
+echo "# Reliability"
+echo
+echo "Produced by \`scripts/reliability-report.sh\` from the run of \`scripts/ci-reliability.sh\`"
+echo "on $(date -u +%Y-%m-%d) (commit $(git -C "$(dirname "$0")/.." rev-parse --short HEAD 2>/dev/null || echo unknown))."
+echo "Do not edit by hand."
+echo
+echo "## Suites"
+echo
+echo "| Suite | Result |"
+echo "|---|---|"
+while read -r name verdict; do
+    echo "| $name | $verdict |"
+done <"$FIGURES/results"
+echo
+echo "## Injected faults"
+echo
+echo "The client \`vdesk\` runs under \`tests/faults/FaultInjection.c\` (preloaded), which makes the"
+echo "named calls fail for paths below the item or its destination only. After each case every file"
+echo "must be whole at its place or its destination, and no temporary or partial file may be left."
+echo
+echo "| Case | Operation and fault | Required outcome | Faults injected | Result |"
+echo "|---|---|---|---|---|"
+total_injected=0
+for key in $(printf '%s\n' "${!WHAT[@]}" | sort); do
+    IFS='|' read -r what outcome <<<"${WHAT[$key]}"
+    n=$(injected_in_case "$key")
+    total_injected=$((total_injected + n))
+    echo "| $key | $what | $outcome | $n | $(result_of_case "$key") |"
+done
+echo
+echo "## Crash safety"
+echo
+echo "\`vdesk put\` over a large file and \`vdesk rm --trash\` into a trash on another file system"
+echo "(/dev/shm) are killed with SIGKILL at random moments; afterwards each file must be the old or"
+echo "the new version, whole, and leftover \`.vona-tmp-*\` files must be gone after the next write."
+echo
+if [ -f "$FIGURES/crash.log" ]; then
+    echo '```'
+    grep -E '^(killed|\[ +(OK|FAILED|SKIPPED) +\]|.*Skipped)' "$FIGURES/crash.log" || true
+    echo '```'
+fi
+echo
+echo "## Bad inputs (fuzzing)"
+echo
+echo "Each target runs for the configured time under libFuzzer with AddressSanitizer and"
+echo "UndefinedBehaviorSanitizer, from the seed corpus in \`tests/fuzz/corpus\`."
+echo
+echo "| Target | Input | Checked beyond \"no crash, no sanitizer report\" | Executions | Result |"
+echo "|---|---|---|---|---|"
+declare -A INPUT=(
+  [SectionListFuzz]="bookmark (.url) files through the section reader|the file written back reads to the same file"
+  [DesktopEntryFuzz]=".desktop files: key file parser, name lookup, rename|a rename reads back; escaping round-trips"
+  [UserDirsFuzz]="user-dirs.dirs|the desktop folder is always absolute"
+  [SettingsFuzz]="the settings file|what is written parses to the same keys"
+  [PngFuzz]="PNG icons, decoded and made bitmaps|sizes bounded; bitmaps as large as they claim"
+  [PathFuzz]="identifiers through the provider root, path normalisation, new child names|normalisation idempotent; a single name stays one component; identifiers answered or refused"
+)
+total_runs=0
+for target in $(printf '%s\n' "${!INPUT[@]}" | sort); do
+    IFS='|' read -r input checked <<<"${INPUT[$target]}"
+    log=$FIGURES/fuzz-$target.log
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" 2>/dev/null | awk '{print $2}' | tail -1 || true)
+    runs=${runs:-0}
+    total_runs=$((total_runs + runs))
+    verdict=$(grep -E "^fuzz-$target " "$FIGURES/results" 2>/dev/null | awk '{print $2}' || true)
+    echo "| $target | $input | $checked | $runs | ${verdict:-not run} |"
+done
+echo
+echo "## Figures"
+echo
+stress=$(grep -o 'stress operations: .*' "$FIGURES/stress.log" 2>/dev/null | tail -1 || true)
+echo "- Stress run: ${stress:-not run}"
+echo "- Faults injected: $total_injected"
+echo "- Fuzz executions: $total_runs"
