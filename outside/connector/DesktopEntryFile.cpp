@@ -39,10 +39,13 @@ bool writeAll(int nFd, const std::string& rData)
     return true;
 }
 
-// Writes a temporary file beside the target and renames it over the target.
+// Writes a temporary file beside the target and renames it over the target. The temporary
+// name is hidden, so that a scan of the desktop meanwhile does not show it as an item.
 bool replaceFile(const std::string& rPath, const std::string& rData, mode_t nMode)
 {
-    std::string aTemplate = rPath + ".XXXXXX";
+    const std::size_t nSlash = rPath.rfind('/');
+    std::string aTemplate
+        = rPath.substr(0, nSlash + 1) + "." + rPath.substr(nSlash + 1) + ".XXXXXX";
     int nFd = ::mkstemp(aTemplate.data());
     if (nFd < 0)
         return false;

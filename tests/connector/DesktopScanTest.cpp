@@ -85,12 +85,18 @@ TEST(DesktopScan, OneEntryPerVisibleItem)
     EXPECT_TRUE(scannedFiles(u"relative").empty());
 }
 
-TEST(DesktopScan, NoDesktopFolderMeansNoItems)
+TEST(DesktopScan, DesktopFolderMustBeAFolderOrLinkToOne)
 {
     TempTree aTree;
     EXPECT_TRUE(scannedFiles().empty());
     aTree.writeFile("home/Desktop", "a file where the folder should be");
     EXPECT_TRUE(scannedFiles().empty());
+
+    // A desktop that links to a folder elsewhere lists that folder's items under its own path.
+    ASSERT_EQ(::unlink(aTree.path("home/Desktop").c_str()), 0);
+    aTree.writeFile("elsewhere/item", "x");
+    ASSERT_EQ(::symlink(aTree.path("elsewhere").c_str(), aTree.path("home/Desktop").c_str()), 0);
+    EXPECT_EQ(scannedFiles(), std::vector<std::string> { aTree.path("home/Desktop/item") });
 }
 
 TEST(DesktopScan, HomeDirectoryIsTheSessionHome)
