@@ -113,6 +113,9 @@ protected:
         m_xTask->xEnvironment = m_xEnvironment.get();
     }
 
+    // The kept request names the task, which leads back to the handler.
+    ~InteractionTest() override { m_xHandler->xLastRequest.clear(); }
+
     Reference<ucb::XContentTask> task() const { return m_xTask.get(); }
 
     ucb::InteractiveIOException lastIOException() const

@@ -63,6 +63,9 @@ protected:
         m_xRecorder = new TaskRecorder;
     }
 
+    // The recorded events name the content, which holds the recorder.
+    void TearDown() override { m_xBatches->aBatches.clear(); }
+
     Reference<ucb::XPropertyTask> makeTask(
         PropertyTaskType eType, const Sequence<beans::PropertyValue>& rRequest)
     {
