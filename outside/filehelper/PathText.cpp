@@ -28,11 +28,33 @@ template <class S> std::vector<S> splitComponents(const S& rName)
     return aParts;
 }
 
+// Most names handed in are normal already (registry keys, paths from a
+// directory listing): one scan tells, and spares splitting and joining.
+template <class S> bool isNormal(const S& rName)
+{
+    typename S::size_type nStart = rName[0] == '/' ? 1 : 0;
+    if (nStart == rName.size())
+        return true;
+    for (;;) {
+        typename S::size_type nEnd = rName.find('/', nStart);
+        if (nEnd == S::npos)
+            nEnd = rName.size();
+        const typename S::size_type nLength = nEnd - nStart;
+        if (nLength == 0
+            || (rName[nStart] == '.'
+                && (nLength == 1 || (nLength == 2 && rName[nStart + 1] == '.'))))
+            return false;
+        if (nEnd == rName.size())
+            return true;
+        nStart = nEnd + 1;
+    }
+}
+
 } // namespace
 
 template <class S> S normalizePath(const S& rName)
 {
-    if (rName.empty())
+    if (rName.empty() || isNormal(rName))
         return rName;
     const bool bAbsolute = rName[0] == '/';
     std::vector<S> aKept;
