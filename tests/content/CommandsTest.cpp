@@ -67,10 +67,10 @@ TEST_F(CommandsTest, AMatchIsReportedByTheOriginWithTheTaskAsSource)
     Reference<ucb::XCommandTask> xTask
         = run(xContent.get(), nSearch, Any(aInfo), xEnvironment.get());
     ASSERT_EQ(xEvents->events().size(), 1u);
-    ucb::ContentEvent aMatch = xEvents->events()[0];
+    ContentEvents::Seen aMatch = xEvents->events()[0];
     EXPECT_EQ(aMatch.Action, ucb::ContentAction::SEARCH_MATCHED);
-    EXPECT_TRUE(aMatch.Source == xTask);
-    EXPECT_TRUE(aMatch.Content == Reference<ucb::XContent>(xContent.get()));
+    EXPECT_EQ(aMatch.pSource, identityOf(xTask));
+    EXPECT_EQ(aMatch.pContent, identityOf(xContent));
     EXPECT_TRUE(aMatch.Id == xContent->getIdentifier());
     ASSERT_EQ(m_xBroker->m_aAsked.size(), 1u);
     EXPECT_TRUE(m_xBroker->m_aAsked[0] == Reference<ucb::XContent>(xContent.get()));

@@ -88,9 +88,17 @@ private:
     std::map<String, Reference<lang::XInterface>> m_aServices;
 };
 
-// Collects content events.
+// Collects content events. Source and content are kept as identities only:
+// a counted reference would keep the content alive through its own listener.
 class ContentEvents : public WeakObject, public ucb::XContentEventListener {
 public:
+    struct Seen {
+        Int32 Action;
+        lang::XInterface* pSource;
+        lang::XInterface* pContent;
+        Reference<ucb::XContentIdentifier> Id;
+    };
+
     VONA_FORWARD_REFCOUNT(WeakObject)
     Any queryInterface(const Type& rType) override
     {
@@ -101,10 +109,11 @@ public:
     void contentEvent(const ucb::ContentEvent& rEvent) override
     {
         Guard aGuard(m_aMutex);
-        m_aEvents.push_back(rEvent);
+        m_aEvents.push_back(
+            { rEvent.Action, identityOf(rEvent.Source), identityOf(rEvent.Content), rEvent.Id });
     }
     void disposing(const lang::EventObject&) override { }
-    std::vector<ucb::ContentEvent> events() const
+    std::vector<Seen> events() const
     {
         Guard aGuard(m_aMutex);
         return m_aEvents;
@@ -119,11 +128,11 @@ public:
 
 private:
     mutable Mutex m_aMutex;
-    std::vector<ucb::ContentEvent> m_aEvents;
+    std::vector<Seen> m_aEvents;
 };
 
 // Answers every interaction with the next scripted flag (abort once the
-// script has run out) and keeps the requests.
+// script has run out) and keeps the error codes asked about.
 class ScriptedEnvironment : public WeakObject,
                             public ucb::XContentTaskEnvironment,
                             public task::XInteractionHandler {
@@ -139,7 +148,7 @@ public:
     Reference<task::XInteractionHandler> getInteractionHandler() override { return this; }
     void handle(const Reference<task::XInteractionRequest>& xRequest) override
     {
-        m_aRequests.push_back(xRequest->getRequest());
+        m_aCodes.push_back(xRequest->getRequest().get<ucb::InteractiveIOException>().Code);
         if (m_aBeforeAnswer)
             m_aBeforeAnswer();
         bool bRetry = !m_aAnswers.empty() && m_aAnswers.front() == 2;
@@ -155,16 +164,9 @@ public:
 
     std::vector<Int32> m_aAnswers; // 2 retry, anything else abort
     std::function<void()> m_aBeforeAnswer;
-    std::vector<Any> m_aRequests;
-
-    // The IOErrorCode of each request.
-    std::vector<ucb::IOErrorCode> codes() const
-    {
-        std::vector<ucb::IOErrorCode> aCodes;
-        for (const Any& rRequest : m_aRequests)
-            aCodes.push_back(rRequest.get<ucb::InteractiveIOException>().Code);
-        return aCodes;
-    }
+    // Only the codes are kept: a request's context is the task, which holds this environment.
+    std::vector<ucb::IOErrorCode> m_aCodes;
+    std::vector<ucb::IOErrorCode> codes() const { return m_aCodes; }
 };
 
 // The moving clock of the status refresh rule.
@@ -255,8 +257,6 @@ public:
     {
         m_aTrashed.emplace_back(xProperties, xIdentifier->getContentIdentifier());
     }
-    Sequence<ucb::TrashedContent> getTrashedContents() override { return {}; }
-    // The provider only ever reports to the trash can; listing is the client's business.
     Sequence<ucb::TrashedContent> getTrashedContents() override { return {}; }
     std::vector<std::pair<Reference<ucb::XPropertyTaskProcessor>, String>> m_aTrashed;
 };

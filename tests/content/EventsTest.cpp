@@ -65,7 +65,7 @@ TEST_F(EventsTest, BroadcastSetsTheSourceAndReachesEveryListenerInOrder)
     Reference<ContentEvents> xOther = new ContentEvents;
     xContent->broadcastContentEvent(aEvent, Reference<lang::XInterface>(xOther, Query).get());
     EXPECT_EQ(aOrder, (std::vector<int> { 1, 2 }));
-    EXPECT_TRUE(xFirst->events().at(0).Source == xOther);
+    EXPECT_EQ(xFirst->events().at(0).pSource, identityOf(xOther));
 }
 
 TEST_F(EventsTest, AListenerAddedDuringDeliveryWaitsForTheNextOne)

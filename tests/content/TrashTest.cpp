@@ -33,7 +33,7 @@ TEST_F(SameDeviceTrashTest, DeleteToTheTrashKeepsTheFullPathAndTellsEveryone)
     EXPECT_EQ(lstatOf(m_aTrashDir).st_mode & 0777, 0700u) << "the trash is private";
     EXPECT_EQ(xChildEvents->actions(), std::vector<Int32> { ucb::ContentAction::DELETED });
     ASSERT_EQ(xFolderEvents->actions(), std::vector<Int32> { ucb::ContentAction::REMOVED });
-    EXPECT_TRUE(xFolderEvents->events()[0].Content == aChild.xContent);
+    EXPECT_EQ(xFolderEvents->events()[0].pContent, identityOf(aChild.xContent));
     ASSERT_EQ(m_xBroker->m_xTrashCan->m_aTrashed.size(), 1u);
     EXPECT_EQ(m_xBroker->m_xTrashCan->m_aTrashed[0].second, u"file://" + u16(trashPathOf(aItem)));
     EXPECT_TRUE(m_xBroker->m_xTrashCan->m_aTrashed[0].first == aChild.xContent);
