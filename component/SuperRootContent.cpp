@@ -175,6 +175,9 @@ gid_t SuperRootContent::getGroupId()
     return s_aPasswd.pw_gid;
 }
 
+// The desktop user's home: for the account this process runs as, $HOME when
+// it names an absolute path, as every Unix desktop program honours it; else
+// the account's home directory.
 String SuperRootContent::getHomeDirectory()
 {
     std::string aHome;
@@ -182,6 +185,9 @@ String SuperRootContent::getHomeDirectory()
         Guard aGuard(accountMutex());
         if (s_aPasswd.pw_dir)
             aHome = s_aPasswd.pw_dir;
+        const char* pHome = std::getenv("HOME");
+        if (s_aPasswd.pw_name && s_aPasswd.pw_uid == ::geteuid() && pHome && pHome[0] == '/')
+            aHome = pHome;
     }
     return convertFilename(aHome);
 }

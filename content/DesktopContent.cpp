@@ -125,6 +125,12 @@ void DesktopContent::fetchDesktopTexts()
     m_aSmallIconFile = aEntry.smalliconfile;
 }
 
+void DesktopContent::expireStatus()
+{
+    Guard aGuard(m_aStateMutex);
+    m_nLastStatRefresh = 0;
+}
+
 void DesktopContent::updateMembers()
 {
     String aPath;

@@ -186,6 +186,9 @@ public:
     void setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier);
     void setPath(const String& rPath);
     void setStat(const struct stat& rStat);
+    // Makes the next updateMembers take the status from the disk, whatever
+    // the refresh interval says (the change notifier's pass, once per pass).
+    void expireStatus();
 
 protected:
     DesktopContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,

@@ -20,6 +20,7 @@ namespace {
 void updateClient(DesktopContent& rClient)
 {
     try {
+        rClient.expireStatus();
         rClient.updateMembers();
     } catch (const std::exception& rException) {
         desktopTrace("change notifier: an update failed: %s\n", rException.what());

@@ -101,10 +101,10 @@ void DesktopFolderContent::acquire() noexcept { DesktopContent::acquire(); }
 
 void DesktopFolderContent::release() noexcept { DesktopContent::release(); }
 
-void DesktopFolderContent::forgetDirectoryTime(std::time_t nModified)
+void DesktopFolderContent::forgetDirectoryTime(const struct timespec& rModified)
 {
     Guard aGuard(m_aStateMutex);
-    m_aStat.st_mtime = nModified;
+    m_aStat.st_mtim = rModified;
     m_nLastStatRefresh = 0;
 }
 
@@ -119,17 +119,20 @@ void DesktopFolderContent::updateMembers()
     // The base refresh may report this folder deleted, which tells the parent;
     // it runs before this folder's mutex is taken, so that no thread holds a
     // child's mutex while it waits for the parent's.
-    const std::time_t nSeen = getStat().st_mtime;
+    // To the nanosecond: a change in the same second as the last reading
+    // would otherwise go unseen until the next one.
+    const struct timespec aSeen = getStat().st_mtim;
     DesktopContent::updateMembers();
 
     Guard aGuard(m_aMutex);
-    if (getStat().st_mtime == nSeen)
+    const struct timespec aNow = getStat().st_mtim;
+    if (aNow.tv_sec == aSeen.tv_sec && aNow.tv_nsec == aSeen.tv_nsec)
         return;
     std::vector<std::string> aNames;
     if (file_helper::readDirectory(getSystemPath(), aNames) != 0) {
         // An unreadable directory is not an empty one: keep the children and
         // read again at the next update.
-        forgetDirectoryTime(nSeen);
+        forgetDirectoryTime(aSeen);
         return;
     }
     std::vector<String> aOrdered;

@@ -76,7 +76,7 @@ private:
     void insertAppeared(const std::vector<String>& rNames);
     void reportVanished(const String& rName, const ChildEntry& rEntry);
     // Marks the directory as not read, so that the next update reads it.
-    void forgetDirectoryTime(std::time_t nModified = 0);
+    void forgetDirectoryTime(const struct timespec& rModified = {});
     void commandInsert(DesktopCommandTask* pTask);
     void failTransfer(DesktopCommandTask* pTask);
 

@@ -32,14 +32,15 @@ int runWatch(Session& rSession, const Arguments& rArguments)
     for (const std::string& rArgument : rArguments.positional()) {
         Target aTarget = rSession.target(rArgument);
         auto xContent = rSession.require(aTarget);
+        // Opening a folder makes it know its children, so that it can tell
+        // which come and go; its starting state is not news, so the
+        // listeners come after.
+        if (readEntry(rSession, xContent).bFolder)
+            forEachChild(rSession, xContent, 0, aTarget.aShown, [](const auto&) {});
         xContent->addContentEventListener(xContentListener);
         Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
         if (xProperties.is())
             xProperties->addPropertiesChangeListener({}, xPropertyListener);
-        // Opening a folder makes it know its children, so that it can tell
-        // which come and go; the children themselves are watched through it.
-        if (readEntry(rSession, xContent).bFolder)
-            forEachChild(rSession, xContent, 0, aTarget.aShown, [](const auto&) {});
         aWatched.push_back(xContent);
         // Tells a script from when on changes are seen.
         if (rSession.output().json())
