@@ -23,8 +23,7 @@ protected:
             << nHandle;
         return aValue.get<T>();
     }
-    template <class T>
-    T read(const Reference<PlainContent>& xContent, Handle nHandle)
+    template <class T> T read(const Reference<PlainContent>& xContent, Handle nHandle)
     {
         return read<T>(*xContent.get(), nHandle);
     }
