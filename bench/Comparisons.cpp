@@ -77,35 +77,48 @@ void lstatAll(const std::vector<std::string>& rPaths)
     }
 }
 
-// What the notifier's worker does in one pass: every registered folder that
-// is still alive compares itself with the disk.
-void changeNotifierPass()
+// What the notifier's worker does in one pass, over the 1,000 fixture folders:
+// each one still alive is taken by a first reference and compares itself with
+// the disk. The worker's own list also holds every other folder the provider
+// has made (the fixture's ancestors, whose first readings walk on into the
+// rest of the disk); those would make the figure about other trees.
+void changeNotifierPass(const std::vector<DesktopContent*>& rClients)
 {
     std::vector<Reference<DesktopContent>> aClients;
-    {
-        Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-        aClients.reserve(DesktopContent::s_aAllTimerClients.size());
-        for (DesktopContent* pClient : DesktopContent::s_aAllTimerClients)
-            if (pClient->tryAcquire())
-                aClients.emplace_back(pClient, NoAcquire);
-    }
+    aClients.reserve(rClients.size());
+    for (DesktopContent* pClient : rClients)
+        if (pClient->tryAcquire())
+            aClients.emplace_back(pClient, NoAcquire);
     for (Reference<DesktopContent>& xClient : aClients)
         xClient->updateMembers();
+}
+
+std::vector<DesktopContent*> registeredFolders(const Fixture& rFixture)
+{
+    std::vector<DesktopContent*> aFolders;
+    Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
+    for (DesktopContent* pClient : DesktopContent::s_aAllTimerClients)
+        for (const auto& xFolder : rFixture.aFolderContents)
+            if (static_cast<ucb::XContent*>(pClient) == xFolder.get())
+                aFolders.push_back(pClient);
+    return aFolders;
 }
 
 void poll1000Ours(benchmark::State& rState)
 {
     Fixture& rFixture = fixture();
-    {
-        Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-        if (DesktopContent::s_aAllTimerClients.size() < rFixture.aFolders.size())
-            rState.SkipWithError("the folders are not registered with the change notifier");
-    }
+    const std::vector<DesktopContent*> aFolders = registeredFolders(rFixture);
+    if (aFolders.size() != rFixture.aFolders.size())
+        rState.SkipWithError("the folders are not registered with the change notifier");
+    // A folder reads its directory at its first update; the passes after it
+    // are the idle ones.
+    passRefreshInterval();
+    changeNotifierPass(aFolders);
     for (auto _ : rState) {
         rState.PauseTiming();
         passRefreshInterval();
         rState.ResumeTiming();
-        changeNotifierPass();
+        changeNotifierPass(aFolders);
     }
 }
 
