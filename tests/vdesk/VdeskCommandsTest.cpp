@@ -164,6 +164,52 @@ TEST_F(VdeskCommandsTest, TreeShowsRootHomeAndDesktopItems)
     EXPECT_TRUE(hasLine(aTree, "\"url\":\"file://" + m_aTree.home() + "/Desktop/notes.txt\""));
 }
 
+TEST_F(VdeskCommandsTest, LinksAreShownAndRepointed)
+{
+    fs::create_symlink(m_aDocs + "/a.txt", m_aDocs + "/link");
+    VdeskResult aLong = runVdesk({"ls", "-l", m_aDocs});
+    EXPECT_TRUE(hasLine(aLong, "link -> file://" + m_aDocs + "/a.txt")) << aLong.aOut;
+
+    VdeskResult aRelink = runVdesk({"relink", m_aDocs + "/link", m_aDocs + "/sub"});
+    ASSERT_EQ(aRelink.nExit, 0) << aRelink.aErr;
+    EXPECT_EQ(fs::read_symlink(m_aDocs + "/link"), fs::path(m_aDocs + "/sub"));
+    VdeskResult aGet = runVdesk({"--json", "get", m_aDocs + "/link", "targetURL", "IsFolder"});
+    EXPECT_TRUE(hasLine(aGet, "\"value\":\"file://" + m_aDocs + "/sub\""));
+}
+
+TEST_F(VdeskCommandsTest, EveryCommandSpeaksJson)
+{
+    struct Case {
+        std::vector<std::string> aArguments;
+        std::string aKind;
+    };
+    const std::string aFile = m_aDocs + "/a.txt";
+    const Case aCases[] = {
+        {{"tree", "--depth", "2"}, "\"kind\":\"entry\""},
+        {{"ls", m_aDocs}, "\"kind\":\"entry\""},
+        {{"info", aFile}, "\"kind\":\"command\""},
+        {{"get", aFile, "IsHidden"}, "\"kind\":\"property\""},
+        {{"set", aFile, "Title=b.txt"}, "\"kind\":\"property\""},
+        {{"put", m_aDocs + "/c.txt", "-"}, "\"kind\":\"task\""},
+        {{"mkdir", m_aDocs + "/d"}, "\"kind\":\"task\""},
+        {{"mv", m_aDocs + "/c.txt", m_aDocs + "/d"}, "\"kind\":\"task\""},
+        {{"search", m_aDocs, "IsFolder"}, "\"kind\":\"task\""},
+        {{"rm", "--trash", m_aDocs + "/d/c.txt"}, "\"kind\":\"task\""},
+        {{"trash"}, "\"kind\":\"trashed\""},
+        {{"restore", m_aDocs + "/d/c.txt"}, "\"kind\":\"task\""},
+        {{"rm", m_aDocs + "/d"}, "\"kind\":\"task\""},
+        {{"ls", m_aDocs + "/none"}, "\"kind\":\"error\""},
+    };
+    for (const auto& rCase : aCases) {
+        std::vector<std::string> aArguments{"--json"};
+        aArguments.insert(aArguments.end(), rCase.aArguments.begin(), rCase.aArguments.end());
+        VdeskResult aResult = runVdesk(aArguments, "data");
+        EXPECT_TRUE(hasLine(aResult, rCase.aKind)) << rCase.aArguments[0] << ": " << aResult.aOut << aResult.aErr;
+        for (const auto& rLine : linesOf(aResult.aOut))
+            EXPECT_EQ(rLine.rfind("{\"kind\":\"", 0), 0u) << rLine;
+    }
+}
+
 TEST_F(VdeskCommandsTest, FailuresAreOneLineWithTheRightExitCode)
 {
     struct Case {
