@@ -34,7 +34,7 @@ declare -A WHAT=(
 
 result_of_case() { # gtest verdict of one fault case
     local line
-    line=$(grep -E "^\[ +(OK|FAILED) +\] Faults/FaultsTest\.[A-Za-z]+/$1 " "$FIGURES/faults.log" 2>/dev/null | head -1 || true)
+    line=$(grep -E "^\[ +(OK|FAILED) +\] Faults/FaultsTest\.[A-Za-z]+/$1[ ,]" "$FIGURES/faults.log" 2>/dev/null | head -1 || true)
     case "$line" in
     *OK*) echo "passed" ;;
     *FAILED*) echo "**failed**" ;;
