@@ -63,8 +63,11 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(
     if (aEntry.is())
         return aEntry;
     String aPath = file_helper::normalizeFileName(rPath);
+    // A relative path would mean whatever the process's working directory
+    // makes of it: contents exist only for absolute paths.
     struct stat aStat;
-    if (::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) != 0)
+    if (aPath.empty() || aPath[0] != u'/'
+        || ::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) != 0)
         return {};
     aEntry.pContent = makeContent(aPath, xConnector, aStat);
     aEntry.xContent = static_cast<ucb::XContent*>(aEntry.pContent);

@@ -62,6 +62,13 @@ TEST_F(RegistryTest, OnePathOneObjectHoweverItIsSpelled)
     EXPECT_FALSE(DesktopContent::findDesktopContent(u16(m_aTree.path("a/missing"))).is());
 }
 
+TEST_F(RegistryTest, RelativePathsHaveNoContent)
+{
+    // They exist relative to the working directory, which means nothing here.
+    for (const char* pPath : { "", ".", "tests", "./CMakeLists.txt", "a/.." })
+        EXPECT_FALSE(create(pPath).is()) << pPath;
+}
+
 TEST_F(RegistryTest, ANewContentHasItsIdentifierAndTheConnectorsTexts)
 {
     std::string aPath = m_aTree.writeFile("note.txt", "x");
