@@ -1,18 +1,16 @@
 #include "filehelper/FileOutStream.hpp"
 
-#include "DirectoryReader.hpp"
 #include "FileDescriptor.hpp"
 #include "PathText.hpp"
+#include "TemporaryLock.hpp"
 #include "TemporaryName.hpp"
 #include "filehelper/file_helper.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace com::kel::vona::hierarchy {
 
@@ -22,11 +20,6 @@ namespace {
 
 constexpr int nMaxLinks = 40; // as the kernel's own limit on following links
 constexpr int nCreateTries = 16;
-
-bool sameFile(const struct stat& rA, const struct stat& rB)
-{
-    return rA.st_dev == rB.st_dev && rA.st_ino == rB.st_ino;
-}
 
 // The path that writing to rPath really changes: links are followed, so
 // that writing through a link replaces the file it names, not the link.
@@ -44,37 +37,6 @@ int followLinks(const std::string& rPath, std::string& rTarget)
     return ELOOP;
 }
 
-// A temporary file is in use while its writer holds the lock on it; one
-// that can be locked was left by a writer that died.
-void removeLeftovers(int nDirFd, const std::string& rTargetName)
-{
-    std::vector<std::string> aCandidates;
-    DirectoryReader aReader(::dup(nDirFd));
-    while (const dirent* pEntry = aReader.next()) {
-        if (isTemporaryNameFor(pEntry->d_name, rTargetName))
-            aCandidates.emplace_back(pEntry->d_name);
-    }
-    for (const std::string& rName : aCandidates) {
-        const FileDescriptor aFd(
-            ::openat(nDirFd, rName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat aOpened, aNamed;
-        if (aFd.valid() && ::fstat(aFd.get(), &aOpened) == 0 && S_ISREG(aOpened.st_mode)
-            && ::flock(aFd.get(), LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(nDirFd, rName.c_str(), &aNamed, AT_SYMLINK_NOFOLLOW) == 0
-            && sameFile(aOpened, aNamed))
-            ::unlinkat(nDirFd, rName.c_str(), 0);
-    }
-}
-
-int lockFile(int nFd)
-{
-    while (::flock(nFd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
 // Creates and locks a new temporary file; nothing may be at its name.
 int createLocked(int nDirFd, const std::string& rName, FileDescriptor& rFd)
 {
@@ -82,16 +44,10 @@ int createLocked(int nDirFd, const std::string& rName, FileDescriptor& rFd)
         nDirFd, rName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!rFd.valid())
         return errno;
-    if (lockFile(rFd.get()) != 0)
-        return 0; // without locks a cleaner might take it; the rename would then fail, safely
-    // A cleaner may have removed it between creation and lock: then start anew.
-    struct stat aOpened, aNamed;
-    if (::fstat(rFd.get(), &aOpened) == 0
-        && ::fstatat(nDirFd, rName.c_str(), &aNamed, AT_SYMLINK_NOFOLLOW) == 0
-        && sameFile(aOpened, aNamed))
-        return 0;
-    rFd = FileDescriptor();
-    return EEXIST;
+    const int nError = lockCreated(nDirFd, rName, rFd.get());
+    if (nError != 0)
+        rFd = FileDescriptor();
+    return nError;
 }
 
 // The temporary takes over the target's permission bits and, where we may,
@@ -150,7 +106,8 @@ int FileOutStream::openTarget(const std::string& rPath)
     m_nDirFd = ::open(parentPath(aTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_nDirFd < 0)
         return errno;
-    removeLeftovers(m_nDirFd, m_aTargetName);
+    removeAbandoned(m_nDirFd,
+        [this](const std::string& rName) { return isTemporaryNameFor(rName, m_aTargetName); });
     FileDescriptor aFd;
     int nError = EEXIST;
     for (int nTry = 0; nTry < nCreateTries && nError == EEXIST; ++nTry) {

@@ -34,6 +34,11 @@ std::string temporaryNameFor(const std::string& rTargetName)
     return temporaryName() + "-" + targetPart(rTargetName);
 }
 
+bool isTemporaryName(const std::string& rName)
+{
+    return rName.compare(0, aPrefix.size(), aPrefix) == 0;
+}
+
 bool isTemporaryNameFor(const std::string& rName, const std::string& rTargetName)
 {
     const std::size_t nDash = aPrefix.size() + nRandomLength;

@@ -10,6 +10,7 @@ namespace com::kel::vona::hierarchy::filehelper {
 // that target can find what an earlier one left.
 std::string temporaryName();
 std::string temporaryNameFor(const std::string& rTargetName);
+bool isTemporaryName(const std::string& rName);
 bool isTemporaryNameFor(const std::string& rName, const std::string& rTargetName);
 
 } // namespace com::kel::vona::hierarchy::filehelper

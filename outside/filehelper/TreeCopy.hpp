@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.hpp"
+
 #include <sys/stat.h>
 
 namespace com::kel::vona::hierarchy::filehelper {
@@ -8,7 +10,9 @@ namespace com::kel::vona::hierarchy::filehelper {
 // files with their data, directories with everything in them, links as
 // links; modes and modification times are kept, data is on disk (fsync)
 // before it returns 0. The new entry is created exclusively; what was made
-// before a failure stays for the caller to remove.
+// before a failure stays for the caller to remove. A new regular file or
+// directory at the top stays locked (flock) while the object lives, so that
+// a copy abandoned by a crash can be told from one in progress.
 class TreeCopy {
 public:
     explicit TreeCopy(bool bRecursive)
@@ -30,9 +34,12 @@ private:
         const char* pDestName, bool bTop);
     // Takes over nSrcFd.
     int copyContents(int nSrcFd, int nDestFd);
+    // Locks the top entry just made; EEXIST when a cleaner took it first.
+    int lockTop(int nDestDir, const char* pDestName, int nFd);
 
     bool m_bRecursive;
     bool m_bMadeTop = false;
+    FileDescriptor m_aTopLock;
 };
 
 } // namespace com::kel::vona::hierarchy::filehelper

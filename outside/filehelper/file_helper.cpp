@@ -5,6 +5,7 @@
 #include "ParentDirectories.hpp"
 #include "PathText.hpp"
 #include "SafeRename.hpp"
+#include "TemporaryLock.hpp"
 #include "TemporaryName.hpp"
 #include "TreeCopy.hpp"
 #include "TreeRemoval.hpp"
@@ -80,7 +81,8 @@ FileDescriptor openParent(const std::string& rPath)
 
 // Builds the copy under a temporary name beside the destination and renames
 // it into place only when complete, so the destination name never shows a
-// half-made item, not even after a crash.
+// half-made item, not even after a crash. The copy stays locked until then;
+// what crashed copies left in the folder goes first.
 int copyIntoPlace(const std::string& rDestination, const std::string& rSource, bool bRecursive)
 {
     const FileDescriptor aSourceDir = openParent(rSource);
@@ -91,11 +93,12 @@ int copyIntoPlace(const std::string& rDestination, const std::string& rSource, b
         return errno;
     const std::string aSourceName = lastComponent(rSource);
     const std::string aDestName = lastComponent(rDestination);
+    removeAbandoned(aDestDir.get(), isTemporaryName);
     TreeCopy aCopy(bRecursive);
     std::string aTemp;
     int nError = EEXIST;
     for (int nTry = 0; nTry < nCopyNameTries && nError == EEXIST && !aCopy.madeTop(); ++nTry) {
-        aTemp = temporaryName();
+        aTemp = temporaryNameFor(aDestName);
         nError
             = aCopy.copyEntry(aSourceDir.get(), aSourceName.c_str(), aDestDir.get(), aTemp.c_str());
     }
