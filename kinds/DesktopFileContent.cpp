@@ -48,10 +48,26 @@ Pump createPump()
 }
 
 // The one report of a transfer that cannot be set up; the task ends aborted.
-void failTransfer(Int32 nError, DesktopCommandTask* pTask)
+void failTransfer(
+    Int32 nError, DesktopCommandTask* pTask, const std::function<void()>& rOnFailure = {})
 {
     DesktopContent::handleIOError(nError, 1, Reference<ucb::XCommandTask>(pTask));
     pTask->abort();
+    if (rOnFailure)
+        rOnFailure();
+}
+
+// Takes back the file an insert created when its data could not be written:
+// only while the path still names that very file, and it is still empty, so
+// that nothing another writer put there meanwhile is lost.
+std::function<void()> removalOfCreated(const std::string& rSystemPath, const struct stat& rMade)
+{
+    return [rSystemPath, nDevice = rMade.st_dev, nInode = rMade.st_ino] {
+        struct stat aNow;
+        if (::lstat(rSystemPath.c_str(), &aNow) == 0 && aNow.st_dev == nDevice
+            && aNow.st_ino == nInode && S_ISREG(aNow.st_mode) && aNow.st_size == 0)
+            ::unlink(rSystemPath.c_str());
+    };
 }
 
 } // namespace
@@ -128,11 +144,12 @@ void DesktopFileContent::executeCommand(const ucb::Command& rCommand, DesktopCom
 void DesktopFileContent::insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask)
 {
     m_nCreateError = 0; // only a failure of this insert is reported
-    if (!getIdentifier().is())
-        if (DesktopContent* pParent = getParent())
-            pParent->materializeChild(this);
     if (getIdentifier().is())
         return commandInsert(rCommand, pTask);
+    if (DesktopContent* pParent = getParent())
+        pParent->materializeChild(this);
+    if (getIdentifier().is())
+        return commandInsert(rCommand, pTask, removalOfCreated(getSystemPath(), getStat()));
     if (m_nCreateError != 0)
         handleIOError(m_nCreateError, 1, Reference<ucb::XCommandTask>(pTask));
     pTask->abort();
@@ -173,7 +190,8 @@ void DesktopFileContent::commandOpen(const ucb::Command& rCommand, DesktopComman
     aPump.xControl->start();
 }
 
-void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopCommandTask* pTask)
+void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopCommandTask* pTask,
+    const std::function<void()>& rOnFailure)
 {
     Guard aGuard(m_aMutex);
     // The argument is checked before the file is touched: a bad request never
@@ -187,6 +205,8 @@ void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopComm
         rCommand.Argument.get(xInput);
     if (!xSource.is() && !xInput.is()) {
         pTask->abort();
+        if (rOnFailure)
+            rOnFailure();
         throw lang::IllegalArgumentException();
     }
     // The stream writes beside the file and replaces it only when closed
@@ -194,7 +214,7 @@ void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopComm
     auto* pFile = new FileOutStream(getSystemPath());
     const Reference<io::XOutputStream> xFile(pFile);
     if (!pFile->isOpen())
-        return failTransfer(pFile->getError(), pTask);
+        return failTransfer(pFile->getError(), pTask, rOnFailure);
 
     if (xSource.is()) {
         xSource->setOutputStream(xFile);
@@ -205,10 +225,10 @@ void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopComm
     }
     const Pump aPump = createPump();
     if (!aPump.is())
-        return failTransfer(ENOENT, pTask);
+        return failTransfer(ENOENT, pTask, rOnFailure);
     aPump.xSource->setOutputStream(xFile);
     aPump.xSink->setInputStream(xInput);
-    DesktopTransferWatch::watch(aPump.xControl, pTask);
+    DesktopTransferWatch::watch(aPump.xControl, pTask, rOnFailure);
     pTask->waitOn(aPump.xControl);
     aPump.xControl->start();
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 
 namespace com::kel::vona::hierarchy {
 
@@ -30,13 +31,15 @@ public:
     void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask) override;
 
     void commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask);
-    void commandInsert(const ucb::Command& rCommand, DesktopCommandTask* pTask);
+    // rOnFailure runs when the data could not be written.
+    void commandInsert(const ucb::Command& rCommand, DesktopCommandTask* pTask,
+        const std::function<void()>& rOnFailure = {});
 
 private:
     void insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask);
 
     // The system error of the last failed creation on disk, for insert to report.
-    std::atomic<Int32> m_nCreateError{0};
+    std::atomic<Int32> m_nCreateError { 0 };
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -4,12 +4,15 @@
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <cerrno>
+#include <utility>
 
 namespace com::kel::vona::hierarchy {
 
-DesktopTransferWatch::DesktopTransferWatch(DesktopCommandTask* pTask)
+DesktopTransferWatch::DesktopTransferWatch(
+    DesktopCommandTask* pTask, std::function<void()> aOnFailure)
     : m_pTask(pTask)
     , m_xTask(pTask)
+    , m_aOnFailure(std::move(aOnFailure))
 {
 }
 
@@ -33,12 +36,15 @@ void DesktopTransferWatch::error(const Any&)
     // The pump's error is a stream exception without a system error number.
     DesktopContent::handleIOError(EIO, 1, m_xTask);
     m_pTask->abort();
+    if (m_aOnFailure)
+        m_aOnFailure();
 }
 
-void DesktopTransferWatch::watch(
-    const Reference<io::XActiveDataControl>& xControl, DesktopCommandTask* pTask)
+void DesktopTransferWatch::watch(const Reference<io::XActiveDataControl>& xControl,
+    DesktopCommandTask* pTask, std::function<void()> aOnFailure)
 {
-    xControl->addListener(Reference<io::XStreamListener>(new DesktopTransferWatch(pTask)));
+    xControl->addListener(
+        Reference<io::XStreamListener>(new DesktopTransferWatch(pTask, std::move(aOnFailure))));
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -4,6 +4,8 @@
 #include <com/kel/vona/ucb.hpp>
 #include <vona/WeakObject.hpp>
 
+#include <functional>
+
 namespace com::kel::vona::hierarchy {
 
 class DesktopCommandTask;
@@ -15,7 +17,9 @@ class DesktopCommandTask;
 // released.
 class DesktopTransferWatch : public WeakObject, public io::XStreamListener {
 public:
-    explicit DesktopTransferWatch(DesktopCommandTask* pTask);
+    // rOnFailure runs after the task is aborted, e.g. to take back what the
+    // command made for data that did not arrive.
+    DesktopTransferWatch(DesktopCommandTask* pTask, std::function<void()> aOnFailure);
 
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -27,11 +31,13 @@ public:
     void error(const Any& rError) override;
 
     // Registers a watch for the task with the pump's control.
-    static void watch(const Reference<io::XActiveDataControl>& xControl, DesktopCommandTask* pTask);
+    static void watch(const Reference<io::XActiveDataControl>& xControl, DesktopCommandTask* pTask,
+        std::function<void()> aOnFailure = {});
 
 private:
     DesktopCommandTask* m_pTask;
     Reference<ucb::XCommandTask> m_xTask; // keeps the task alive while the pump may call
+    std::function<void()> m_aOnFailure;
 };
 
 } // namespace com::kel::vona::hierarchy
