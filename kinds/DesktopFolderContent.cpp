@@ -114,7 +114,9 @@ DesktopFolderContent::MemberMap DesktopFolderContent::snapshotMembers() const
     return m_aMembers;
 }
 
-void DesktopFolderContent::updateMembers()
+void DesktopFolderContent::updateMembers() { readMembers(); }
+
+Int32 DesktopFolderContent::readMembers()
 {
     // The base refresh may report this folder deleted, which tells the parent;
     // it runs before this folder's mutex is taken, so that no thread holds a
@@ -127,13 +129,13 @@ void DesktopFolderContent::updateMembers()
     Guard aGuard(m_aMutex);
     const struct timespec aNow = getStat().st_mtim;
     if (aNow.tv_sec == aSeen.tv_sec && aNow.tv_nsec == aSeen.tv_nsec)
-        return;
+        return 0;
     std::vector<std::string> aNames;
-    if (file_helper::readDirectory(getSystemPath(), aNames) != 0) {
+    if (const Int32 nError = file_helper::readDirectory(getSystemPath(), aNames)) {
         // An unreadable directory is not an empty one: keep the children and
         // read again at the next update.
         forgetDirectoryTime(aSeen);
-        return;
+        return nError;
     }
     std::vector<String> aOrdered;
     aOrdered.reserve(aNames.size());
@@ -144,6 +146,7 @@ void DesktopFolderContent::updateMembers()
     }
     removeVanished(aOnDisk);
     insertAppeared(aOrdered);
+    return 0;
 }
 
 void DesktopFolderContent::removeVanished(const std::unordered_set<String>& rOnDisk)
@@ -270,7 +273,13 @@ void DesktopFolderContent::executeCommand(const ucb::Command& rCommand, DesktopC
 
 void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopCommandTask* pTask)
 {
-    updateMembers();
+    // The members kept from an earlier reading are not what the directory
+    // holds now: a listing that could not be read is a failure, not a result.
+    if (const Int32 nError = readMembers()) {
+        handleIOError(nError, 1, Reference<ucb::XCommandTask>(pTask));
+        pTask->abort();
+        return;
+    }
     Reference<ucb::XResultAcceptor> xAcceptor = pTask->getResultAcceptor();
     if (!xAcceptor.is()) {
         pTask->abort();

@@ -72,6 +72,9 @@ protected:
 
 private:
     MemberMap snapshotMembers() const;
+    // The update, with the error of a directory reading that failed (0 when
+    // it was read or did not need to be).
+    Int32 readMembers();
     void removeVanished(const std::unordered_set<String>& rOnDisk);
     void insertAppeared(const std::vector<String>& rNames);
     void reportVanished(const String& rName, const ChildEntry& rEntry);
