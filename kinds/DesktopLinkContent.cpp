@@ -55,6 +55,11 @@ bool repoint(const std::string& rLinkPath, const std::string& rTarget)
     return false;
 }
 
+bool sameTime(const struct timespec& rFirst, const struct timespec& rSecond)
+{
+    return rFirst.tv_sec == rSecond.tv_sec && rFirst.tv_nsec == rSecond.tv_nsec;
+}
+
 } // namespace
 
 DesktopLinkContent::DesktopLinkContent(const String& rPath,
@@ -101,10 +106,11 @@ void DesktopLinkContent::doDispose() { }
 
 void DesktopLinkContent::updateMembers()
 {
-    const std::time_t nBefore = getStat().st_mtime;
+    // To the nanosecond: a change within the second of the last look must show too.
+    const struct timespec aBefore = getStat().st_mtim;
     DesktopContent::updateMembers();
     const struct stat aLinkStatus = getStat();
-    if (aLinkStatus.st_mtime == nBefore)
+    if (sameTime(aLinkStatus.st_mtim, aBefore))
         return;
     const std::string aSystemPath = getSystemPath();
     {

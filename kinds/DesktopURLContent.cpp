@@ -42,6 +42,11 @@ bool statusOf(const std::string& rSystemPath, struct stat& rStat)
     return ::lstat(rSystemPath.c_str(), &rStat) == 0 && S_ISREG(rStat.st_mode);
 }
 
+bool sameTime(const struct timespec& rFirst, const struct timespec& rSecond)
+{
+    return rFirst.tv_sec == rSecond.tv_sec && rFirst.tv_nsec == rSecond.tv_nsec;
+}
+
 } // namespace
 
 DesktopURLContent::DesktopURLContent(const String& rPath,
@@ -178,9 +183,10 @@ void DesktopURLContent::doDispose()
 
 void DesktopURLContent::updateMembers()
 {
-    const std::time_t nBefore = getStat().st_mtime;
+    // To the nanosecond: a change within the second of the last look must show too.
+    const struct timespec aBefore = getStat().st_mtim;
     DesktopFileContent::updateMembers();
-    if (getStat().st_mtime == nBefore)
+    if (sameTime(getStat().st_mtim, aBefore))
         return;
     {
         Guard aGuard(m_aMutex);

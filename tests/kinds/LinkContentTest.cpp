@@ -78,7 +78,7 @@ TEST_F(LinkContentTest, RepointingChangesTheTargetAtOnceAndTheStatusAtTheNextUpd
     m_aTree.makeDir("dir");
     const std::string aFile = m_aTree.writeFile("file", "x");
     DesktopContent::ContentEntry aLink = link("l", m_aTree.path("dir"));
-    Reference<ContentEvents> xEvents = new ContentEvents;
+    Reference<EventRecorder> xEvents = new EventRecorder;
     aLink.pContent->addContentEventListener(xEvents.get());
 
     EXPECT_EQ(
@@ -88,6 +88,9 @@ TEST_F(LinkContentTest, RepointingChangesTheTargetAtOnceAndTheStatusAtTheNextUpd
     EXPECT_TRUE(read(aLink.pContent, nIsFolder).get<bool>()); // not looked at again yet
     EXPECT_TRUE(xEvents->actions().empty());
 
+    // Within the second of the old link's time: only the finer part tells.
+    const struct timeval aTimes[2] = { { 400000, 5 }, { 400000, 5 } };
+    ASSERT_EQ(::lutimes(m_aTree.path("l").c_str(), aTimes), 0);
     letTimePass();
     aLink.pContent->updateMembers();
     EXPECT_FALSE(read(aLink.pContent, nIsFolder).get<bool>());

@@ -90,18 +90,24 @@ TEST_F(URLContentTest, WritesTheFormatCannotHoldAreRefused)
     EXPECT_EQ(m_aTree.readFile("b.url"), aBookmark);
 }
 
-TEST_F(URLContentTest, ChangeOnDiskIsReadAndReported)
+TEST_F(URLContentTest, ChangeOnDiskIsReadAndReportedAndWinsOverUnsavedKeys)
 {
-    Reference<ContentEvents> xEvents = new ContentEvents;
+    Reference<EventRecorder> xEvents = new EventRecorder;
     m_aURL.pContent->addContentEventListener(xEvents.get());
+    ASSERT_EQ(
+        writeKey(m_aURL.pContent, u"URL", Any(String(u"file:///unsaved"))), DesktopContent::propOk);
     m_aTree.writeFile("b.url", "[InternetShortcut]\r\nURL=file:///new\r\n");
-    setModified(m_aPath, 600000);
+    // Within the second the file was read in: only the finer part of its time tells.
+    const struct timeval aTimes[2] = { { 500000, 5 }, { 500000, 5 } };
+    ASSERT_EQ(::lutimes(m_aPath.c_str(), aTimes), 0);
     letTimePass();
     m_aURL.pContent->updateMembers();
     EXPECT_EQ(xEvents->actions(), std::vector<Int32> { 4 });
     EXPECT_EQ(read(m_aURL.pContent, nTargetURL), u"file:///new");
     EXPECT_EQ(read(m_aURL.pContent, nTitle), u"");
     m_aURL.pContent->removeContentEventListener(xEvents.get());
+    m_aURL.pContent->dispose();
+    EXPECT_EQ(m_aTree.readFile("b.url"), "[InternetShortcut]\r\nURL=file:///new\r\n");
 }
 
 TEST_F(URLContentTest, ReplacesTheBytesAsAFileDoesAndReadsThemAgain)
@@ -160,21 +166,26 @@ TEST_F(URLContentTest, SaveNeverOverwritesOrRecreatesWhatChangedOnDisk)
 
 TEST_F(URLContentTest, FileThatWasNotReadIsNeverWrittenBack)
 {
-    // Without a connector the file is not read; as a pipe it is not even opened.
+    // Without a connector the file is not read; a pipe is not even opened.
     const std::string aUnread = m_aTree.writeFile("unread.url", aBookmark);
     const std::string aPipe = m_aTree.path("pipe.url");
     ASSERT_EQ(::mkfifo(aPipe.c_str(), 0600), 0);
     DesktopContent::ContentEntry aUnreadEntry
         = DesktopContent::createDesktopContent(u16(aUnread), {});
     DesktopContent::ContentEntry aPipeEntry = create(aPipe);
-    ASSERT_TRUE(aUnreadEntry.is() && aPipeEntry.is());
+    // Too large to be a bookmark: not read either.
+    const std::string aLarge = aBookmark + std::string(2 << 20, 'x');
+    DesktopContent::ContentEntry aLargeEntry = create(m_aTree.writeFile("large.url", aLarge));
+    ASSERT_TRUE(aUnreadEntry.is() && aPipeEntry.is() && aLargeEntry.is());
     EXPECT_EQ(read(aPipeEntry.pContent, nTargetURL), u"");
-    aUnreadEntry.pContent->dispose();
-    aPipeEntry.pContent->dispose();
-    aUnreadEntry = {};
-    aPipeEntry = {};
+    EXPECT_EQ(read(aLargeEntry.pContent, nTargetURL), u"");
+    for (auto* pEntry : { &aUnreadEntry, &aPipeEntry, &aLargeEntry }) {
+        pEntry->pContent->dispose();
+        *pEntry = {};
+    }
 
     EXPECT_EQ(m_aTree.readFile("unread.url"), aBookmark);
+    EXPECT_EQ(m_aTree.readFile("large.url"), aLarge);
     struct stat aStatus { };
     ASSERT_EQ(::lstat(aPipe.c_str(), &aStatus), 0);
     EXPECT_TRUE(S_ISFIFO(aStatus.st_mode));
