@@ -1,13 +1,13 @@
 #pragma once
 
-// What the content suites share: a private tree, a root for the vocabulary, a
-// scripted connector, a clock the test moves, a plain content of the base
-// kind, and recorders for the listeners and the task side.
+// What the content suites share besides the provider fixture: a plain
+// content of the base kind, a recorder of event identities, and the broker
+// with its trash can.
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopContent.hpp"
-#include "support/TempTree.hpp"
-#include "support/TestConnector.hpp"
+#include "support/ProviderFixture.hpp"
+#include "support/ScriptedEnvironment.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <com/kel/vona/task.hpp>
@@ -16,15 +16,10 @@
 #include <vona/Strings.hpp>
 #include <vona/WeakObject.hpp>
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <functional>
-#include <map>
-#include <pwd.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace com::kel::vona::test {
@@ -54,38 +49,6 @@ public:
     bool createAsChild(const String&) override { return false; }
 
     using DesktopContent::m_aStat;
-};
-
-// Creates the services it was given, by name; others are not there.
-class ServiceTable : public WeakObject, public lang::XMultiServiceFactory {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<lang::XMultiServiceFactory*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    void offer(const String& rName, const Reference<lang::XInterface>& xService)
-    {
-        Guard aGuard(m_aMutex);
-        m_aServices[rName] = xService;
-    }
-    Reference<lang::XInterface> createInstance(const String& rName) override
-    {
-        Guard aGuard(m_aMutex);
-        auto aFound = m_aServices.find(rName);
-        return aFound == m_aServices.end() ? Reference<lang::XInterface>() : aFound->second;
-    }
-    Reference<lang::XInterface> createInstanceWithArguments(
-        const String& rName, const Sequence<Any>&) override
-    {
-        return createInstance(rName);
-    }
-    Sequence<String> getAvailableServiceNames() override { return {}; }
-
-private:
-    Mutex m_aMutex;
-    std::map<String, Reference<lang::XInterface>> m_aServices;
 };
 
 // Collects content events. Source and content are kept as identities only:
@@ -131,112 +94,18 @@ private:
     std::vector<Seen> m_aEvents;
 };
 
-// Answers every interaction with the next scripted flag (abort once the
-// script has run out) and keeps the error codes asked about.
-class ScriptedEnvironment : public WeakObject,
-                            public ucb::XContentTaskEnvironment,
-                            public task::XInteractionHandler {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentTaskEnvironment*>(this),
-            static_cast<task::XInteractionHandler*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    Reference<ucb::XContentTaskClient> getClient() override { return {}; }
-    Reference<task::XInteractionHandler> getInteractionHandler() override { return this; }
-    void handle(const Reference<task::XInteractionRequest>& xRequest) override
-    {
-        m_aCodes.push_back(xRequest->getRequest().get<ucb::InteractiveIOException>().Code);
-        if (m_aBeforeAnswer)
-            m_aBeforeAnswer();
-        bool bRetry = !m_aAnswers.empty() && m_aAnswers.front() == 2;
-        if (!m_aAnswers.empty())
-            m_aAnswers.erase(m_aAnswers.begin());
-        for (const auto& xContinuation : xRequest->getContinuations()) {
-            bool bIsRetry = Reference<task::XInteractionRetry>(xContinuation, Query).is();
-            bool bIsAbort = Reference<task::XInteractionAbort>(xContinuation, Query).is();
-            if ((bRetry && bIsRetry) || (!bRetry && bIsAbort))
-                xContinuation->select();
-        }
-    }
-
-    std::vector<Int32> m_aAnswers; // 2 retry, anything else abort
-    std::function<void()> m_aBeforeAnswer;
-    // Only the codes are kept: a request's context is the task, which holds this environment.
-    std::vector<ucb::IOErrorCode> m_aCodes;
-    std::vector<ucb::IOErrorCode> codes() const { return m_aCodes; }
-};
-
-// The moving clock of the status refresh rule.
-inline std::atomic<std::time_t> g_nNow { 1000000 };
-inline std::time_t testNow() { return g_nNow.load(); }
-
-inline struct stat lstatOf(const std::string& rPath)
-{
-    struct stat aStat { };
-    EXPECT_EQ(::lstat(rPath.c_str(), &aStat), 0) << rPath;
-    return aStat;
-}
-
-class ContentTest : public ::testing::Test {
+class ContentTest : public ProviderFixture {
 protected:
     ContentTest()
+        : ProviderFixture(Services::Fakes)
     {
-        DesktopContent::setTimeSource(&testNow);
-        struct stat aRootStat { };
-        ::stat("/", &aRootStat);
-        m_xRoot = new SuperRootContent(m_xServices.get(), aRootStat);
-        initializeAccount();
-    }
-    ~ContentTest() override { DesktopContent::setTimeSource(nullptr); }
-
-    static String u16(const std::string& rText) { return fromUtf8(rText); }
-
-    // The root's account is the current user, so that ownership tests mean something.
-    void initializeAccount()
-    {
-        struct passwd* pAccount = ::getpwuid(::geteuid());
-        ASSERT_NE(pAccount, nullptr);
-        hierarchy::UnxDesktopEnvironment aEnvironment;
-        aEnvironment.user = u16(pAccount->pw_name);
-        aEnvironment.encoding = 76;
-        m_xRoot->initialize({ Any(aEnvironment) });
-    }
-
-    DesktopContent::ContentEntry create(const std::string& rPath)
-    {
-        return DesktopContent::createDesktopContent(u16(rPath), m_xConnector.get());
     }
 
     Reference<PlainContent> plain(const std::string& rPath)
     {
         return new PlainContent(u16(rPath), m_xConnector.get(), lstatOf(rPath));
     }
-
-    // Runs a command on the content on this thread; the task for its state.
-    Reference<ucb::XCommandTask> run(DesktopContent* pContent, Int32 nHandle,
-        const Any& rArgument = {}, const Reference<ucb::XContentTaskEnvironment>& xEnvironment = {})
-    {
-        ucb::Command aCommand;
-        aCommand.Handle = nHandle;
-        aCommand.Argument = rArgument;
-        Reference<ucb::XCommandTask> xTask
-            = pContent->createCommandTask(aCommand, {}, xEnvironment);
-        xTask->execute();
-        return xTask;
-    }
-
-    TempTree m_aTree;
-    Reference<TestConnector> m_xConnector = new TestConnector;
-    Reference<ServiceTable> m_xServices = new ServiceTable;
-    Reference<SuperRootContent> m_xRoot;
 };
-
-} // namespace com::kel::vona::test
-
-namespace com::kel::vona::test {
 
 // The trash can content of the broker: remembers what it was told.
 class FakeTrashCan : public WeakObject, public ucb::XContent, public ucb::XTrashCan {

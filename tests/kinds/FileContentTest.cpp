@@ -197,7 +197,7 @@ TEST_F(FileContentTest, PumpThatFailsPartWayAbortsAndKeepsTheOldFile)
 
 TEST_F(FileContentTest, WithoutAPumpNothingIsTransferred)
 {
-    m_xRoot->m_xServiceFactory = new NoServices;
+    m_xRoot->m_xServiceFactory = new FakeServiceManager;
     Reference<CountingOutput> xOutput = new CountingOutput;
     EXPECT_EQ(runOnFile(nOpen, openArgument(0, xOutput.get()))->getStatus(),
         ucb::ContentTaskStatus::ABORTED);

@@ -27,7 +27,7 @@ protected:
 
     std::string m_aDir;
     DesktopContent::ContentEntry m_aFolder;
-    Reference<ContentEvents> m_xEvents = new ContentEvents;
+    Reference<EventRecorder> m_xEvents = new EventRecorder;
 };
 
 TEST_F(FolderContentTest, FirstUpdateReportsEveryEntryInserted)

@@ -43,7 +43,7 @@ protected:
 
     std::string m_aDir;
     DesktopContent::ContentEntry m_aFolder;
-    Reference<ContentEvents> m_xEvents = new ContentEvents;
+    Reference<EventRecorder> m_xEvents = new EventRecorder;
     Reference<ScriptedEnvironment> m_xEnvironment = new ScriptedEnvironment;
 };
 

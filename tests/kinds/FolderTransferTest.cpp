@@ -39,7 +39,7 @@ protected:
     std::string m_aTo;
     std::string m_aSource;
     DesktopContent::ContentEntry m_aTarget;
-    Reference<ContentEvents> m_xToEvents = new ContentEvents;
+    Reference<EventRecorder> m_xToEvents = new EventRecorder;
     Reference<ScriptedEnvironment> m_xEnvironment = new ScriptedEnvironment;
 };
 
@@ -89,11 +89,11 @@ TEST_F(FolderTransferTest, EveryFailureRaisesTheOneRequestAndMovesNothing)
 TEST_F(FolderTransferTest, LiveContentMovesWithItsEvents)
 {
     DesktopContent::ContentEntry aFrom = create(m_aFrom);
-    Reference<ContentEvents> xFromEvents = new ContentEvents;
+    Reference<EventRecorder> xFromEvents = new EventRecorder;
     aFrom.pContent->addContentEventListener(xFromEvents.get());
     folder(aFrom)->updateMembers();
     DesktopContent::ContentEntry aItem = create(m_aSource);
-    Reference<ContentEvents> xItemEvents = new ContentEvents;
+    Reference<EventRecorder> xItemEvents = new EventRecorder;
     aItem.pContent->addContentEventListener(xItemEvents.get());
     const String aOldId = aItem.xContent->getIdentifier()->getContentIdentifier();
 

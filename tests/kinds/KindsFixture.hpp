@@ -1,8 +1,7 @@
 #pragma once
 
-// What the suites of the content kinds share: a private tree with a root whose
-// service manager offers the framework's own services (the data pump among
-// them), a scripted connector, a clock the test moves, and the client side of
+// What the suites of the content kinds share: the provider fixture with the
+// framework's own services (the data pump among them), and the client side of
 // commands: result acceptors, sinks, sources and streams that record what
 // they were given.
 
@@ -11,15 +10,14 @@
 #include "kinds/DesktopFileContent.hpp"
 #include "kinds/DesktopFolderContent.hpp"
 
-#include "support/TempTree.hpp"
-#include "support/TestConnector.hpp"
+#include "support/EventRecorder.hpp"
+#include "support/ProviderFixture.hpp"
+#include "support/ScriptedEnvironment.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/plixo.hpp>
 #include <com/kel/vona/task.hpp>
-#include <vona/Mutex.hpp>
-#include <vona/ServiceManager.hpp>
 #include <vona/Strings.hpp>
 #include <vona/WeakObject.hpp>
 
@@ -28,14 +26,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -45,130 +38,6 @@ using hierarchy::DesktopContent;
 using hierarchy::DesktopFileContent;
 using hierarchy::DesktopFolderContent;
 using hierarchy::SuperRootContent;
-
-// The moving clock of the status refresh rule.
-inline std::atomic<std::time_t> g_nNow { 1000000 };
-inline std::time_t testNow() { return g_nNow.load(); }
-
-inline struct stat lstatOf(const std::string& rPath)
-{
-    struct stat aStat { };
-    EXPECT_EQ(::lstat(rPath.c_str(), &aStat), 0) << rPath;
-    return aStat;
-}
-
-// Collects content events.
-class ContentEvents : public WeakObject, public ucb::XContentEventListener {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentEventListener*>(this),
-            static_cast<lang::XEventListener*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    void contentEvent(const ucb::ContentEvent& rEvent) override
-    {
-        Guard aGuard(m_aMutex);
-        m_aEvents.push_back(rEvent);
-    }
-    void disposing(const lang::EventObject&) override { }
-    std::vector<ucb::ContentEvent> events() const
-    {
-        Guard aGuard(m_aMutex);
-        return m_aEvents;
-    }
-    std::vector<Int32> actions() const
-    {
-        std::vector<Int32> aActions;
-        for (const auto& rEvent : events())
-            aActions.push_back(rEvent.Action);
-        return aActions;
-    }
-
-private:
-    mutable Mutex m_aMutex;
-    std::vector<ucb::ContentEvent> m_aEvents;
-};
-
-// A task environment whose handler chooses abort and keeps every request.
-class ScriptedEnvironment : public WeakObject,
-                            public ucb::XContentTaskEnvironment,
-                            public task::XInteractionHandler {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentTaskEnvironment*>(this),
-            static_cast<task::XInteractionHandler*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    Reference<ucb::XContentTaskClient> getClient() override { return {}; }
-    Reference<task::XInteractionHandler> getInteractionHandler() override { return this; }
-    void handle(const Reference<task::XInteractionRequest>& xRequest) override
-    {
-        Guard aGuard(m_aMutex);
-        m_aRequests.push_back(withoutContext(xRequest->getRequest()));
-        m_aOffered.push_back(xRequest->getContinuations().getLength());
-        for (const auto& xContinuation : xRequest->getContinuations())
-            if (Reference<task::XInteractionAbort>(xContinuation, Query).is())
-                xContinuation->select();
-    }
-
-    // The IOErrorCode of each request.
-    std::vector<ucb::IOErrorCode> codes() const
-    {
-        Guard aGuard(m_aMutex);
-        std::vector<ucb::IOErrorCode> aCodes;
-        for (const Any& rRequest : m_aRequests)
-            aCodes.push_back(rRequest.get<ucb::InteractiveIOException>().Code);
-        return aCodes;
-    }
-
-    mutable Mutex m_aMutex;
-    std::vector<Any> m_aRequests; // kept without their context, see withoutContext
-    std::vector<bool> m_aHadContext;
-    std::vector<Int32> m_aOffered; // how many continuations each request offered
-
-private:
-    // The context is the task, which holds this environment: kept, it would
-    // keep both alive for ever.
-    Any withoutContext(const Any& rRequest)
-    {
-        ucb::InteractiveIOException aIO;
-        ucb::InteractivePLIXOException aTransfer;
-        if (rRequest.get(aIO)) {
-            m_aHadContext.push_back(aIO.Context.is());
-            aIO.Context.clear();
-            return Any(aIO);
-        }
-        if (rRequest.get(aTransfer)) {
-            m_aHadContext.push_back(aTransfer.Context.is());
-            aTransfer.Context.clear();
-            return Any(aTransfer);
-        }
-        m_aHadContext.push_back(false);
-        return rRequest;
-    }
-};
-
-// A service manager that offers nothing.
-class NoServices : public WeakObject, public lang::XMultiServiceFactory {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<lang::XMultiServiceFactory*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    Reference<lang::XInterface> createInstance(const String&) override { return {}; }
-    Reference<lang::XInterface> createInstanceWithArguments(
-        const String&, const Sequence<Any>&) override
-    {
-        return {};
-    }
-    Sequence<String> getAvailableServiceNames() override { return {}; }
-};
 
 // Takes what a command delivers, piece by piece or at once as it was asked.
 class ResultCollector : public WeakObject, public ucb::XResultAcceptor {
@@ -381,52 +250,23 @@ public:
     std::vector<std::string> m_aAsked;
 };
 
-class KindsTest : public ::testing::Test {
+class KindsTest : public ProviderFixture {
 protected:
     KindsTest()
+        : ProviderFixture(Services::Framework)
     {
-        DesktopContent::setTimeSource(&testNow);
-        struct stat aRootStat { };
-        ::stat("/", &aRootStat);
-        m_xRoot = new SuperRootContent(createServiceManager(std::string()), aRootStat);
-        struct passwd* pAccount = ::getpwuid(::geteuid());
-        hierarchy::UnxDesktopEnvironment aEnvironment;
-        aEnvironment.user = fromUtf8(pAccount->pw_name);
-        aEnvironment.encoding = 76;
-        m_xRoot->initialize({ Any(aEnvironment) });
     }
-    ~KindsTest() override { DesktopContent::setTimeSource(nullptr); }
 
-    static String u16(const std::string& rText) { return fromUtf8(rText); }
     static std::string url(const std::string& rPath) { return "file://" + rPath; }
 
     // Past the status refresh interval, so that the next update looks at the disk.
     static void letTimePass() { g_nNow += 10; }
-
-    DesktopContent::ContentEntry create(const std::string& rPath)
-    {
-        return DesktopContent::createDesktopContent(u16(rPath), m_xConnector.get());
-    }
 
     DesktopFolderContent* folder(const DesktopContent::ContentEntry& rEntry)
     {
         auto* pFolder = dynamic_cast<DesktopFolderContent*>(rEntry.pContent);
         EXPECT_NE(pFolder, nullptr);
         return pFolder;
-    }
-
-    // Runs a command on this thread and gives the task for its state.
-    Reference<ucb::XCommandTask> run(DesktopContent* pContent, Int32 nHandle,
-        const Any& rArgument = {}, const Reference<ucb::XContentTaskEnvironment>& xEnvironment = {},
-        const Reference<ucb::XResultAcceptor>& xAcceptor = {})
-    {
-        ucb::Command aCommand;
-        aCommand.Handle = nHandle;
-        aCommand.Argument = rArgument;
-        Reference<ucb::XCommandTask> xTask
-            = pContent->createCommandTask(aCommand, xAcceptor, xEnvironment);
-        xTask->execute();
-        return xTask;
     }
 
     static Any openArgument(Int32 nMode, WeakObject* pSink = nullptr)
@@ -467,9 +307,6 @@ protected:
     // a change within the same second is not hidden from the folder.
     void changed(const std::string& rDir) { setModified(rDir, ++m_nStamp); }
 
-    TempTree m_aTree;
-    Reference<TestConnector> m_xConnector = new TestConnector;
-    Reference<SuperRootContent> m_xRoot;
     std::time_t m_nStamp = 100000;
 };
 

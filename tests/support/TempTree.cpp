@@ -1,5 +1,7 @@
 #include "support/TempTree.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,13 @@ std::string TempTree::readFile(const std::string& rRelative) const
     std::ostringstream aContents;
     aContents << aIn.rdbuf();
     return aContents.str();
+}
+
+struct stat lstatOf(const std::string& rPath)
+{
+    struct stat aStat { };
+    EXPECT_EQ(::lstat(rPath.c_str(), &aStat), 0) << rPath;
+    return aStat;
 }
 
 } // namespace com::kel::vona::test

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace com::kel::vona::test {
 
 // A private temporary folder for one test. While it lives, HOME and the XDG
@@ -34,5 +36,8 @@ private:
     std::string m_aHome;
     std::map<std::string, std::optional<std::string>> m_aSavedEnv;
 };
+
+// The status of a path that must exist (a failed expectation otherwise).
+struct stat lstatOf(const std::string& rPath);
 
 } // namespace com::kel::vona::test

@@ -41,6 +41,12 @@ int TestConnector::fileInfoCalls(const String& rPath) const
     return aFound == m_aFileInfoCalls.end() ? 0 : aFound->second;
 }
 
+int TestConnector::scans() const
+{
+    Guard aGuard(m_aMutex);
+    return m_nScans;
+}
+
 std::vector<String> TestConnector::bitmapRequests() const
 {
     Guard aGuard(m_aMutex);
@@ -50,6 +56,7 @@ std::vector<String> TestConnector::bitmapRequests() const
 Sequence<DesktopEntry> TestConnector::scanDesktopDirectory(const String&)
 {
     Guard aGuard(m_aMutex);
+    ++m_nScans;
     Sequence<DesktopEntry> aEntries;
     for (const String& rPath : m_aDesktop) {
         DesktopEntry aEntry;

@@ -29,6 +29,7 @@ public:
     void setBitmap(const String& rIconFile, const Reference<awt::XBitmap>& xBitmap);
 
     int fileInfoCalls(const String& rPath) const;
+    int scans() const;
     std::vector<String> bitmapRequests() const;
 
     hierarchy::UnxDesktopEnvironment getEnvironment() override { return {}; }
@@ -46,6 +47,7 @@ private:
     std::map<String, Reference<awt::XBitmap>> m_aBitmaps;
     std::vector<String> m_aBitmapRequests;
     std::vector<String> m_aDesktop;
+    int m_nScans = 0;
     RenameScript m_aRenameScript;
 };
 

@@ -36,7 +36,9 @@ std::string readFile(const std::string& rPath)
 } // namespace
 
 VdeskProcess::VdeskProcess(const std::vector<std::string>& rArguments, const std::string& rInput)
-    : m_aOutName(makeFile("")), m_aErrName(makeFile("")), m_aInName(makeFile(rInput))
+    : m_aOutName(makeFile(""))
+    , m_aErrName(makeFile(""))
+    , m_aInName(makeFile(rInput))
 {
     m_nPid = fork();
     if (m_nPid == 0) {
@@ -44,7 +46,7 @@ VdeskProcess::VdeskProcess(const std::vector<std::string>& rArguments, const std
         dup2(open(m_aOutName.c_str(), O_WRONLY), STDOUT_FILENO);
         dup2(open(m_aErrName.c_str(), O_WRONLY), STDERR_FILENO);
         std::string aProgram = VONA_TEST_BINDIR "/vdesk";
-        std::vector<char*> aArgv{aProgram.data()};
+        std::vector<char*> aArgv { aProgram.data() };
         for (const auto& rArgument : rArguments)
             aArgv.push_back(const_cast<char*>(rArgument.c_str()));
         aArgv.push_back(nullptr);

@@ -17,7 +17,8 @@ struct VdeskResult {
 // Its output goes to files, so that large outputs cannot block it.
 class VdeskProcess {
 public:
-    explicit VdeskProcess(const std::vector<std::string>& rArguments, const std::string& rInput = "");
+    explicit VdeskProcess(
+        const std::vector<std::string>& rArguments, const std::string& rInput = "");
     ~VdeskProcess();
     VdeskProcess(const VdeskProcess&) = delete;
     VdeskProcess& operator=(const VdeskProcess&) = delete;
