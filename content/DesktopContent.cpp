@@ -128,10 +128,18 @@ void DesktopContent::fetchDesktopTexts()
     m_aSmallIconFile = aEntry.smalliconfile;
 }
 
-void DesktopContent::expireStatus()
+void DesktopContent::adoptNewPath(
+    const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts)
 {
+    const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(rPath, u"file"));
     Guard aGuard(m_aStateMutex);
-    m_nLastStatRefresh = 0;
+    m_aPath = rPath;
+    m_aStat = rStat;
+    m_aTitle = rTexts.title;
+    m_aMimeType = rTexts.mimetype;
+    m_aIconFile = rTexts.iconfile;
+    m_aSmallIconFile = rTexts.smalliconfile;
+    m_xIdentifier = xIdentifier;
 }
 
 void DesktopContent::updateMembers()

@@ -186,9 +186,11 @@ public:
     void setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier);
     void setPath(const String& rPath);
     void setStat(const struct stat& rStat);
-    // Makes the next updateMembers take the status from the disk, whatever
-    // the refresh interval says (the change notifier's pass, once per pass).
-    void expireStatus();
+    // The change notifier's pass over this content: the status is taken from
+    // the disk whatever the refresh interval says, and while the update runs
+    // isPolling() tells that no client asked for it.
+    void pollForChanges();
+    static bool isPolling();
 
 protected:
     DesktopContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
@@ -203,6 +205,9 @@ protected:
     bool hasIdentifier() const;
     // The read-only rule for a status: the link kind applies it to its target's.
     bool isReadonly(const struct stat& rStat) const;
+    // Takes the path of a child just made on disk: its status, a new
+    // identifier and the connector's texts for it, all in one step.
+    void adoptNewPath(const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts);
 
     // Fields. m_aMutex guards the listener lists and the kinds' own state;
     // m_aStateMutex is a leaf lock (never held while calling out) for the fields

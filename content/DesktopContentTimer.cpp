@@ -17,11 +17,12 @@ struct timeval DesktopContent::s_aTimerIntervall = { -1, 0 };
 
 namespace {
 
+thread_local bool t_bPolling = false;
+
 void updateClient(DesktopContent& rClient)
 {
     try {
-        rClient.expireStatus();
-        rClient.updateMembers();
+        rClient.pollForChanges();
     } catch (const std::exception& rException) {
         desktopTrace("change notifier: an update failed: %s\n", rException.what());
     } catch (...) {
@@ -107,5 +108,23 @@ void DesktopContent::updateWorker(void* pArgument)
         yieldThread();
     }
 }
+
+void DesktopContent::pollForChanges()
+{
+    {
+        Guard aGuard(m_aStateMutex);
+        m_nLastStatRefresh = 0;
+    }
+    t_bPolling = true;
+    try {
+        updateMembers();
+    } catch (...) {
+        t_bPolling = false;
+        throw;
+    }
+    t_bPolling = false;
+}
+
+bool DesktopContent::isPolling() { return t_bPolling; }
 
 } // namespace com::kel::vona::hierarchy

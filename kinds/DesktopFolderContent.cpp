@@ -114,9 +114,7 @@ DesktopFolderContent::MemberMap DesktopFolderContent::snapshotMembers() const
     return m_aMembers;
 }
 
-void DesktopFolderContent::updateMembers() { readMembers(); }
-
-Int32 DesktopFolderContent::readMembers()
+void DesktopFolderContent::updateMembers()
 {
     // The base refresh may report this folder deleted, which tells the parent;
     // it runs before this folder's mutex is taken, so that no thread holds a
@@ -129,14 +127,25 @@ Int32 DesktopFolderContent::readMembers()
     Guard aGuard(m_aMutex);
     const struct timespec aNow = getStat().st_mtim;
     if (aNow.tv_sec == aSeen.tv_sec && aNow.tv_nsec == aSeen.tv_nsec)
-        return 0;
+        return;
+    // The change notifier polls every folder; it reads the directories of
+    // those that someone listed or listens to. Reading the others would make
+    // their child folders, which it would poll next: a walk of the whole disk,
+    // a level per pass.
+    if (isPolling() && !m_bListed && m_aContentListeners.empty()) {
+        forgetDirectoryTime(aSeen);
+        return;
+    }
     std::vector<std::string> aNames;
     if (const Int32 nError = file_helper::readDirectory(getSystemPath(), aNames)) {
         // An unreadable directory is not an empty one: keep the children and
         // read again at the next update.
         forgetDirectoryTime(aSeen);
-        return nError;
+        m_nReadError = nError;
+        return;
     }
+    m_nReadError = 0;
+    m_bListed = true;
     std::vector<String> aOrdered;
     aOrdered.reserve(aNames.size());
     std::unordered_set<String> aOnDisk(100);
@@ -146,7 +155,6 @@ Int32 DesktopFolderContent::readMembers()
     }
     removeVanished(aOnDisk);
     insertAppeared(aOrdered);
-    return 0;
 }
 
 void DesktopFolderContent::removeVanished(const std::unordered_set<String>& rOnDisk)
@@ -275,7 +283,9 @@ void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopComm
 {
     // The members kept from an earlier reading are not what the directory
     // holds now: a listing that could not be read is a failure, not a result.
-    if (const Int32 nError = readMembers()) {
+    // Virtual: the top node's members do not come from a directory.
+    updateMembers();
+    if (const Int32 nError = m_nReadError) {
         handleIOError(nError, 1, Reference<ucb::XCommandTask>(pTask));
         pTask->abort();
         return;

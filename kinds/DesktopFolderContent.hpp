@@ -74,7 +74,6 @@ private:
     MemberMap snapshotMembers() const;
     // The update, with the error of a directory reading that failed (0 when
     // it was read or did not need to be).
-    Int32 readMembers();
     void removeVanished(const std::unordered_set<String>& rOnDisk);
     void insertAppeared(const std::vector<String>& rNames);
     void reportVanished(const String& rName, const ChildEntry& rEntry);
@@ -85,6 +84,10 @@ private:
 
     // The system error of the last failed creation on disk, for insert to report.
     std::atomic<Int32> m_nCreateError{0};
+    // The error of the last reading of the directory, until one succeeds.
+    std::atomic<Int32> m_nReadError{0};
+    // Its directory was read at least once: the change notifier keeps it in step.
+    bool m_bListed = false;
 };
 
 } // namespace com::kel::vona::hierarchy
