@@ -1,6 +1,5 @@
 #include "kinds/DesktopFolderContent.hpp"
 
-#include "component/DesktopIdentifier.hpp"
 #include "component/SuperRootContent.hpp"
 #include "kinds/DesktopFileContent.hpp"
 #include "kinds/DesktopNewChild.hpp"
@@ -54,18 +53,8 @@ bool DesktopFolderContent::createAsChild(const String& rParentPath)
         m_nCreateError = errno;
         return false;
     }
-    const DesktopEntry aEntry = DesktopNewChild::askConnector(getConnector(), aNewPath);
-    const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(aNewPath, u"file"));
-    {
-        Guard aState(m_aStateMutex);
-        m_aPath = aNewPath;
-        m_aStat = DesktopNewChild::statusOf(aSystemPath);
-        m_aTitle = aEntry.title;
-        m_aMimeType = aEntry.mimetype;
-        m_aIconFile = aEntry.iconfile;
-        m_aSmallIconFile = aEntry.smalliconfile;
-        m_xIdentifier = xIdentifier;
-    }
+    adoptNewPath(aNewPath, DesktopNewChild::statusOf(aSystemPath),
+        DesktopNewChild::askConnector(getConnector(), aNewPath));
     DesktopNewChild::enterIntoRegistry(this, aNewPath);
     m_nCreateError = 0;
     return true;
