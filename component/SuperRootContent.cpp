@@ -159,9 +159,9 @@ Any SuperRootContent::queryInterface(const Type& rType)
     return aAnswer.hasValue() ? aAnswer : DesktopFolderContent::queryInterface(rType);
 }
 
-void SuperRootContent::acquire() noexcept { DesktopContent::acquire(); }
+void SuperRootContent::acquire() noexcept { DesktopFolderContent::acquire(); }
 
-void SuperRootContent::release() noexcept { DesktopContent::release(); }
+void SuperRootContent::release() noexcept { DesktopFolderContent::release(); }
 
 uid_t SuperRootContent::getUserId()
 {

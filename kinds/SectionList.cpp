@@ -36,10 +36,10 @@ void writeLine(const Reference<io::XOutputStream>& xStream, const std::string& r
 
 // The maps enumerate in no useful order; files are written (and keys
 // listed) sorted, so that a file read and written again comes out the same.
-template <class Map>
-std::vector<const typename Map::value_type*> sorted(const Map& rMap)
+template <class Map> std::vector<const typename Map::value_type*> sorted(const Map& rMap)
 {
     std::vector<const typename Map::value_type*> aEntries;
+    aEntries.reserve(rMap.size());
     for (const auto& rEntry : rMap)
         aEntries.push_back(&rEntry);
     std::sort(aEntries.begin(), aEntries.end(),

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -141,7 +140,7 @@ RegistryEntries readRegistryFile(const std::string& rPath)
 {
     std::ifstream aFile(rPath, std::ios::binary);
     if (!aFile)
-        fail(rPath, std::strerror(errno));
+        fail(rPath, std::generic_category().message(errno));
     RegistryEntries aEntries;
     aEntries.try_emplace(u"/");
     std::string aLine;
@@ -172,7 +171,7 @@ void writeRegistryFile(const std::string& rPath, const RegistryEntries& rEntries
     std::string aTemp = rPath + ".XXXXXX";
     int nFd = ::mkstemp(aTemp.data());
     if (nFd < 0)
-        fail(rPath, std::string("cannot write: ") + std::strerror(errno));
+        fail(rPath, std::string("cannot write: ") + std::generic_category().message(errno));
     try {
         writeAll(nFd, aText);
         if (::fchmod(nFd, nMode) != 0 || ::fsync(nFd) != 0)
@@ -185,7 +184,7 @@ void writeRegistryFile(const std::string& rPath, const RegistryEntries& rEntries
     if (::close(nFd) != 0 || ::rename(aTemp.c_str(), rPath.c_str()) != 0) {
         int nError = errno;
         ::unlink(aTemp.c_str());
-        fail(rPath, std::string("cannot write: ") + std::strerror(nError));
+        fail(rPath, std::string("cannot write: ") + std::generic_category().message(nError));
     }
 }
 

@@ -89,6 +89,7 @@ std::unique_ptr<IconTheme> IconTheme::load(
         pTheme->m_aDirectories.push_back(aDir);
     }
     std::vector<std::string> aRoots;
+    aRoots.reserve(rBaseDirectories.size());
     for (const std::string& rBase : rBaseDirectories)
         aRoots.push_back(rBase + '/' + rName);
     pTheme->scan(aRoots);

@@ -80,22 +80,22 @@ void MimeGlobs::addFile(const std::string& rContent, const std::unordered_set<st
     }
 }
 
-void MimeGlobs::addGlob(const std::string& rPattern, bool bCaseSensitive, Glob aGlob)
+void MimeGlobs::addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob)
 {
     if (!hasWildcard(rPattern)) {
         if (bCaseSensitive)
-            m_aLiteral[rPattern].push_back(aGlob);
+            m_aLiteral[rPattern].push_back(rGlob);
         else
-            m_aLiteralFolded[lower(rPattern)].push_back(aGlob);
+            m_aLiteralFolded[lower(rPattern)].push_back(rGlob);
     } else if (rPattern.front() == '*' && !hasWildcard(rPattern.substr(1))) {
         std::string aSuffix = rPattern.substr(1);
         if (bCaseSensitive)
-            m_aSuffix[aSuffix.size()][aSuffix].push_back(aGlob);
+            m_aSuffix[aSuffix.size()][aSuffix].push_back(rGlob);
         else
-            m_aSuffixFolded[aSuffix.size()][lower(aSuffix)].push_back(aGlob);
+            m_aSuffixFolded[aSuffix.size()][lower(aSuffix)].push_back(rGlob);
     } else {
         m_aGeneral.push_back(
-            Pattern { bCaseSensitive ? rPattern : lower(rPattern), bCaseSensitive, aGlob });
+            Pattern { bCaseSensitive ? rPattern : lower(rPattern), bCaseSensitive, rGlob });
     }
 }
 

@@ -39,7 +39,7 @@ private:
         Glob aGlob;
     };
 
-    void addGlob(const std::string& rPattern, bool bCaseSensitive, Glob aGlob);
+    void addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob);
     static const Glob* best(const Table& rTable, const std::string& rKey, const Glob* pSoFar);
     const Glob* matchSuffix(const std::string& rName, const std::string& rLower) const;
 

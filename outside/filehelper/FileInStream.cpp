@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace com::kel::vona::hierarchy {
@@ -16,7 +17,8 @@ constexpr std::size_t nBufferSize = 64 * 1024;
 
 [[noreturn]] void throwError(const char* pWhat, int nError)
 {
-    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + std::strerror(nError)));
+    throw io::IOException(
+        fromUtf8(std::string(pWhat) + ": " + std::generic_category().message(nError)));
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "filehelper/file_helper.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace com::kel::vona::hierarchy {
@@ -162,7 +162,8 @@ void FileOutStream::fail(int nError, const char* pWhat)
     m_nError = nError;
     m_eState = State::Failed;
     discardTemporary();
-    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + std::strerror(nError)));
+    throw io::IOException(
+        fromUtf8(std::string(pWhat) + ": " + std::generic_category().message(nError)));
 }
 
 void FileOutStream::writeBytes(const Sequence<Int8>& rData)

@@ -93,17 +93,15 @@ template <class S> S lastComponent(const S& rPath)
 
 template <class S> S parentPath(const S& rPath)
 {
-    const S aRoot(1, '/');
-    const S aHere(1, '.');
     const typename S::size_type nEnd = rPath.find_last_not_of('/');
     if (nEnd == S::npos)
-        return rPath.empty() ? aHere : aRoot;
+        return S(1, rPath.empty() ? '.' : '/');
     const typename S::size_type nSlash = rPath.rfind('/', nEnd);
     if (nSlash == S::npos)
-        return aHere;
+        return S(1, '.');
     const typename S::size_type nKeep = rPath.find_last_not_of('/', nSlash);
     if (nKeep == S::npos)
-        return aRoot;
+        return S(1, '/');
     return rPath.substr(0, nKeep + 1);
 }
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "Failure.hpp"
 #include "vona/Strings.hpp"
@@ -18,7 +18,8 @@ namespace {
 
 [[noreturn]] void throwIOError(const char* pWhat)
 {
-    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + std::strerror(errno)));
+    throw io::IOException(
+        fromUtf8(std::string(pWhat) + ": " + std::generic_category().message(errno)));
 }
 
 } // namespace
@@ -61,7 +62,7 @@ DescriptorInputStream::DescriptorInputStream(const std::string& rPath)
     : m_nDescriptor(rPath == "-" ? dup(STDIN_FILENO) : ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (m_nDescriptor < 0)
-        throw Failure(EXIT_NOT_DONE, rPath + ": " + std::strerror(errno));
+        throw Failure(EXIT_NOT_DONE, rPath + ": " + std::generic_category().message(errno));
     struct stat aStatus { };
     std::uint64_t nSize = fstat(m_nDescriptor, &aStatus) == 0 && S_ISREG(aStatus.st_mode)
         ? std::uint64_t(aStatus.st_size)
