@@ -1,6 +1,11 @@
 # Shared compile settings for every target of the project.
 add_library(vona_warnings INTERFACE)
 target_compile_options(vona_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# GCC 12 at -O2 reports -Wrestrict inside libstdc++'s own string assignment
+# (a known false positive of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(vona_warnings INTERFACE -Wno-restrict)
+endif()
 if(VONA_WERROR)
   target_compile_options(vona_warnings INTERFACE -Werror)
 endif()
