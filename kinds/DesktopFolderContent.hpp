@@ -83,9 +83,9 @@ private:
     void failTransfer(DesktopCommandTask* pTask);
 
     // The system error of the last failed creation on disk, for insert to report.
-    std::atomic<Int32> m_nCreateError{0};
+    std::atomic<Int32> m_nCreateError { 0 };
     // The error of the last reading of the directory, until one succeeds.
-    std::atomic<Int32> m_nReadError{0};
+    std::atomic<Int32> m_nReadError { 0 };
     // Its directory was read at least once: the change notifier keeps it in step.
     bool m_bListed = false;
 };

@@ -6,7 +6,8 @@ namespace com::kel::vona {
 
 struct Any::InterfaceHolder final : Any::Holder {
     InterfaceHolder(const Type& rType, lang::XInterface* pInterface)
-        : m_aType(rType), m_pInterface(pInterface)
+        : m_aType(rType)
+        , m_pInterface(pInterface)
     {
         if (m_pInterface)
             m_pInterface->acquire();
@@ -79,8 +80,8 @@ bool Any::operator==(const Any& rOther) const
 
 void throwAnyCastError(const Type& rWanted, const Type& rHeld)
 {
-    throw lang::IllegalArgumentException(fromAscii("expected a value of type " + rWanted.getName()
-                                                   + ", got " + rHeld.getName()));
+    throw lang::IllegalArgumentException(
+        fromAscii("expected a value of type " + rWanted.getName() + ", got " + rHeld.getName()));
 }
 
 } // namespace com::kel::vona

@@ -69,7 +69,7 @@ String fromUtf8(std::string_view aText)
             bValid = bValid && (nNext & 0xC0) == 0x80;
             nCode = (nCode << 6) | (nNext & 0x3F);
         }
-        static constexpr char32_t aMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        static constexpr char32_t aMinimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
         if (!bValid || nCode < aMinimum[nLength] || nCode > 0x10FFFF
             || (nCode >= 0xD800 && nCode < 0xE000)) {
             aResult.push_back(u'\xFFFD');

@@ -4,9 +4,17 @@
 
 namespace com::kel::vona {
 
-Type::Type() : m_eClass(TypeClass::VOID), m_aName("void") {}
+Type::Type()
+    : m_eClass(TypeClass::VOID)
+    , m_aName("void")
+{
+}
 
-Type::Type(TypeClass eClass, std::string aName) : m_eClass(eClass), m_aName(std::move(aName)) {}
+Type::Type(TypeClass eClass, std::string aName)
+    : m_eClass(eClass)
+    , m_aName(std::move(aName))
+{
+}
 
 String Type::getTypeName() const { return fromAscii(m_aName); }
 

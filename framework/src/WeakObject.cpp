@@ -18,12 +18,15 @@ constexpr Int32 DEAD_MARK = INT_MIN / 2;
 // The adapter outlives the object; the object detaches it in its destructor.
 class WeakAdapter final : public lang::XAdapter {
 public:
-    explicit WeakAdapter(WeakObject* pObject) : m_pObject(pObject) {}
+    explicit WeakAdapter(WeakObject* pObject)
+        : m_pObject(pObject)
+    {
+    }
 
     Any queryInterface(const Type& rType) override
     {
-        return queryInterfaces(rType, static_cast<lang::XAdapter*>(this),
-                               static_cast<lang::XInterface*>(this));
+        return queryInterfaces(
+            rType, static_cast<lang::XAdapter*>(this), static_cast<lang::XInterface*>(this));
     }
     void acquire() noexcept override { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
     void release() noexcept override
@@ -49,7 +52,7 @@ public:
 private:
     ~WeakAdapter() override = default;
 
-    std::atomic<Int32> m_nRefCount{0};
+    std::atomic<Int32> m_nRefCount { 0 };
     std::mutex m_aMutex;
     WeakObject* m_pObject;
 };
@@ -64,8 +67,8 @@ WeakObject::~WeakObject()
 
 Any WeakObject::queryInterface(const Type& rType)
 {
-    return queryInterfaces(rType, static_cast<lang::XInterface*>(this),
-                           static_cast<lang::XWeak*>(this));
+    return queryInterfaces(
+        rType, static_cast<lang::XInterface*>(this), static_cast<lang::XWeak*>(this));
 }
 
 void WeakObject::acquire() noexcept { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }

@@ -29,10 +29,14 @@ VONA_ENUM(Colour, test.Colour)
 
 class Both : public WeakObject, public XFirst, public XSecond {
 public:
-    explicit Both(std::atomic<int>* pLastReleases = nullptr) : m_pLastReleases(pLastReleases) {}
+    explicit Both(std::atomic<int>* pLastReleases = nullptr)
+        : m_pLastReleases(pLastReleases)
+    {
+    }
     Any queryInterface(const Type& rType) override
     {
-        Any aAnswer = queryInterfaces(rType, static_cast<XFirst*>(this), static_cast<XSecond*>(this));
+        Any aAnswer
+            = queryInterfaces(rType, static_cast<XFirst*>(this), static_cast<XSecond*>(this));
         return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
     }
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -67,13 +71,13 @@ TEST(AnyTest, RoundTripsEveryTypeClass)
     EXPECT_EQ(Any(getType<Int32>()).get<Type>(), getType<Int32>());
     EXPECT_EQ(Any(Colour::GREEN).get<Colour>(), Colour::GREEN);
     EXPECT_EQ(Any(Colour::GREEN).getValueTypeName(), u"test.Colour");
-    Record aRecord{u"n", 5};
+    Record aRecord { u"n", 5 };
     EXPECT_EQ(Any(aRecord).get<Record>().Value, 5);
     EXPECT_EQ(Any(aRecord).getValueTypeName(), u"test.Record");
-    EXPECT_EQ(Any(Sequence<String>{u"a", u"b"}).getValueTypeName(), u"[]string");
-    EXPECT_EQ(Any(Sequence<Any>{Any(Int32(1))}).getValueTypeName(), u"[]any");
+    EXPECT_EQ(Any(Sequence<String> { u"a", u"b" }).getValueTypeName(), u"[]string");
+    EXPECT_EQ(Any(Sequence<Any> { Any(Int32(1)) }).getValueTypeName(), u"[]any");
     EXPECT_EQ(Any(lang::IllegalArgumentException(u"bad")).getValueType().getTypeClass(),
-              TypeClass::EXCEPTION);
+        TypeClass::EXCEPTION);
 }
 
 TEST(AnyTest, WidensIntegersAndRefusesOtherTypes)
@@ -112,7 +116,7 @@ TEST(ReferenceTest, QueryAndIdentityOnAMultiplyDerivedObject)
 
 TEST(WeakObjectTest, WeakReferenceGoesEmptyWhenTheObjectDies)
 {
-    std::atomic<int> nLastReleases{0};
+    std::atomic<int> nLastReleases { 0 };
     Reference<XFirst> xFirst(new Both(&nLastReleases));
     WeakReference<XSecond> aWeak(xFirst);
     EXPECT_EQ(aWeak.get()->second(), 2);

@@ -20,7 +20,8 @@ struct PlainRegistry {
 class Registered : public WeakObject {
 public:
     Registered(PlainRegistry& rRegistry, std::atomic<int>& rLastReleases)
-        : m_rRegistry(rRegistry), m_rLastReleases(rLastReleases)
+        : m_rRegistry(rRegistry)
+        , m_rLastReleases(rLastReleases)
     {
         m_rRegistry.pEntry = this;
     }
@@ -49,12 +50,11 @@ TEST(WeakObjectConcurrencyTest, TryAcquireRefusesADyingObject)
     // gave keeps the object alive until it is released.
     for (int nRound = 0; nRound < 500; ++nRound) {
         PlainRegistry aRegistry;
-        std::atomic<int> nLastReleases{0};
+        std::atomic<int> nLastReleases { 0 };
         Reference<Registered> xOwner(new Registered(aRegistry, nLastReleases));
-        std::atomic<bool> bGo{false};
+        std::atomic<bool> bGo { false };
         std::thread aTaker([&] {
-            while (!bGo) {
-            }
+            while (!bGo) { }
             Reference<Registered> xTaken;
             {
                 std::lock_guard aGuard(aRegistry.aMutex);
@@ -77,7 +77,7 @@ TEST(WeakObjectConcurrencyTest, TwoLastReferencesDroppedTogetherRunTheHookOnce)
 {
     for (int nRound = 0; nRound < 500; ++nRound) {
         PlainRegistry aRegistry;
-        std::atomic<int> nLastReleases{0};
+        std::atomic<int> nLastReleases { 0 };
         Reference<Registered> xFirst(new Registered(aRegistry, nLastReleases));
         Reference<Registered> xSecond(xFirst);
         std::thread aOther([&] { xSecond.clear(); });

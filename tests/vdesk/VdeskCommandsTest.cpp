@@ -42,23 +42,23 @@ protected:
 
 TEST_F(VdeskCommandsTest, ListsAFolderInBothForms)
 {
-    VdeskResult aPlain = runVdesk({"ls", m_aDocs});
+    VdeskResult aPlain = runVdesk({ "ls", m_aDocs });
     ASSERT_EQ(aPlain.nExit, 0) << aPlain.aErr;
     auto aNames = linesOf(aPlain.aOut);
     std::sort(aNames.begin(), aNames.end());
-    EXPECT_EQ(aNames, (std::vector<std::string>{".hidden", "a.txt", "sub"}));
+    EXPECT_EQ(aNames, (std::vector<std::string> { ".hidden", "a.txt", "sub" }));
 
-    VdeskResult aFolders = runVdesk({"ls", "--folders", m_aDocs});
-    EXPECT_EQ(linesOf(aFolders.aOut), std::vector<std::string>{"sub"});
+    VdeskResult aFolders = runVdesk({ "ls", "--folders", m_aDocs });
+    EXPECT_EQ(linesOf(aFolders.aOut), std::vector<std::string> { "sub" });
 
-    VdeskResult aJson = runVdesk({"--json", "ls", "-l", m_aDocs});
+    VdeskResult aJson = runVdesk({ "--json", "ls", "-l", m_aDocs });
     ASSERT_EQ(aJson.nExit, 0) << aJson.aErr;
     EXPECT_TRUE(hasLine(aJson, "{\"kind\":\"entry\",\"url\":\"file://" + m_aDocs + "/a.txt\""));
     EXPECT_TRUE(hasLine(aJson, "\"hidden\":true"));
     EXPECT_TRUE(hasLine(aJson, "\"folder\":true"));
     EXPECT_EQ(linesOf(aJson.aOut).back(), "{\"kind\":\"task\",\"status\":\"DONE\"}");
 
-    VdeskResult aLong = runVdesk({"ls", "-l", m_aDocs});
+    VdeskResult aLong = runVdesk({ "ls", "-l", m_aDocs });
     EXPECT_TRUE(hasLine(aLong, "folder"));
     EXPECT_TRUE(hasLine(aLong, "text/plain"));
 }
@@ -67,7 +67,7 @@ TEST_F(VdeskCommandsTest, RelativeTargetsAreTakenFromTheWorkingDirectory)
 {
     fs::path aOld = fs::current_path();
     fs::current_path(m_aDocs);
-    VdeskResult aResult = runVdesk({"--json", "get", "sub/../a.txt", "Title"});
+    VdeskResult aResult = runVdesk({ "--json", "get", "sub/../a.txt", "Title" });
     fs::current_path(aOld);
     ASSERT_EQ(aResult.nExit, 0) << aResult.aErr;
     EXPECT_TRUE(hasLine(aResult, "\"url\":\"file://" + m_aDocs + "/a.txt\""));
@@ -76,51 +76,52 @@ TEST_F(VdeskCommandsTest, RelativeTargetsAreTakenFromTheWorkingDirectory)
 
 TEST_F(VdeskCommandsTest, InfoGetAndSet)
 {
-    VdeskResult aInfo = runVdesk({"info", m_aDocs + "/a.txt"});
+    VdeskResult aInfo = runVdesk({ "info", m_aDocs + "/a.txt" });
     ASSERT_EQ(aInfo.nExit, 0) << aInfo.aErr;
     EXPECT_TRUE(hasLine(aInfo, "IsDocument = yes"));
     EXPECT_TRUE(hasLine(aInfo, "commands: "));
 
-    VdeskResult aUnknown = runVdesk({"--json", "get", m_aDocs + "/a.txt", "NoSuchThing"});
+    VdeskResult aUnknown = runVdesk({ "--json", "get", m_aDocs + "/a.txt", "NoSuchThing" });
     EXPECT_EQ(aUnknown.nExit, 1);
     EXPECT_TRUE(hasLine(aUnknown, "\"state\":\"INVALID_NAME\""));
 
-    VdeskResult aRename = runVdesk({"rename", m_aDocs + "/a.txt", "renamed.txt"});
+    VdeskResult aRename = runVdesk({ "rename", m_aDocs + "/a.txt", "renamed.txt" });
     EXPECT_EQ(aRename.nExit, 0) << aRename.aErr;
     EXPECT_TRUE(fs::exists(m_aDocs + "/renamed.txt"));
     EXPECT_FALSE(fs::exists(m_aDocs + "/a.txt"));
 
-    VdeskResult aWrongType = runVdesk({"set", m_aDocs + "/renamed.txt", "IsFolder=yes"});
+    VdeskResult aWrongType = runVdesk({ "set", m_aDocs + "/renamed.txt", "IsFolder=yes" });
     EXPECT_NE(aWrongType.nExit, 0);
 }
 
 TEST_F(VdeskCommandsTest, CatAndPutThroughTheProvider)
 {
-    VdeskResult aCat = runVdesk({"cat", m_aDocs + "/a.txt"});
+    VdeskResult aCat = runVdesk({ "cat", m_aDocs + "/a.txt" });
     ASSERT_EQ(aCat.nExit, 0) << aCat.aErr;
     EXPECT_EQ(aCat.aOut, "alpha\n");
 
     std::string aLarge(3 * 1024 * 1024 + 17, 'x');
-    VdeskResult aPutNew = runVdesk({"put", m_aDocs + "/new.bin", "-"}, aLarge);
+    VdeskResult aPutNew = runVdesk({ "put", m_aDocs + "/new.bin", "-" }, aLarge);
     ASSERT_EQ(aPutNew.nExit, 0) << aPutNew.aErr;
     EXPECT_EQ(m_aTree.readFile("home/docs/new.bin"), aLarge);
 
-    VdeskResult aOverwrite = runVdesk({"put", m_aDocs + "/a.txt"}, "changed");
+    VdeskResult aOverwrite = runVdesk({ "put", m_aDocs + "/a.txt" }, "changed");
     ASSERT_EQ(aOverwrite.nExit, 0) << aOverwrite.aErr;
     EXPECT_EQ(m_aTree.readFile("home/docs/a.txt"), "changed");
 }
 
 TEST_F(VdeskCommandsTest, MakeFolderMoveAndRemove)
 {
-    ASSERT_EQ(runVdesk({"mkdir", m_aDocs + "/made"}).nExit, 0);
+    ASSERT_EQ(runVdesk({ "mkdir", m_aDocs + "/made" }).nExit, 0);
     EXPECT_TRUE(fs::is_directory(m_aDocs + "/made"));
-    EXPECT_EQ(runVdesk({"mkdir", m_aDocs + "/made"}).nExit, 1);
+    EXPECT_EQ(runVdesk({ "mkdir", m_aDocs + "/made" }).nExit, 1);
 
-    VdeskResult aMove = runVdesk({"mv", m_aDocs + "/a.txt", m_aDocs + "/made", "--name", "moved.txt"});
+    VdeskResult aMove
+        = runVdesk({ "mv", m_aDocs + "/a.txt", m_aDocs + "/made", "--name", "moved.txt" });
     ASSERT_EQ(aMove.nExit, 0) << aMove.aErr;
     EXPECT_EQ(m_aTree.readFile("home/docs/made/moved.txt"), "alpha\n");
 
-    VdeskResult aGone = runVdesk({"rm", m_aDocs + "/sub"});
+    VdeskResult aGone = runVdesk({ "rm", m_aDocs + "/sub" });
     ASSERT_EQ(aGone.nExit, 0) << aGone.aErr;
     EXPECT_FALSE(fs::exists(m_aDocs + "/sub"));
 }
@@ -128,36 +129,37 @@ TEST_F(VdeskCommandsTest, MakeFolderMoveAndRemove)
 TEST_F(VdeskCommandsTest, TrashAndRestore)
 {
     std::string aFile = m_aDocs + "/a.txt";
-    VdeskResult aTrash = runVdesk({"rm", "--trash", aFile});
+    VdeskResult aTrash = runVdesk({ "rm", "--trash", aFile });
     ASSERT_EQ(aTrash.nExit, 0) << aTrash.aErr;
     EXPECT_FALSE(fs::exists(aFile));
 
-    VdeskResult aList = runVdesk({"--json", "trash"});
+    VdeskResult aList = runVdesk({ "--json", "trash" });
     ASSERT_EQ(aList.nExit, 0) << aList.aErr;
     EXPECT_TRUE(hasLine(aList, "\"original\":\"file://" + aFile + "\""));
 
-    VdeskResult aRestore = runVdesk({"restore", aFile});
+    VdeskResult aRestore = runVdesk({ "restore", aFile });
     ASSERT_EQ(aRestore.nExit, 0) << aRestore.aErr;
     EXPECT_EQ(m_aTree.readFile("home/docs/a.txt"), "alpha\n");
-    EXPECT_EQ(runVdesk({"restore", aFile}).nExit, 1);
+    EXPECT_EQ(runVdesk({ "restore", aFile }).nExit, 1);
 }
 
 TEST_F(VdeskCommandsTest, SearchFindsMatchesBelowTheFolder)
 {
-    VdeskResult aDeep = runVdesk({"search", m_aDocs, "--deep", "Title~.txt", "IsDocument"});
+    VdeskResult aDeep = runVdesk({ "search", m_aDocs, "--deep", "Title~.txt", "IsDocument" });
     ASSERT_EQ(aDeep.nExit, 0) << aDeep.aErr;
     auto aFound = linesOf(aDeep.aOut);
     std::sort(aFound.begin(), aFound.end());
-    EXPECT_EQ(aFound, (std::vector<std::string>{"file://" + m_aDocs + "/a.txt",
-                                                "file://" + m_aDocs + "/sub/b.txt"}));
+    EXPECT_EQ(aFound,
+        (std::vector<std::string> {
+            "file://" + m_aDocs + "/a.txt", "file://" + m_aDocs + "/sub/b.txt" }));
 
-    VdeskResult aShallow = runVdesk({"search", m_aDocs, "--one-level", "-i", "Title=A.TXT"});
-    EXPECT_EQ(linesOf(aShallow.aOut), std::vector<std::string>{"file://" + m_aDocs + "/a.txt"});
+    VdeskResult aShallow = runVdesk({ "search", m_aDocs, "--one-level", "-i", "Title=A.TXT" });
+    EXPECT_EQ(linesOf(aShallow.aOut), std::vector<std::string> { "file://" + m_aDocs + "/a.txt" });
 }
 
 TEST_F(VdeskCommandsTest, TreeShowsRootHomeAndDesktopItems)
 {
-    VdeskResult aTree = runVdesk({"--json", "tree"});
+    VdeskResult aTree = runVdesk({ "--json", "tree" });
     ASSERT_EQ(aTree.nExit, 0) << aTree.aErr;
     EXPECT_TRUE(hasLine(aTree, "\"url\":\"file:///\""));
     EXPECT_TRUE(hasLine(aTree, "\"url\":\"file://" + m_aTree.home() + "\""));
@@ -167,13 +169,13 @@ TEST_F(VdeskCommandsTest, TreeShowsRootHomeAndDesktopItems)
 TEST_F(VdeskCommandsTest, LinksAreShownAndRepointed)
 {
     fs::create_symlink(m_aDocs + "/a.txt", m_aDocs + "/link");
-    VdeskResult aLong = runVdesk({"ls", "-l", m_aDocs});
+    VdeskResult aLong = runVdesk({ "ls", "-l", m_aDocs });
     EXPECT_TRUE(hasLine(aLong, "link -> file://" + m_aDocs + "/a.txt")) << aLong.aOut;
 
-    VdeskResult aRelink = runVdesk({"relink", m_aDocs + "/link", m_aDocs + "/sub"});
+    VdeskResult aRelink = runVdesk({ "relink", m_aDocs + "/link", m_aDocs + "/sub" });
     ASSERT_EQ(aRelink.nExit, 0) << aRelink.aErr;
     EXPECT_EQ(fs::read_symlink(m_aDocs + "/link"), fs::path(m_aDocs + "/sub"));
-    VdeskResult aGet = runVdesk({"--json", "get", m_aDocs + "/link", "targetURL", "IsFolder"});
+    VdeskResult aGet = runVdesk({ "--json", "get", m_aDocs + "/link", "targetURL", "IsFolder" });
     EXPECT_TRUE(hasLine(aGet, "\"value\":\"file://" + m_aDocs + "/sub\""));
 }
 
@@ -185,26 +187,27 @@ TEST_F(VdeskCommandsTest, EveryCommandSpeaksJson)
     };
     const std::string aFile = m_aDocs + "/a.txt";
     const Case aCases[] = {
-        {{"tree", "--depth", "2"}, "\"kind\":\"entry\""},
-        {{"ls", m_aDocs}, "\"kind\":\"entry\""},
-        {{"info", aFile}, "\"kind\":\"command\""},
-        {{"get", aFile, "IsHidden"}, "\"kind\":\"property\""},
-        {{"set", aFile, "Title=b.txt"}, "\"kind\":\"property\""},
-        {{"put", m_aDocs + "/c.txt", "-"}, "\"kind\":\"task\""},
-        {{"mkdir", m_aDocs + "/d"}, "\"kind\":\"task\""},
-        {{"mv", m_aDocs + "/c.txt", m_aDocs + "/d"}, "\"kind\":\"task\""},
-        {{"search", m_aDocs, "IsFolder"}, "\"kind\":\"task\""},
-        {{"rm", "--trash", m_aDocs + "/d/c.txt"}, "\"kind\":\"task\""},
-        {{"trash"}, "\"kind\":\"trashed\""},
-        {{"restore", m_aDocs + "/d/c.txt"}, "\"kind\":\"task\""},
-        {{"rm", m_aDocs + "/d"}, "\"kind\":\"task\""},
-        {{"ls", m_aDocs + "/none"}, "\"kind\":\"error\""},
+        { { "tree", "--depth", "2" }, "\"kind\":\"entry\"" },
+        { { "ls", m_aDocs }, "\"kind\":\"entry\"" },
+        { { "info", aFile }, "\"kind\":\"command\"" },
+        { { "get", aFile, "IsHidden" }, "\"kind\":\"property\"" },
+        { { "set", aFile, "Title=b.txt" }, "\"kind\":\"property\"" },
+        { { "put", m_aDocs + "/c.txt", "-" }, "\"kind\":\"task\"" },
+        { { "mkdir", m_aDocs + "/d" }, "\"kind\":\"task\"" },
+        { { "mv", m_aDocs + "/c.txt", m_aDocs + "/d" }, "\"kind\":\"task\"" },
+        { { "search", m_aDocs, "IsFolder" }, "\"kind\":\"task\"" },
+        { { "rm", "--trash", m_aDocs + "/d/c.txt" }, "\"kind\":\"task\"" },
+        { { "trash" }, "\"kind\":\"trashed\"" },
+        { { "restore", m_aDocs + "/d/c.txt" }, "\"kind\":\"task\"" },
+        { { "rm", m_aDocs + "/d" }, "\"kind\":\"task\"" },
+        { { "ls", m_aDocs + "/none" }, "\"kind\":\"error\"" },
     };
     for (const auto& rCase : aCases) {
-        std::vector<std::string> aArguments{"--json"};
+        std::vector<std::string> aArguments { "--json" };
         aArguments.insert(aArguments.end(), rCase.aArguments.begin(), rCase.aArguments.end());
         VdeskResult aResult = runVdesk(aArguments, "data");
-        EXPECT_TRUE(hasLine(aResult, rCase.aKind)) << rCase.aArguments[0] << ": " << aResult.aOut << aResult.aErr;
+        EXPECT_TRUE(hasLine(aResult, rCase.aKind))
+            << rCase.aArguments[0] << ": " << aResult.aOut << aResult.aErr;
         for (const auto& rLine : linesOf(aResult.aOut))
             EXPECT_EQ(rLine.rfind("{\"kind\":\"", 0), 0u) << rLine;
     }
@@ -217,13 +220,13 @@ TEST_F(VdeskCommandsTest, FailuresAreOneLineWithTheRightExitCode)
         int nExit;
     };
     const Case aCases[] = {
-        {{"ls", m_aDocs + "/missing"}, 1},
-        {{"cat", m_aDocs + "/missing"}, 1},
-        {{"frobnicate"}, 2},
-        {{"ls"}, 2},
-        {{"ls", m_aDocs, "--no-such-option"}, 2},
-        {{"--answer", "maybe", "ls", m_aDocs}, 2},
-        {{"tree", "--depth", "x"}, 2},
+        { { "ls", m_aDocs + "/missing" }, 1 },
+        { { "cat", m_aDocs + "/missing" }, 1 },
+        { { "frobnicate" }, 2 },
+        { { "ls" }, 2 },
+        { { "ls", m_aDocs, "--no-such-option" }, 2 },
+        { { "--answer", "maybe", "ls", m_aDocs }, 2 },
+        { { "tree", "--depth", "x" }, 2 },
     };
     for (const auto& rCase : aCases) {
         VdeskResult aResult = runVdesk(rCase.aArguments);
@@ -232,14 +235,14 @@ TEST_F(VdeskCommandsTest, FailuresAreOneLineWithTheRightExitCode)
         ASSERT_EQ(aErrors.size(), 1u) << aResult.aErr;
         EXPECT_EQ(aErrors[0].rfind("vdesk: ", 0), 0u) << aErrors[0];
     }
-    EXPECT_EQ(runVdesk({"--help"}).nExit, 0);
-    EXPECT_EQ(runVdesk({"ls", "--help"}).nExit, 0);
+    EXPECT_EQ(runVdesk({ "--help" }).nExit, 0);
+    EXPECT_EQ(runVdesk({ "ls", "--help" }).nExit, 0);
 }
 
 TEST_F(VdeskCommandsTest, ExistingTargetOfAMoveGoesThroughTheInteraction)
 {
     m_aTree.writeFile("home/docs/sub/a.txt", "other");
-    VdeskResult aResult = runVdesk({"--json", "mv", m_aDocs + "/a.txt", m_aDocs + "/sub"});
+    VdeskResult aResult = runVdesk({ "--json", "mv", m_aDocs + "/a.txt", m_aDocs + "/sub" });
     EXPECT_EQ(aResult.nExit, 1);
     EXPECT_TRUE(hasLine(aResult, "{\"kind\":\"interaction\""));
     EXPECT_TRUE(hasLine(aResult, "\"answer\":\"abort\""));

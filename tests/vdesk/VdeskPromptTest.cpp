@@ -17,13 +17,13 @@ namespace {
 // Runs the client on a terminal of its own; whenever its output ends with the
 // prompt text, types the answer. Returns everything it showed and its exit code.
 std::string runOnTerminal(const std::vector<std::string>& rArguments, const std::string& rPrompt,
-                          const std::string& rAnswer, int& rExit)
+    const std::string& rAnswer, int& rExit)
 {
     int nTerminal = -1;
     pid_t nChild = forkpty(&nTerminal, nullptr, nullptr, nullptr);
     if (nChild == 0) {
         std::string aProgram = VONA_TEST_BINDIR "/vdesk";
-        std::vector<char*> aArgv{aProgram.data()};
+        std::vector<char*> aArgv { aProgram.data() };
         for (const auto& rArgument : rArguments)
             aArgv.push_back(const_cast<char*>(rArgument.c_str()));
         aArgv.push_back(nullptr);
@@ -60,8 +60,10 @@ TEST(VdeskPromptTest, AsksOnATerminalWithTheOfferedAnswersOnly)
     aTree.writeFile("home/docs/a.txt", "mine");
     aTree.writeFile("home/docs/sub/a.txt", "theirs");
     int nExit = -1;
-    std::string aShown = runOnTerminal({"mv", aDocs + "/a.txt", aDocs + "/sub"}, "? ", "a", nExit);
-    EXPECT_NE(aShown.find("cannot move " + aDocs + "/a.txt into " + aDocs + "/sub"), std::string::npos)
+    std::string aShown
+        = runOnTerminal({ "mv", aDocs + "/a.txt", aDocs + "/sub" }, "? ", "a", nExit);
+    EXPECT_NE(
+        aShown.find("cannot move " + aDocs + "/a.txt into " + aDocs + "/sub"), std::string::npos)
         << aShown;
     EXPECT_NE(aShown.find("[a]bort? "), std::string::npos) << aShown;
     EXPECT_EQ(aShown.find("[r]etry"), std::string::npos) << aShown;

@@ -13,7 +13,7 @@ TEST(VdeskWatchTest, ReportsAFileCreatedAndOneRemoved)
     TempTree aTree;
     std::string aFolder = aTree.makeDir("home/watched");
     aTree.writeFile("home/watched/old.txt", "old");
-    VdeskProcess aWatcher({"--json", "--interval", "1", "watch", aFolder, "--for", "5"});
+    VdeskProcess aWatcher({ "--json", "--interval", "1", "watch", aFolder, "--for", "5" });
     // Changes count only once the watcher knows the folder's children.
     ASSERT_TRUE(aWatcher.waitForOutput("\"kind\":\"watching\""));
     aTree.writeFile("home/watched/new.txt", "new");
@@ -23,7 +23,8 @@ TEST(VdeskWatchTest, ReportsAFileCreatedAndOneRemoved)
     bool bInserted = false;
     bool bRemoved = false;
     for (const auto& rLine : linesOf(aResult.aOut)) {
-        auto contains = [&](const std::string& rText) { return rLine.find(rText) != std::string::npos; };
+        auto contains
+            = [&](const std::string& rText) { return rLine.find(rText) != std::string::npos; };
         bInserted = bInserted || (contains("\"action\":\"inserted\"") && contains("/new.txt"));
         bRemoved = bRemoved || (contains("\"action\":\"removed\"") && contains("/old.txt"));
     }

@@ -12,20 +12,17 @@ namespace com::kel::vona {
 namespace lang {
 class XInterface;
 }
-template <class T>
-class Reference;
+template <class T> class Reference;
 
 // Tag for constructing a reference by querying for its interface:
 // Reference<XContent> xContent(xSomething, vona::Query);
 struct QueryTag {
     explicit QueryTag() = default;
 };
-inline constexpr QueryTag Query{};
+inline constexpr QueryTag Query {};
 
-template <class T>
-inline constexpr bool isReference_ = false;
-template <class T>
-inline constexpr bool isReference_<Reference<T>> = true;
+template <class T> inline constexpr bool isReference_ = false;
+template <class T> inline constexpr bool isReference_<Reference<T>> = true;
 
 [[noreturn]] void throwAnyCastError(const Type& rWanted, const Type& rHeld);
 
@@ -36,14 +33,20 @@ class Any {
 public:
     Any() noexcept = default;
     template <class T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, Any> && !isReference_<std::remove_cvref_t<T>>
-                 && !std::is_array_v<std::remove_reference_t<T>>)
-    Any(const T& rValue) : m_pHolder(std::make_shared<ValueHolder<T>>(rValue))
+    requires(
+        !std::is_same_v<std::remove_cvref_t<T>,
+            Any> && !isReference_<std::remove_cvref_t<T>> && !std::is_array_v<std::remove_reference_t<T>>)
+        Any(const T& rValue)
+        : m_pHolder(std::make_shared<ValueHolder<T>>(rValue))
     {
     }
-    Any(const char16_t* pText) : Any(String(pText)) {}
+    Any(const char16_t* pText)
+        : Any(String(pText))
+    {
+    }
     template <class T>
-    Any(const Reference<T>& rReference) : Any(getType<T>(), rReference.get())
+    Any(const Reference<T>& rReference)
+        : Any(getType<T>(), rReference.get())
     {
     }
 
@@ -54,18 +57,15 @@ public:
 
     // Exact type, except that integers widen (byte to short to long to hyper,
     // any of them to double) and interfaces are queried.
-    template <class T>
-    bool get(T& rValue) const;
-    template <class T>
-    T get() const
+    template <class T> bool get(T& rValue) const;
+    template <class T> T get() const
     {
-        T aValue{};
+        T aValue {};
         if (!get(aValue))
             throwAnyCastError(getType<T>(), getValueType());
         return aValue;
     }
-    template <class T>
-    bool has() const
+    template <class T> bool has() const
     {
         if constexpr (isReference_<T>) {
             T aProbe;
@@ -89,9 +89,11 @@ private:
         virtual const void* data() const = 0;
         virtual bool equals(const Holder& rOther) const = 0;
     };
-    template <class T>
-    struct ValueHolder final : Holder {
-        explicit ValueHolder(const T& rValue) : m_aValue(rValue) {}
+    template <class T> struct ValueHolder final : Holder {
+        explicit ValueHolder(const T& rValue)
+            : m_aValue(rValue)
+        {
+        }
         const Type& type() const override { return getType<T>(); }
         const void* data() const override { return &m_aValue; }
         bool equals(const Holder& rOther) const override
@@ -111,8 +113,7 @@ private:
     std::shared_ptr<const Holder> m_pHolder;
 };
 
-template <>
-struct TypeOf<Any> {
+template <> struct TypeOf<Any> {
     static const Type& get()
     {
         static const Type aType(TypeClass::ANY, "any");
@@ -120,8 +121,7 @@ struct TypeOf<Any> {
     }
 };
 
-template <class T>
-bool Any::get(T& rValue) const
+template <class T> bool Any::get(T& rValue) const
 {
     if constexpr (isReference_<T>) {
         if (getValueTypeClass() != TypeClass::INTERFACE)
@@ -143,8 +143,9 @@ bool Any::get(T& rValue) const
             rValue = *static_cast<const T*>(m_pHolder->data());
             return true;
         }
-        if constexpr (std::is_same_v<T, Int16> || std::is_same_v<T, Int32>
-                      || std::is_same_v<T, Int64> || std::is_same_v<T, double>) {
+        if constexpr (
+            std::is_same_v<T,
+                Int16> || std::is_same_v<T, Int32> || std::is_same_v<T, Int64> || std::is_same_v<T, double>) {
             Int64 nValue = 0;
             if (getInteger(nValue) && getType<T>().getTypeClass() > getValueTypeClass()) {
                 rValue = T(nValue);

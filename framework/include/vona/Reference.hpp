@@ -10,31 +10,40 @@ namespace com::kel::vona {
 struct NoAcquireTag {
     explicit NoAcquireTag() = default;
 };
-inline constexpr NoAcquireTag NoAcquire{};
+inline constexpr NoAcquireTag NoAcquire {};
 
 // A counted reference to an interface (or to an implementation object).
-template <class T>
-class Reference {
+template <class T> class Reference {
 public:
     Reference() noexcept = default;
-    Reference(std::nullptr_t) noexcept {}
-    Reference(T* pInterface) noexcept : m_pInterface(pInterface)
+    Reference(std::nullptr_t) noexcept { }
+    Reference(T* pInterface) noexcept
+        : m_pInterface(pInterface)
     {
         if (m_pInterface)
             m_pInterface->acquire();
     }
-    Reference(T* pInterface, NoAcquireTag) noexcept : m_pInterface(pInterface) {}
-    Reference(const Reference& rOther) noexcept : Reference(rOther.m_pInterface) {}
-    Reference(Reference&& rOther) noexcept : m_pInterface(std::exchange(rOther.m_pInterface, nullptr)) {}
+    Reference(T* pInterface, NoAcquireTag) noexcept
+        : m_pInterface(pInterface)
+    {
+    }
+    Reference(const Reference& rOther) noexcept
+        : Reference(rOther.m_pInterface)
+    {
+    }
+    Reference(Reference&& rOther) noexcept
+        : m_pInterface(std::exchange(rOther.m_pInterface, nullptr))
+    {
+    }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Reference(const Reference<U>& rOther) noexcept : Reference(static_cast<T*>(rOther.get()))
+    requires std::is_convertible_v<U*, T*> Reference(const Reference<U>& rOther)
+    noexcept
+        : Reference(static_cast<T*>(rOther.get()))
     {
     }
 
     // Query construction: empty when the object does not offer T.
-    template <class U>
-    Reference(const Reference<U>& rOther, QueryTag)
+    template <class U> Reference(const Reference<U>& rOther, QueryTag)
     {
         if (rOther.is())
             adopt(rOther->queryInterface(getType<T>()));
@@ -95,22 +104,19 @@ private:
     T* m_pInterface = nullptr;
 };
 
-template <class T>
-struct TypeOf<Reference<T>> {
+template <class T> struct TypeOf<Reference<T>> {
     static const Type& get() { return TypeOf<T>::get(); }
 };
 
 // The object's identity: its XInterface, not acquired (valid while the
 // reference holds the object); null for an empty reference.
-template <class T>
-lang::XInterface* identityOf(const Reference<T>& rReference)
+template <class T> lang::XInterface* identityOf(const Reference<T>& rReference)
 {
     return Reference<lang::XInterface>(rReference, Query).get();
 }
 
 // Two references are equal when they reach the same object.
-template <class T, class U>
-bool operator==(const Reference<T>& rFirst, const Reference<U>& rSecond)
+template <class T, class U> bool operator==(const Reference<T>& rFirst, const Reference<U>& rSecond)
 {
     if (static_cast<const void*>(rFirst.get()) == static_cast<const void*>(rSecond.get()))
         return true;

@@ -13,8 +13,7 @@ namespace com::kel::vona {
 // A sequence shares its elements between copies and copies them on the first
 // write, so that large byte blocks pass from stream to pump to client without
 // being copied.
-template <class T>
-class Sequence {
+template <class T> class Sequence {
     static_assert(!std::is_same_v<T, bool>, "use Sequence<Int8> for flags");
 
 public:
@@ -36,8 +35,8 @@ public:
     {
     }
     explicit Sequence(std::vector<T> aElements)
-        : m_pData(aElements.empty() ? nullptr
-                                    : std::make_shared<std::vector<T>>(std::move(aElements)))
+        : m_pData(
+            aElements.empty() ? nullptr : std::make_shared<std::vector<T>>(std::move(aElements)))
     {
     }
 
@@ -98,8 +97,7 @@ private:
     std::shared_ptr<std::vector<T>> m_pData;
 };
 
-template <class T>
-struct TypeOf<Sequence<T>> {
+template <class T> struct TypeOf<Sequence<T>> {
     static const Type& get()
     {
         static const Type aType(TypeClass::SEQUENCE, "[]" + TypeOf<T>::get().getName());

@@ -50,8 +50,7 @@ private:
 // theirs with a static_type() member (VONA_STRUCT and friends); enums with an
 // ADL-found vonaTypeOf overload (VONA_ENUM); the rest are specialised here
 // and in the headers of Any, Sequence and Reference.
-template <class T>
-struct TypeOf {
+template <class T> struct TypeOf {
     static const Type& get()
     {
         if constexpr (requires { T::static_type(); })
@@ -62,8 +61,7 @@ struct TypeOf {
 };
 
 #define VONA_SIMPLE_TYPE_(CppType, Class, Name)                                                    \
-    template <>                                                                                    \
-    struct TypeOf<CppType> {                                                                       \
+    template <> struct TypeOf<CppType> {                                                           \
         static const Type& get()                                                                   \
         {                                                                                          \
             static const Type aType(TypeClass::Class, Name);                                       \
@@ -81,11 +79,7 @@ VONA_SIMPLE_TYPE_(String, STRING, "string")
 VONA_SIMPLE_TYPE_(Type, TYPE, "type")
 #undef VONA_SIMPLE_TYPE_
 
-template <class T>
-const Type& getType()
-{
-    return TypeOf<std::remove_cvref_t<T>>::get();
-}
+template <class T> const Type& getType() { return TypeOf<std::remove_cvref_t<T>>::get(); }
 
 } // namespace com::kel::vona
 
@@ -103,7 +97,8 @@ public:                                                                         
 #define VONA_STRUCT(Name) VONA_DECLARE_TYPE_(STRUCT, Name)
 // Inside an exception class: VONA_EXCEPTION(com.kel.vona.lang.RuntimeException)
 #define VONA_EXCEPTION(Name) VONA_DECLARE_TYPE_(EXCEPTION, Name)
-// After an enum, in the enum's namespace: VONA_ENUM(ContentTaskStatus, com.kel.vona.ucb.ContentTaskStatus)
+// After an enum, in the enum's namespace: VONA_ENUM(ContentTaskStatus,
+// com.kel.vona.ucb.ContentTaskStatus)
 #define VONA_ENUM(Enum, Name)                                                                      \
     inline const ::com::kel::vona::Type& vonaTypeOf(const Enum*)                                   \
     {                                                                                              \

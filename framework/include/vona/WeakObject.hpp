@@ -34,11 +34,11 @@ protected:
 
     // Runs exactly once, when the last reference is about to go. The object is
     // still whole; references taken here keep it alive afterwards.
-    virtual void onLastRelease() {}
+    virtual void onLastRelease() { }
 
 private:
-    std::atomic<Int32> m_nRefCount{0};
-    std::atomic<WeakAdapter*> m_pAdapter{nullptr};
+    std::atomic<Int32> m_nRefCount { 0 };
+    std::atomic<WeakAdapter*> m_pAdapter { nullptr };
 };
 
 // Classes that add interfaces to WeakObject forward the counting to it:
@@ -48,12 +48,10 @@ private:
     void release() noexcept override { Base::release(); }
 
 // A reference that does not keep its object alive.
-template <class T>
-class WeakReference {
+template <class T> class WeakReference {
 public:
     WeakReference() = default;
-    template <class U>
-    WeakReference(const Reference<U>& rObject)
+    template <class U> WeakReference(const Reference<U>& rObject)
     {
         Reference<lang::XWeak> xWeak(rObject, Query);
         if (xWeak.is())

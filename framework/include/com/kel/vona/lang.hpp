@@ -37,7 +37,9 @@ class Exception : public std::exception {
     VONA_EXCEPTION(com.kel.vona.lang.Exception)
     Exception() = default;
     explicit Exception(String aMessage, Reference<XInterface> xContext = {})
-        : Message(std::move(aMessage)), Context(std::move(xContext)), m_aWhat(toUtf8(Message))
+        : Message(std::move(aMessage))
+        , Context(std::move(xContext))
+        , m_aWhat(toUtf8(Message))
     {
     }
     const char* what() const noexcept override { return m_aWhat.c_str(); }
@@ -93,8 +95,8 @@ class XInitialization : public XInterface {
 class XMultiServiceFactory : public XInterface {
     VONA_INTERFACE(com.kel.vona.lang.XMultiServiceFactory)
     virtual Reference<XInterface> createInstance(const String& rServiceName) = 0;
-    virtual Reference<XInterface> createInstanceWithArguments(const String& rServiceName,
-                                                              const Sequence<Any>& rArguments)
+    virtual Reference<XInterface> createInstanceWithArguments(
+        const String& rServiceName, const Sequence<Any>& rArguments)
         = 0;
     virtual Sequence<String> getAvailableServiceNames() = 0;
 };
@@ -109,8 +111,7 @@ class XSingleServiceFactory : public XInterface {
 
 namespace com::kel::vona {
 
-template <class T>
-Reference<T>::Reference(lang::XInterface* pInterface, QueryTag)
+template <class T> Reference<T>::Reference(lang::XInterface* pInterface, QueryTag)
 {
     if (pInterface)
         adopt(pInterface->queryInterface(getType<T>()));
@@ -118,14 +119,13 @@ Reference<T>::Reference(lang::XInterface* pInterface, QueryTag)
 
 // Answers a query with the first of the given interfaces whose type is asked
 // for: queryInterfaces(rType, static_cast<XA*>(this), static_cast<XB*>(this)).
-template <class... Interfaces>
-Any queryInterfaces(const Type& rType, Interfaces*... pInterfaces)
+template <class... Interfaces> Any queryInterfaces(const Type& rType, Interfaces*... pInterfaces)
 {
     Any aAnswer;
     (void)((rType == getType<Interfaces>()
-                ? (aAnswer = Any(Reference<Interfaces>(pInterfaces)), true)
-                : false)
-           || ...);
+                   ? (aAnswer = Any(Reference<Interfaces>(pInterfaces)), true)
+                   : false)
+        || ...);
     return aAnswer;
 }
 
