@@ -138,6 +138,14 @@ public:
 
     long operations() const { return m_nOperations; }
 
+    // A folder keeps its children and each child its folder until the folder
+    // is closed: a client closes what it opened when it is done with it.
+    void closeFolders()
+    {
+        for (const std::string& rFolder : { m_aFolder, m_aFolder + "/sub" })
+            command(rFolder, u"close", Any());
+    }
+
 private:
     Reference<ucb::XContent> content(const std::string& rPath)
     {
@@ -303,8 +311,10 @@ TEST(StressConcurrencyTest, ManyClientsAndAnotherProcessLoseNothing)
             aThreads.emplace_back([&rWorker, aEnd] { rWorker.run(aEnd); });
         for (std::thread& rThread : aThreads)
             rThread.join();
-        for (const Worker& rWorker : aWorkers)
+        for (Worker& rWorker : aWorkers) {
+            rWorker.closeFolders();
             nOperations += rWorker.operations();
+        }
     }
     close(aPipe[1]);
     int nStatus = 0;
