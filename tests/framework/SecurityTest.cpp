@@ -1,45 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "support/SavedEnvironment.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "vona/Security.hpp"
 #include "vona/Strings.hpp"
 
 using namespace com::kel::vona;
-
-namespace {
-
-class UserEnvironment {
-public:
-    UserEnvironment()
-    {
-        for (int i = 0; i < 2; ++i)
-            if (const char* pValue = std::getenv(NAMES[i]))
-                m_aSaved[i] = pValue;
-    }
-    ~UserEnvironment()
-    {
-        for (int i = 0; i < 2; ++i)
-            set(NAMES[i], m_aSaved[i] ? m_aSaved[i]->c_str() : nullptr);
-    }
-    static void set(const char* pName, const char* pValue)
-    {
-        if (pValue)
-            ::setenv(pName, pValue, 1);
-        else
-            ::unsetenv(pName);
-    }
-    static constexpr const char* NAMES[2] = { "USER", "LOGNAME" };
-
-private:
-    std::optional<std::string> m_aSaved[2];
-};
-
-} // namespace
 
 TEST(SecurityTest, NamesTheAccountOfTheEffectiveUser)
 {
@@ -57,10 +28,10 @@ TEST(SecurityTest, NamesTheAccountOfTheEffectiveUser)
     // Names that are not an account of this uid must not be believed.
     const Case aCases[] = { { nullptr, nullptr }, { "no-such-user-x", nullptr },
         { aForeign.c_str(), aOwn.c_str() }, { aOwn.c_str(), "no-such-user-x" }, { "", "" } };
-    UserEnvironment aRestore;
+    test::SavedEnvironment aRestore({ "USER", "LOGNAME" });
     for (const Case& rCase : aCases) {
-        UserEnvironment::set("USER", rCase.pUser);
-        UserEnvironment::set("LOGNAME", rCase.pLogName);
+        test::SavedEnvironment::set("USER", rCase.pUser);
+        test::SavedEnvironment::set("LOGNAME", rCase.pLogName);
         String aName = u"unchanged";
         EXPECT_TRUE(getUserName(aName));
         EXPECT_EQ(toUtf8(aName), aOwn) << (rCase.pUser ? rCase.pUser : "-") << " / "

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "support/SavedEnvironment.hpp"
+
 #include <cstdlib>
-#include <optional>
 
 #include "vona/TextConversion.hpp"
 
@@ -126,32 +127,6 @@ TEST(TextConversionTest, UnknownEncodingConvertsAsAscii)
     EXPECT_TRUE(toText("", VONA_TEXTENCODING_UTF8).empty());
 }
 
-class LocaleEnvironment {
-public:
-    LocaleEnvironment()
-    {
-        for (int i = 0; i < 3; ++i)
-            if (const char* pValue = std::getenv(NAMES[i]))
-                m_aSaved[i] = pValue;
-    }
-    ~LocaleEnvironment()
-    {
-        for (int i = 0; i < 3; ++i)
-            set(NAMES[i], m_aSaved[i] ? m_aSaved[i]->c_str() : nullptr);
-    }
-    static void set(const char* pName, const char* pValue)
-    {
-        if (pValue)
-            ::setenv(pName, pValue, 1);
-        else
-            ::unsetenv(pName);
-    }
-    static constexpr const char* NAMES[3] = { "LC_ALL", "LC_CTYPE", "LANG" };
-
-private:
-    std::optional<std::string> m_aSaved[3];
-};
-
 TEST(TextConversionTest, SystemEncodingFollowsTheLocale)
 {
     struct LocaleCase {
@@ -175,11 +150,11 @@ TEST(TextConversionTest, SystemEncodingFollowsTheLocale)
         { nullptr, "en_US.ISO-8859-1", "en_US.UTF-8", VONA_TEXTENCODING_ISO_8859_1 },
         { "", "en_US.UTF-8", "C", VONA_TEXTENCODING_UTF8 }, // empty counts as unset
     };
-    LocaleEnvironment aRestore;
+    test::SavedEnvironment aRestore({ "LC_ALL", "LC_CTYPE", "LANG" });
     for (const LocaleCase& rCase : aCases) {
-        LocaleEnvironment::set("LC_ALL", rCase.pAll);
-        LocaleEnvironment::set("LC_CTYPE", rCase.pCtype);
-        LocaleEnvironment::set("LANG", rCase.pLang);
+        test::SavedEnvironment::set("LC_ALL", rCase.pAll);
+        test::SavedEnvironment::set("LC_CTYPE", rCase.pCtype);
+        test::SavedEnvironment::set("LANG", rCase.pLang);
         EXPECT_EQ(getSystemTextEncoding(), rCase.nExpected)
             << (rCase.pAll ? rCase.pAll : "-") << " " << (rCase.pCtype ? rCase.pCtype : "-") << " "
             << (rCase.pLang ? rCase.pLang : "-");
