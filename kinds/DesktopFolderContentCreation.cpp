@@ -31,7 +31,7 @@ Reference<ucb::XContent> DesktopFolderContent::createNewContent(const ucb::Conte
         pNew = new DesktopFolderContent(String(), getConnector(), aCleared);
     else
         return {};
-    const Reference<ucb::XContent> xNew(pNew);
+    Reference<ucb::XContent> xNew(pNew);
     m_aPending.push_back(ChildEntry { pNew, xNew });
     pNew->setParent(this);
     return xNew;

@@ -118,7 +118,7 @@ std::vector<std::string> XdgPaths::dataDirs()
 std::string XdgPaths::desktopDirectory()
 {
     const std::string aHome = home();
-    const std::string aDefault = aHome + "/Desktop";
+    std::string aDefault = aHome + "/Desktop";
     std::optional<std::string> aFile = BoundedReader::read(
         configHome() + "/user-dirs.dirs", USER_DIRS_LIMIT, BoundedReader::Links::Follow);
     if (!aFile)
