@@ -267,7 +267,6 @@ TEST(StressConcurrencyTest, ManyClientsAndAnotherProcessLoseNothing)
                 version(nWorker * nFilesPerWorker + nFile, 0));
         fs::create_symlink("f0", aFolders.back() + "/link");
     }
-    const std::size_t nThreadsBefore = threadCount();
 
     // Forked before any thread of ours exists, so the child copies no lock held.
     int aPipe[2];
@@ -295,6 +294,10 @@ TEST(StressConcurrencyTest, ManyClientsAndAnotherProcessLoseNothing)
         }
     }
     close(aPipe[0]);
+    // A first thread of the process makes ThreadSanitizer start its own
+    // background thread; counted from here on, only ours are compared.
+    std::thread([] { }).join();
+    const std::size_t nThreadsBefore = threadCount();
 
     long nOperations = 0;
     {

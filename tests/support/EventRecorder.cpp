@@ -25,8 +25,12 @@ std::vector<Int32> EventRecorder::actions() const
 
 void EventRecorder::clear()
 {
+    // The events hold contents, and dropping the last reference to one
+    // disposes it under its mutex; deliveries take ours under theirs, so the
+    // events are dropped after ours is released (declared before the guard).
+    std::vector<ucb::ContentEvent> aDropped;
     Guard aGuard(m_aMutex);
-    m_aEvents.clear();
+    aDropped.swap(m_aEvents);
 }
 
 void EventRecorder::contentEvent(const ucb::ContentEvent& rEvent)
