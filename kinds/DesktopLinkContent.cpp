@@ -1,6 +1,5 @@
 #include "kinds/DesktopLinkContent.hpp"
 
-#include "component/DesktopIdentifier.hpp"
 #include "component/SuperRootContent.hpp"
 #include "kinds/DesktopIndirections.hpp"
 #include "kinds/DesktopNewChild.hpp"
@@ -198,16 +197,7 @@ bool DesktopLinkContent::createAsChild(const String& rParentPath)
         Guard aGuard(m_aMutex);
         m_aTargetStat = targetStatus(aSystemPath, aLinkStatus);
     }
-    {
-        Guard aState(m_aStateMutex);
-        m_aPath = aNewPath;
-        m_aStat = aLinkStatus;
-        m_aTitle = aEntry.title;
-        m_aMimeType = aEntry.mimetype;
-        m_aIconFile = aEntry.iconfile;
-        m_aSmallIconFile = aEntry.smalliconfile;
-        m_xIdentifier = new DesktopIdentifier(aNewPath, u"file");
-    }
+    adoptNewPath(aNewPath, aLinkStatus, aEntry);
     DesktopNewChild::enterIntoRegistry(this, aNewPath);
     return true;
 }
