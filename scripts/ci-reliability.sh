@@ -77,6 +77,7 @@ else
 fi
 
 step "report"
+mkdir -p "$ROOT/docs"
 "$ROOT/scripts/reliability-report.sh" "$FIGURES" >"$ROOT/docs/RELIABILITY.md"
 echo "docs/RELIABILITY.md written"
 exit $failed
