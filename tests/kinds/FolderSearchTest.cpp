@@ -19,19 +19,7 @@ protected:
     // The base names of what a search from the origin asks the matcher about.
     std::vector<std::string> searched(plixo::SearchRecursion eRecursion)
     {
-        plixo::SearchInfo aInfo;
-        aInfo.Recursion = eRecursion;
-        aInfo.IncludeBase = true;
-        Reference<RecordingMatcher> xMatcher = new RecordingMatcher;
-        Reference<ucb::XCommandTask> xTask(
-            new hierarchy::DesktopCommandTask({}, {}, ucb::Command(), m_aA.pContent));
-        m_aA.pContent->commandSearch(aInfo, m_aA.pContent, xMatcher.get(),
-            static_cast<hierarchy::DesktopCommandTask*>(xTask.get()));
-        std::vector<std::string> aNames;
-        for (const std::string& rUrl : xMatcher->m_aAsked)
-            aNames.push_back(rUrl.substr(rUrl.rfind('/') + 1));
-        std::sort(aNames.begin(), aNames.end());
-        return aNames;
+        return searchedNames(m_aA.pContent, eRecursion);
     }
 
     DesktopContent::ContentEntry m_aA;

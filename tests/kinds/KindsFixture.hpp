@@ -291,6 +291,27 @@ protected:
         return aNames;
     }
 
+    // Runs the search from the origin, including it, and gives the names of
+    // the contents the matcher was asked about, sorted.
+    static std::vector<std::string> searchedNames(DesktopContent* pOrigin,
+        plixo::SearchRecursion eRecursion, bool bFollowIndirections = false)
+    {
+        plixo::SearchInfo aInfo;
+        aInfo.Recursion = eRecursion;
+        aInfo.IncludeBase = true;
+        aInfo.FollowIndirections = bFollowIndirections;
+        Reference<RecordingMatcher> xMatcher = new RecordingMatcher;
+        Reference<ucb::XCommandTask> xTask(
+            new hierarchy::DesktopCommandTask({}, {}, ucb::Command(), pOrigin));
+        pOrigin->commandSearch(aInfo, pOrigin, xMatcher.get(),
+            static_cast<hierarchy::DesktopCommandTask*>(xTask.get()));
+        std::vector<std::string> aNames;
+        for (const std::string& rUrl : xMatcher->m_aAsked)
+            aNames.push_back(rUrl.substr(rUrl.rfind('/') + 1));
+        std::sort(aNames.begin(), aNames.end());
+        return aNames;
+    }
+
     static void setModified(const std::string& rPath, std::time_t nSeconds)
     {
         struct timeval aTimes[2] = { { nSeconds, 0 }, { nSeconds, 0 } };

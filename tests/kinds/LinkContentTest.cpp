@@ -149,20 +149,7 @@ protected:
 
     std::vector<std::string> searched(bool bFollow)
     {
-        plixo::SearchInfo aInfo;
-        aInfo.Recursion = plixo::SearchRecursion::DEEP;
-        aInfo.IncludeBase = true;
-        aInfo.FollowIndirections = bFollow;
-        Reference<RecordingMatcher> xMatcher = new RecordingMatcher;
-        Reference<ucb::XCommandTask> xTask(
-            new hierarchy::DesktopCommandTask({}, {}, ucb::Command(), m_aLink.pContent));
-        m_aLink.pContent->commandSearch(aInfo, m_aLink.pContent, xMatcher.get(),
-            static_cast<hierarchy::DesktopCommandTask*>(xTask.get()));
-        std::vector<std::string> aNames;
-        for (const std::string& rUrl : xMatcher->m_aAsked)
-            aNames.push_back(rUrl.substr(rUrl.rfind('/') + 1));
-        std::sort(aNames.begin(), aNames.end());
-        return aNames;
+        return searchedNames(m_aLink.pContent, plixo::SearchRecursion::DEEP, bFollow);
     }
 
     DesktopContent::ContentEntry m_aFolder;

@@ -200,20 +200,7 @@ TEST_F(URLContentTest, SearchFollowsAFileBookmarkToItsFolder)
         "to-dir.url", "[InternetShortcut]\r\nURL=" + url(m_aTree.path("dir")) + "\r\n");
     DesktopContent::ContentEntry aURL = create(m_aTree.path("to-dir.url"));
     for (bool bFollow : { false, true }) {
-        plixo::SearchInfo aInfo;
-        aInfo.Recursion = plixo::SearchRecursion::DEEP;
-        aInfo.IncludeBase = true;
-        aInfo.FollowIndirections = bFollow;
-        Reference<RecordingMatcher> xMatcher = new RecordingMatcher;
-        Reference<ucb::XCommandTask> xTask(
-            new hierarchy::DesktopCommandTask({}, {}, ucb::Command(), aURL.pContent));
-        aURL.pContent->commandSearch(aInfo, aURL.pContent, xMatcher.get(),
-            static_cast<hierarchy::DesktopCommandTask*>(xTask.get()));
-        std::vector<std::string> aNames;
-        for (const std::string& rUrl : xMatcher->m_aAsked)
-            aNames.push_back(rUrl.substr(rUrl.rfind('/') + 1));
-        std::sort(aNames.begin(), aNames.end());
-        EXPECT_EQ(aNames,
+        EXPECT_EQ(searchedNames(aURL.pContent, plixo::SearchRecursion::DEEP, bFollow),
             bFollow ? (std::vector<std::string> { "dir", "inside.txt", "to-dir.url" })
                     : (std::vector<std::string> { "to-dir.url" }));
     }
