@@ -1,6 +1,6 @@
 // The base properties: what they read, what may be written, the property set
 // info and the registration of property change listeners.
-#include "content/ContentFixture.hpp"
+#include "provider/content/ContentFixture.hpp"
 
 #include <com/kel/vona/util.hpp>
 

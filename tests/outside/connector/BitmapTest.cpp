@@ -1,5 +1,5 @@
 // Icon bitmaps decoded from PNG files: colours as a 24-bit BMP, transparency as a 1-bit mask.
-#include "connector/ConnectorAccess.hpp"
+#include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

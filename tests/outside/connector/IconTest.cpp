@@ -1,5 +1,5 @@
 // Icon files for MIME types from the icon themes: the user's theme, its parents, then hicolor.
-#include "connector/ConnectorAccess.hpp"
+#include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // MIME types by file name and kind of file, as GLib's content-type guess gives them.
-#include "connector/ConnectorAccess.hpp"
+#include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

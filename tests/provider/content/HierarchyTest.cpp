@@ -1,5 +1,5 @@
 // Hierarchy identifiers of folders, and their refusal on other kinds.
-#include "content/ContentFixture.hpp"
+#include "provider/content/ContentFixture.hpp"
 
 namespace com::kel::vona::test {
 namespace {

@@ -1,5 +1,5 @@
 // Applying a new title renames the item within its folder, never over another item.
-#include "connector/ConnectorAccess.hpp"
+#include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

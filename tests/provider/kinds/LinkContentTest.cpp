@@ -1,6 +1,6 @@
 // The link content: what its properties describe, re-pointing it, and
 // searches that follow it.
-#include "kinds/KindsFixture.hpp"
+#include "provider/kinds/KindsFixture.hpp"
 
 #include <com/kel/vona/util.hpp>
 #include <filehelper/file_helper.hpp>

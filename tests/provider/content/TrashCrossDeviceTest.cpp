@@ -1,5 +1,5 @@
 // A trash on another file system than the items: moves become copies.
-#include "content/TrashFixture.hpp"
+#include "provider/content/TrashFixture.hpp"
 
 namespace com::kel::vona::test {
 namespace {

@@ -3,7 +3,7 @@
 // The trash directory is fixed at its first use in a process, so each trash
 // suite configures it once, below a folder that lives as long as the process.
 
-#include "content/ContentFixture.hpp"
+#include "provider/content/ContentFixture.hpp"
 #include "support/FakeConfiguration.hpp"
 
 #include <filesystem>

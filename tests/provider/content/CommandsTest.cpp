@@ -1,5 +1,5 @@
 // Command dispatch of the base, insert, search and the command info.
-#include "content/ContentFixture.hpp"
+#include "provider/content/ContentFixture.hpp"
 
 namespace com::kel::vona::test {
 namespace {

@@ -1,5 +1,5 @@
 // The items of the user's desktop folder, as the XDG user directories name it.
-#include "connector/ConnectorAccess.hpp"
+#include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The connector service as the service manager hands it out.
-#include "connector/ConnectorAccess.hpp"
+#include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

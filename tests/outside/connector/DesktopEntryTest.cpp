@@ -1,5 +1,5 @@
 // Titles of desktop entry files in the session's language, and renaming them by their Name.
-#include "connector/ConnectorAccess.hpp"
+#include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Delivery of content events and the splitting of property change batches.
-#include "content/ContentFixture.hpp"
+#include "provider/content/ContentFixture.hpp"
 
 namespace com::kel::vona::test {
 namespace {

@@ -1,6 +1,6 @@
 // The content registry, the choice of kind, construction, the status refresh
 // and the end of a content's life.
-#include "content/ContentFixture.hpp"
+#include "provider/content/ContentFixture.hpp"
 
 #include "kinds/DesktopFileContent.hpp"
 #include "kinds/DesktopFolderContent.hpp"

@@ -1,5 +1,5 @@
 // Delete to the trash and for good, undelete, and the renaming hook.
-#include "content/TrashFixture.hpp"
+#include "provider/content/TrashFixture.hpp"
 
 #include "kinds/DesktopFolderContent.hpp"
 

@@ -1,6 +1,6 @@
 // The bookmark content: its keys as properties, writing them back, changes on
 // disk, and files that must be left as they are.
-#include "kinds/KindsFixture.hpp"
+#include "provider/kinds/KindsFixture.hpp"
 
 #include "kinds/DesktopURLContent.hpp"
 

@@ -1,7 +1,7 @@
 // Many threads making, finding and dropping the content of one path: the
 // registry never hands out a content that is being destroyed, and every
 // content is disposed exactly once.
-#include "content/ContentFixture.hpp"
+#include "provider/content/ContentFixture.hpp"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "kinds/KindsFixture.hpp"
+#include "provider/kinds/KindsFixture.hpp"
 
 #include <cstdio>
 #include <thread>
