@@ -4,6 +4,7 @@
 #include "SettingsTree.hpp"
 #include "SystemPaths.hpp"
 
+#include <vona/Path.hpp>
 #include <vona/Registry.hpp>
 #include <vona/Security.hpp>
 #include <vona/Strings.hpp>
@@ -32,8 +33,7 @@ void fillKeys(const SettingsTree::Node& rNode, const Reference<XRegistryKey>& xK
 void readKeys(const Reference<XRegistryKey>& xKey, SettingsTree::Node& rNode)
 {
     for (const Reference<XRegistryKey>& xChild : xKey->openKeys()) {
-        String aPath = xChild->getKeyName();
-        String aName = aPath.substr(aPath.rfind(u'/') + 1);
+        String aName = basenameOf(xChild->getKeyName());
         if (!SettingsTree::isStorableName(aName))
             throw InvalidValueException(u"the settings file cannot hold the key name " + aName);
         auto& rChild = rNode.aChildren[aName];
@@ -42,11 +42,6 @@ void readKeys(const Reference<XRegistryKey>& xKey, SettingsTree::Node& rNode)
             rChild->aValue = xChild->getStringValue();
         readKeys(xChild, *rChild);
     }
-}
-
-String stripFileScheme(const String& rURL)
-{
-    return rURL.starts_with(u"file://") ? rURL.substr(7) : rURL;
 }
 
 } // namespace
@@ -78,7 +73,7 @@ void ConfigManager::open(const String& rURL, bool bReadOnly, bool bCreate)
     Guard aGuard(m_aMutex);
     if (m_xKeys.is())
         save();
-    load(stringToPath(stripFileScheme(rURL)), bReadOnly, bCreate);
+    load(stringToPath(identifierPath(rURL).value_or(rURL)), bReadOnly, bCreate);
 }
 
 bool ConfigManager::isValid()
@@ -191,9 +186,7 @@ void ConfigManager::save()
     std::string aText = currentText();
     if (aText == m_aSavedText)
         return;
-    std::string aDirectory = m_aPath.substr(0, m_aPath.rfind('/'));
-    if ((!aDirectory.empty() && makeDirectories(aDirectory, 0700) != 0)
-        || replaceFile(m_aPath, aText, 0600) != 0)
+    if (makeDirectories(dirnameOf(m_aPath), 0700) != 0 || replaceFile(m_aPath, aText, 0600) != 0)
         throw InvalidRegistryException(u"cannot write the settings file " + pathToString(m_aPath));
     m_aSavedText = aText;
 }

@@ -7,6 +7,7 @@
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/registry.hpp>
+#include <vona/Path.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -179,10 +180,11 @@ void TrashCanContent::removeContentEventListener(const Reference<XContentEventLi
 void TrashCanContent::trashContent(const Reference<XPropertyTaskProcessor>& Properties,
     const Reference<XContentIdentifier>& Identifier)
 {
-    String aURL = Identifier.is() ? Identifier->getContentIdentifier() : String();
-    if (!aURL.starts_with(u"file:///"))
+    const std::optional<String> aPath
+        = identifierPath(Identifier.is() ? Identifier->getContentIdentifier() : String());
+    if (!aPath || !aPath->starts_with(u'/'))
         throw lang::IllegalArgumentException(u"the trash takes only file:// identifiers");
-    appendToIndex(stringToPath(aURL.substr(7)));
+    appendToIndex(stringToPath(*aPath));
 
     ContentEvent aEvent;
     aEvent.Source = Reference<lang::XInterface>(static_cast<XContent*>(this));
@@ -244,8 +246,9 @@ Sequence<TrashedContent> TrashCanContent::getTrashedContents()
         if (aTrashPath.rfind(m_aTrashDirectory + "/", 0) != 0
             || ::lstat(aTrashPath.c_str(), &aStatus) != 0)
             continue;
-        aItem.TrashURL = u"file://" + pathToString(aTrashPath);
-        aItem.OriginalURL = u"file://" + pathToString(aTrashPath.substr(m_aTrashDirectory.size()));
+        aItem.TrashURL = fileIdentifier(pathToString(aTrashPath));
+        aItem.OriginalURL
+            = fileIdentifier(pathToString(aTrashPath.substr(m_aTrashDirectory.size())));
         std::erase_if(
             aItems, [&](const TrashedContent& rOld) { return rOld.TrashURL == aItem.TrashURL; });
         aItems.push_back(aItem);

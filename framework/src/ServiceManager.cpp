@@ -6,6 +6,7 @@
 #include "BuiltinServices.hpp"
 #include "ComponentLoader.hpp"
 #include "ServiceManagerHandle.hpp"
+#include "vona/Path.hpp"
 #include "vona/Registry.hpp"
 #include "vona/ServiceManager.hpp"
 #include "vona/TextConversion.hpp"
@@ -14,25 +15,13 @@ namespace com::kel::vona {
 
 namespace {
 
-// Paths in the registry are UTF-8 with the private-use byte rule, whatever
-// the locale, so that any file name comes back byte for byte.
-String pathToString(const std::string& rPath)
-{
-    return convertTextToUnicode(rPath, VONA_TEXTENCODING_UTF8, VONA_TEXTTOUNICODE_FLAGS);
-}
-
-std::string stringToPath(const String& rPath)
-{
-    return convertUnicodeToText(rPath, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS);
-}
-
-String lastComponent(const String& rKeyName) { return rKeyName.substr(rKeyName.rfind(u'/') + 1); }
-
 std::vector<ServiceManager::Component> readComponents(const std::string& rRegistryPath)
 {
     std::filesystem::path aFolder = std::filesystem::absolute(rRegistryPath).parent_path();
     Reference<registry::XSimpleRegistry> xRegistry = createSimpleRegistry();
-    xRegistry->open(pathToString(rRegistryPath), true, false);
+    // Paths in the registry are UTF-8 with the private-use byte rule, whatever
+    // the locale, so that any file name comes back byte for byte.
+    xRegistry->open(pathToString(rRegistryPath, VONA_TEXTENCODING_UTF8), true, false);
     std::vector<ServiceManager::Component> aComponents;
     for (const Reference<registry::XRegistryKey>& xImplementation :
         xRegistry->getRootKey()->openKeys()) {
@@ -40,13 +29,15 @@ std::vector<ServiceManager::Component> readComponents(const std::string& rRegist
         if (!xLocation.is() || !xLocation->hasValue())
             continue;
         ServiceManager::Component aComponent;
-        aComponent.aImplementationName = lastComponent(xImplementation->getKeyName());
+        aComponent.aImplementationName = basenameOf(xImplementation->getKeyName());
         aComponent.aLibrary
-            = (aFolder / stringToPath(xLocation->getStringValue())).lexically_normal().string();
+            = (aFolder / stringToPath(xLocation->getStringValue(), VONA_TEXTENCODING_UTF8))
+                  .lexically_normal()
+                  .string();
         if (Reference<registry::XRegistryKey> xServices
             = xImplementation->openKey(u"VONA/SERVICES"))
             for (const String& rService : xServices->getKeyNames())
-                aComponent.aServiceNames.push_back(lastComponent(rService));
+                aComponent.aServiceNames.push_back(basenameOf(rService));
         aComponents.push_back(std::move(aComponent));
     }
     xRegistry->close();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "RegistryKey.hpp"
+#include "vona/Path.hpp"
 #include "vona/Registry.hpp"
 #include "vona/TextConversion.hpp"
 
@@ -11,44 +12,19 @@ namespace com::kel::vona {
 
 namespace {
 
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
+[[noreturn]] void fail(const String& rWhat) { throw registry::InvalidRegistryException(rWhat); }
 
-// A plain path, or a "file://" URL whose %XX escapes stand for bytes. File
-// names are UTF-8 whatever the locale; undecodable bytes come as private-use
-// code points (see TextConversion.hpp) and go back as the same bytes.
+// A plain path, or a file URI whose %XX escapes stand for bytes. File names
+// are UTF-8 whatever the locale; undecodable bytes come as private-use code
+// points (see TextConversion.hpp) and go back as the same bytes.
 std::string urlToPath(const String& rURL)
 {
-    constexpr std::u16string_view aScheme = u"file://";
-    if (rURL.substr(0, aScheme.size()) != aScheme)
-        return convertUnicodeToText(rURL, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS);
-    std::string aPath;
-    String aRun;
-    auto flushRun = [&] {
-        aPath += convertUnicodeToText(aRun, VONA_TEXTENCODING_UTF8, VONA_UNICODETOTEXT_FLAGS);
-        aRun.clear();
-    };
-    for (std::size_t i = aScheme.size(); i < rURL.size(); ++i) {
-        int nHigh = -1, nLow = -1;
-        if (rURL[i] == u'%' && i + 2 < rURL.size() && (nHigh = hexValue(rURL[i + 1])) >= 0
-            && (nLow = hexValue(rURL[i + 2])) >= 0) {
-            flushRun();
-            aPath += char(nHigh * 16 + nLow);
-            i += 2;
-        } else {
-            aRun += rURL[i];
-        }
-    }
-    flushRun();
-    return aPath;
+    if (!rURL.starts_with(FILE_SCHEME))
+        return stringToPath(rURL, VONA_TEXTENCODING_UTF8);
+    std::optional<std::string> aPath = fileUriToPath(rURL);
+    if (!aPath)
+        fail(rURL + u" does not name a local file");
+    return *aPath;
 }
 
 // What every key below rKey begins with; in the ordered map they follow one
@@ -59,8 +35,6 @@ bool hasPrefix(const String& rPath, const String& rPrefix)
 {
     return rPath.size() > rPrefix.size() && rPath.compare(0, rPrefix.size(), rPrefix) == 0;
 }
-
-[[noreturn]] void fail(const String& rWhat) { throw registry::InvalidRegistryException(rWhat); }
 
 } // namespace
 

@@ -13,6 +13,7 @@
 
 #include "vona/ComponentEntry.hpp"
 #include "vona/Mapping.hpp"
+#include "vona/Path.hpp"
 #include "vona/Registry.hpp"
 #include "vona/TextConversion.hpp"
 
@@ -25,19 +26,13 @@ struct Failure {
     std::string aMessage;
 };
 
-String pathToString(const std::string& rPath)
-{
-    return convertTextToUnicode(rPath, VONA_TEXTENCODING_UTF8, VONA_TEXTTOUNICODE_FLAGS);
-}
-
 void copyKey(
     const Reference<registry::XRegistryKey>& xFrom, const Reference<registry::XRegistryKey>& xTo)
 {
     if (xFrom->hasValue())
         xTo->setStringValue(xFrom->getStringValue());
     for (const Reference<registry::XRegistryKey>& xChild : xFrom->openKeys()) {
-        String aName = xChild->getKeyName();
-        copyKey(xChild, xTo->createKey(aName.substr(aName.rfind(u'/') + 1)));
+        copyKey(xChild, xTo->createKey(basenameOf(xChild->getKeyName())));
     }
 }
 
@@ -79,7 +74,7 @@ void recordLibrary(const Reference<registry::XRegistryKey>& xRoot, const Library
         Reference<registry::XRegistryKey> xTarget = xRoot->createKey(aName);
         copyKey(xImplementation, xTarget);
         xTarget->createKey(u"VONA/LOCATION")
-            ->setStringValue(pathToString(rLibrary.aLocation.string()));
+            ->setStringValue(pathToString(rLibrary.aLocation.string(), VONA_TEXTENCODING_UTF8));
     }
 }
 
@@ -121,7 +116,7 @@ int main(int argc, char** argv)
         }
         aCurrent = rRegistry;
         Reference<registry::XSimpleRegistry> xRegistry = createSimpleRegistry();
-        xRegistry->open(pathToString(rRegistry), false, true);
+        xRegistry->open(pathToString(rRegistry, VONA_TEXTENCODING_UTF8), false, true);
         for (const Library& rLibrary : aLibraries)
             recordLibrary(xRegistry->getRootKey(), rLibrary);
         xRegistry->close();

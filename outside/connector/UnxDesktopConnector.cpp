@@ -1,6 +1,7 @@
 #include "UnxDesktopConnector.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 #include <vona/TextConversion.hpp>
 
 #include "DesktopBitmap.hpp"
@@ -21,18 +22,6 @@ bool isDesktopEntryName(const std::string& rName)
         == 0;
 }
 
-std::string lastComponent(const std::string& rPath)
-{
-    std::size_t nSlash = rPath.rfind('/');
-    return nSlash == std::string::npos ? rPath : rPath.substr(nSlash + 1);
-}
-
-std::string parentOf(const std::string& rPath)
-{
-    std::size_t nSlash = rPath.rfind('/');
-    return nSlash == 0 ? std::string("/") : rPath.substr(0, nSlash);
-}
-
 // Absolute paths without trailing slashes ("/" stays "/"); empty for anything else.
 std::string absolutePath(std::string aPath)
 {
@@ -41,11 +30,6 @@ std::string absolutePath(std::string aPath)
     while (aPath.size() > 1 && aPath.back() == '/')
         aPath.pop_back();
     return aPath;
-}
-
-std::string child(const std::string& rFolder, const std::string& rName)
-{
-    return rFolder == "/" ? "/" + rName : rFolder + "/" + rName;
 }
 
 bool isAcceptableName(const std::string& rName)
@@ -112,7 +96,7 @@ Sequence<DesktopEntry> UnxDesktopConnector::scanDesktopDirectory(const String& d
     for (const std::string& rName : aNames) {
         if (rName.front() == '.')
             continue;
-        std::string aPath = child(aFolder, rName);
+        std::string aPath = joinPath(aFolder, rName);
         DesktopEntry aEntry;
         aEntry.filename = fromSystem(aPath, aSession);
         fillInfo(aEntry, aPath, -1, aSession);
@@ -133,7 +117,7 @@ Int32 UnxDesktopConnector::fillInfo(
 {
     struct stat aStat { };
     const bool bExists = ::lstat(rPath.c_str(), &aStat) == 0;
-    const std::string aName = lastComponent(rPath);
+    const std::string aName = basenameOf(rPath);
     Int32 nFilled = 0;
     std::string aMimeType;
     if (nFlags & (INFO_MIMETYPE | INFO_ICONS))
@@ -170,7 +154,7 @@ Int32 UnxDesktopConnector::setFileInfo(DesktopEntry& file, Int32 flags)
     struct stat aStat { };
     if (aPath.empty() || aPath == "/" || ::lstat(aPath.c_str(), &aStat) != 0)
         return 0;
-    if (S_ISREG(aStat.st_mode) && isDesktopEntryName(lastComponent(aPath))
+    if (S_ISREG(aStat.st_mode) && isDesktopEntryName(basenameOf(aPath))
         && DesktopEntryFile::readName(aPath, aSession.aLang)) {
         const std::string aTitle = toUtf8(file.title);
         if (aTitle.empty() || !DesktopEntryFile::writeName(aPath, aSession.aLang, aTitle))
@@ -187,11 +171,11 @@ Int32 UnxDesktopConnector::renameTo(
     const std::string aName = toSystem(rFile.title, rSession);
     if (!isAcceptableName(aName))
         return 0;
-    if (aName == lastComponent(rPath)) {
+    if (aName == basenameOf(rPath)) {
         rFile.title = fromSystem(aName, rSession);
         return FileInfoResult::APPLIED;
     }
-    const std::string aNewPath = child(parentOf(rPath), aName);
+    const std::string aNewPath = joinPath(dirnameOf(rPath), aName);
     if (file_helper::movePath(aNewPath, rPath) != 0)
         return 0;
     rFile.filename = fromSystem(aNewPath, rSession);

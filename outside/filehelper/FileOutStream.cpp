@@ -1,10 +1,10 @@
 #include "filehelper/FileOutStream.hpp"
 
 #include "FileDescriptor.hpp"
-#include "PathText.hpp"
 #include "TemporaryLock.hpp"
 #include "TemporaryName.hpp"
 #include "filehelper/file_helper.hpp"
+#include <vona/Path.hpp>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -102,8 +102,8 @@ int FileOutStream::openTarget(const std::string& rPath)
     // user may not write stays as it is, as with any other writer.
     if (bExists && ::faccessat(AT_FDCWD, aTarget.c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
-    m_aTargetName = lastComponent(aTarget);
-    m_nDirFd = ::open(parentPath(aTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_aTargetName = basenameOf(aTarget);
+    m_nDirFd = ::open(dirnameOf(aTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_nDirFd < 0)
         return errno;
     removeAbandoned(m_nDirFd,

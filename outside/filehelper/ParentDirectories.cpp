@@ -1,6 +1,6 @@
 #include "ParentDirectories.hpp"
 
-#include "PathText.hpp"
+#include <vona/Path.hpp>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@ namespace com::kel::vona::hierarchy::filehelper {
 
 int ParentDirectories::create(const std::string& rItemPath)
 {
-    return createDirectory(parentPath(rItemPath));
+    return createDirectory(dirnameOf(rItemPath));
 }
 
 int ParentDirectories::createDirectory(const std::string& rDir)
@@ -20,7 +20,7 @@ int ParentDirectories::createDirectory(const std::string& rDir)
         return S_ISDIR(aStat.st_mode) ? 0 : ENOTDIR;
     if (errno != ENOENT)
         return errno;
-    const std::string aParent = parentPath(rDir);
+    const std::string aParent = dirnameOf(rDir);
     if (aParent == rDir)
         return ENOENT;
     if (const int nError = createDirectory(aParent))

@@ -3,12 +3,12 @@
 #include "DirectoryReader.hpp"
 #include "FileDescriptor.hpp"
 #include "ParentDirectories.hpp"
-#include "PathText.hpp"
 #include "SafeRename.hpp"
 #include "TemporaryLock.hpp"
 #include "TemporaryName.hpp"
 #include "TreeCopy.hpp"
 #include "TreeRemoval.hpp"
+#include <vona/Path.hpp>
 
 #include <cerrno>
 #include <climits>
@@ -57,12 +57,12 @@ bool wouldNest(const std::string& rDestination, const std::string& rSource)
     std::string aSource;
     if (!realPath(rSource, aSource))
         return false;
-    std::string aAncestor = parentPath(absolutePath(rDestination));
+    std::string aAncestor = dirnameOf(absolutePath(rDestination));
     std::string aReal;
     while (!realPath(aAncestor, aReal)) {
         if (aAncestor == "/")
             return false;
-        aAncestor = parentPath(aAncestor);
+        aAncestor = dirnameOf(aAncestor);
     }
     if (aSource == "/")
         return true;
@@ -76,7 +76,7 @@ bool namesNoEntry(const std::string& rName)
 
 FileDescriptor openParent(const std::string& rPath)
 {
-    return FileDescriptor(::open(parentPath(rPath).c_str(), nDirectoryFlags));
+    return FileDescriptor(::open(dirnameOf(rPath).c_str(), nDirectoryFlags));
 }
 
 // Builds the copy under a temporary name beside the destination and renames
@@ -91,8 +91,8 @@ int copyIntoPlace(const std::string& rDestination, const std::string& rSource, b
     const FileDescriptor aDestDir = openParent(rDestination);
     if (!aDestDir.valid())
         return errno;
-    const std::string aSourceName = lastComponent(rSource);
-    const std::string aDestName = lastComponent(rDestination);
+    const std::string aSourceName = basenameOf(rSource);
+    const std::string aDestName = basenameOf(rDestination);
     removeAbandoned(aDestDir.get(), isTemporaryName);
     TreeCopy aCopy(bRecursive);
     std::string aTemp;
@@ -124,9 +124,9 @@ vona::String file_helper::normalizeFileName(const vona::String& rName)
     return normalizePath(rName);
 }
 
-vona::String file_helper::basename(const vona::String& rPath) { return lastComponent(rPath); }
+vona::String file_helper::basename(const vona::String& rPath) { return basenameOf(rPath); }
 
-vona::String file_helper::dirname(const vona::String& rPath) { return parentPath(rPath); }
+vona::String file_helper::dirname(const vona::String& rPath) { return dirnameOf(rPath); }
 
 vona::String file_helper::getExtension(const vona::String& rPath) { return extensionOf(rPath); }
 
@@ -190,7 +190,7 @@ vona::Int32 file_helper::copyPath(
 
 vona::Int32 file_helper::deletePath(const std::string& rPath)
 {
-    const std::string aName = lastComponent(rPath);
+    const std::string aName = basenameOf(rPath);
     // "/" and names of "." or ".." would empty the directory they stand for.
     if (namesNoEntry(aName))
         return rPath.empty() ? ENOENT : EINVAL;
@@ -215,7 +215,7 @@ std::string file_helper::resolveLink(const std::string& rLinkPath)
     }
     if (!aTarget.empty() && aTarget[0] == '/')
         return normalizePath(aTarget);
-    return normalizePath(parentPath(absolutePath(rLinkPath)) + "/" + aTarget);
+    return normalizePath(dirnameOf(absolutePath(rLinkPath)) + "/" + aTarget);
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -6,6 +6,7 @@
 #include "component/DesktopTrace.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 #include <vona/Security.hpp>
 #include <vona/TextConversion.hpp>
 
@@ -26,8 +27,6 @@ namespace {
 
 constexpr char16_t aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
 constexpr char16_t aConnectorService[] = u"com.kel.vona.hierarchy.UnxDesktop";
-constexpr char16_t aFileScheme[] = u"file://";
-constexpr size_t nFileSchemeLength = 7;
 
 // Guards s_aPasswd and s_aPWBuf: a later initialize may replace the account
 // while task threads read the ids.
@@ -80,7 +79,7 @@ String currentUserName()
 String identifierRest(const Reference<ucb::XContentIdentifier>& xIdentifier)
 {
     String aText = xIdentifier->getContentIdentifier();
-    return aText.size() > nFileSchemeLength ? aText.substr(nFileSchemeLength) : String();
+    return aText.size() > FILE_SCHEME.size() ? aText.substr(FILE_SCHEME.size()) : String();
 }
 
 // Ordinal comparison that yields the difference of the first differing code
@@ -269,14 +268,11 @@ Reference<ucb::XContent> SuperRootContent::queryContent(
         return {};
     if (!xIdentifier.is())
         throw ucb::IllegalIdentifierException();
-    String aText = xIdentifier->getContentIdentifier();
-    if (aText.rfind(aFileScheme, 0) != 0)
-        throw ucb::IllegalIdentifierException();
-    String aPath = aText.substr(nFileSchemeLength);
+    const std::optional<String> aPath = identifierPath(xIdentifier->getContentIdentifier());
     // A relative path would mean whatever the working directory makes of it.
-    if (aPath.empty() || aPath.front() != u'/')
+    if (!aPath || !aPath->starts_with(u'/'))
         throw ucb::IllegalIdentifierException();
-    return createDesktopContent(aPath, xConnector).xContent;
+    return createDesktopContent(*aPath, xConnector).xContent;
 }
 
 Int32 SuperRootContent::compareContentIds(const Reference<ucb::XContentIdentifier>& xFirst,

@@ -5,20 +5,11 @@
 #include "component/DesktopTrace.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 
 #include <unordered_set>
 
 namespace com::kel::vona::hierarchy {
-
-namespace {
-
-String lastComponent(const String& rPath)
-{
-    size_t nSlash = rPath.rfind(u'/');
-    return nSlash == String::npos ? rPath : rPath.substr(nSlash + 1);
-}
-
-} // namespace
 
 void SuperRootContent::updateMembers()
 {
@@ -104,7 +95,7 @@ String SuperRootContent::getSubPath(const String& rPath)
         return {};
     Guard aGuard(m_aMutex);
     for (const MemberMap::value_type& rMember : m_aMembers)
-        if (lastComponent(rMember.first) == aFirst)
+        if (basenameOf(rMember.first) == aFirst)
             return rMember.first + aRest;
     return {};
 }

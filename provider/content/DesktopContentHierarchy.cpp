@@ -3,28 +3,9 @@
 #include "content/DesktopContent.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 
 namespace com::kel::vona::hierarchy {
-
-namespace {
-
-constexpr std::u16string_view aFileScheme = u"file://";
-
-Sequence<Any> splitPath(const String& rPath)
-{
-    Sequence<Any> aComponents;
-    std::size_t nStart = 0;
-    while (nStart < rPath.size()) {
-        std::size_t nEnd = rPath.find(u'/', nStart);
-        if (nEnd == String::npos)
-            nEnd = rPath.size();
-        aComponents.push_back(Any(rPath.substr(nStart, nEnd - nStart)));
-        nStart = nEnd + 1;
-    }
-    return aComponents;
-}
-
-} // namespace
 
 String DesktopContent::getSubPath(const String& rPath)
 {
@@ -48,9 +29,7 @@ String DesktopContent::getFullPath(const Sequence<Any>& rComponents)
         String aName;
         if (!rComponent.get(aName))
             return {};
-        if (aPath.empty() || aPath.back() != u'/')
-            aPath += u'/';
-        aPath += aName;
+        aPath = joinPath(aPath, aName);
     }
     return aPath;
 }
@@ -63,10 +42,13 @@ Sequence<Any> DesktopContent::getHierarchyIdentifierFromContent(
     Reference<ucb::XContentIdentifier> xIdentifier = xContent->getIdentifier();
     if (!xIdentifier.is())
         return {};
-    String aText = xIdentifier->getContentIdentifier();
-    if (aText.compare(0, aFileScheme.size(), aFileScheme) != 0)
+    const std::optional<String> aPath = identifierPath(xIdentifier->getContentIdentifier());
+    if (!aPath)
         return {};
-    return splitPath(getSubPath(aText.substr(aFileScheme.size())));
+    Sequence<Any> aComponents;
+    for (String& rName : splitPath(getSubPath(*aPath)))
+        aComponents.push_back(Any(std::move(rName)));
+    return aComponents;
 }
 
 Reference<ucb::XContent> DesktopContent::getContentFromHierarchyIdentifier(

@@ -5,6 +5,7 @@
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -15,24 +16,23 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
     const auto aInfo = rCommand.Argument.get<plixo::TransferInfo>();
     // Only a move within the local file system; a title is one name, so that
     // it cannot send the item elsewhere on the disk.
-    if (aInfo.SourceURL.rfind(u"file://", 0) != 0 || !aInfo.MoveData
-        || !DesktopNewChild::isSingleName(aInfo.NewTitle))
+    const std::optional<String> aSource = identifierPath(aInfo.SourceURL);
+    if (!aSource || !aInfo.MoveData || !DesktopNewChild::isSingleName(aInfo.NewTitle))
         return failTransfer(pTask);
     // A host part ("file://host/...") would leave a relative path, taken from
     // wherever the process happens to run: only local absolute paths move.
-    const String aSource = aInfo.SourceURL.substr(7);
-    if (aSource.empty() || aSource.front() != u'/')
+    if (!aSource->starts_with(u'/'))
         return failTransfer(pTask);
     const String aTarget = DesktopNewChild::childPath(getPath(), aInfo.NewTitle);
     // The move never replaces: an existing target fails it, also one that
     // appeared a moment ago.
     if (file_helper::movePath(
-            SuperRootContent::convertFilename(aTarget), SuperRootContent::convertFilename(aSource))
+            SuperRootContent::convertFilename(aTarget), SuperRootContent::convertFilename(*aSource))
         != 0)
         return failTransfer(pTask);
     // The reference is taken under the registry mutex; the rename, which locks
     // folders, runs without it.
-    ContentEntry aMoved = findDesktopContent(aSource);
+    ContentEntry aMoved = findDesktopContent(*aSource);
     if (aMoved.is())
         aMoved.pContent->handleRenamed(aTarget, this);
 }

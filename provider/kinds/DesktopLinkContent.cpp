@@ -5,6 +5,7 @@
 #include "kinds/DesktopNewChild.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +16,6 @@ namespace com::kel::vona::hierarchy {
 namespace {
 
 const std::string aLinkKind = "link";
-const String aFileScheme = u"file://";
 
 constexpr Int32 nTargetURL = 3;
 constexpr Int32 nIsFolder = 4;
@@ -129,7 +129,7 @@ DesktopContent::propState DesktopLinkContent::getProperty(
 {
     if (nHandle == nTargetURL) {
         Guard aGuard(m_aMutex);
-        rValue = Any(aFileScheme + m_aTarget);
+        rValue = Any(fileIdentifier(m_aTarget));
         return propOk;
     }
     if (nHandle != nIsFolder && nHandle != nIsDocument && nHandle != nDateCreated
@@ -163,9 +163,10 @@ DesktopContent::propState DesktopLinkContent::setProperty(
     if (nHandle != nTargetURL)
         return DesktopContent::setProperty(nHandle, rValue, pTask);
     String aURL;
-    if (!rValue.get(aURL) || aURL.rfind(aFileScheme, 0) != 0)
+    std::optional<String> aPath;
+    if (!rValue.get(aURL) || !(aPath = identifierPath(aURL)))
         return propWrongType;
-    const String aTarget = file_helper::normalizeFileName(aURL.substr(aFileScheme.size()));
+    const String aTarget = file_helper::normalizeFileName(*aPath);
     Guard aGuard(m_aMutex);
     if (!repoint(getSystemPath(), SuperRootContent::convertFilename(aTarget)))
         return propFailed;

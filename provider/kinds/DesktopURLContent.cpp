@@ -7,6 +7,7 @@
 #include <filehelper/FileInStream.hpp>
 #include <filehelper/FileOutStream.hpp>
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 #include <vona/Strings.hpp>
 
 #include <exception>
@@ -16,7 +17,6 @@ namespace com::kel::vona::hierarchy {
 namespace {
 
 const std::string aURLKind = "url";
-const String aFileScheme = u"file://";
 
 constexpr Int32 nTitle = 1;
 constexpr Int32 nTargetURL = 3;
@@ -255,10 +255,10 @@ void DesktopURLContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopCon
         Guard aGuard(m_aMutex);
         aURL = m_aSectionList.getValue(u"URL");
     }
-    if (aURL.rfind(aFileScheme, 0) != 0)
+    const std::optional<String> aPath = identifierPath(aURL);
+    if (!aPath)
         return;
-    const ContentEntry aFound
-        = findDesktopContent(file_helper::normalizeFileName(aURL.substr(aFileScheme.size())));
+    const ContentEntry aFound = findDesktopContent(file_helper::normalizeFileName(*aPath));
     if (!aFound.is())
         return;
     const DesktopIndirections aVisit(aFound.pContent);

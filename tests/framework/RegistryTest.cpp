@@ -185,6 +185,15 @@ TEST_F(RegistryTest, FileUrlsNameTheSameFile)
     xRegistry->open(fromUtf8(aUrl), false, true);
     xRegistry->close();
     EXPECT_TRUE(std::filesystem::exists(aSpaced));
+    // The local host may be named; the escape stands for one byte, not a character.
+    std::string aLatin = m_aTree.path("conf/caf\xe9.registry");
+    xRegistry->open(
+        fromUtf8("file://localhost" + m_aTree.path("conf/caf%E9.registry")), false, true);
+    xRegistry->close();
+    EXPECT_TRUE(std::filesystem::exists(aLatin));
+    // Another host's file is not a local path, whatever its text looks like.
+    EXPECT_THROW(
+        xRegistry->open(u"file://host" + fromUtf8(m_aPath), false, true), InvalidRegistryException);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ using hierarchy::file_helper;
 ucb::ContentTaskStatus createThroughFolder(
     Session& rSession, const Target& rTarget, Int32 nKind, const Any& rData)
 {
-    Target aParent = rSession.target(u"file://" + file_helper::dirname(rTarget.aPath));
+    Target aParent = rSession.pathTarget(file_helper::dirname(rTarget.aPath));
     Reference<ucb::XContentCreator> xCreator(rSession.require(aParent), Query);
     if (!xCreator.is())
         throw Failure(EXIT_NOT_DONE, aParent.aShown + ": not a folder");

@@ -8,6 +8,7 @@
 #include "Failure.hpp"
 #include "Text.hpp"
 #include "filehelper/file_helper.hpp"
+#include "vona/Path.hpp"
 #include "vona/ServiceManager.hpp"
 #include "vona/Strings.hpp"
 
@@ -20,7 +21,6 @@ namespace {
 
 const char16_t PROVIDER_SERVICE[] = u"com.kel.vona.hierarchy.Desktop";
 const char16_t BROKER_SERVICE[] = u"com.kel.vona.ucb.UniversalContentBroker";
-const String FILE_SCHEME = u"file://";
 
 std::string executableDir()
 {
@@ -81,17 +81,23 @@ Target Session::target(const std::string& rArgument) const
     std::string aAbsolute = rArgument.empty() || rArgument[0] != '/'
         ? workingDirectory() + "/" + rArgument
         : rArgument;
-    return target(FILE_SCHEME + fromLocal(aAbsolute));
+    return pathTarget(fromLocal(aAbsolute));
 }
 
 Target Session::target(const String& rURL) const
 {
-    if (rURL.rfind(FILE_SCHEME, 0) != 0)
+    const std::optional<String> aPath = identifierPath(rURL);
+    if (!aPath)
         throw Failure(EXIT_USAGE, toLocal(rURL) + ": not a file:// URL");
-    String aPath = file_helper::normalizeFileName(rURL.substr(FILE_SCHEME.size()));
+    return pathTarget(*aPath);
+}
+
+Target Session::pathTarget(const String& rPath) const
+{
+    String aPath = file_helper::normalizeFileName(rPath);
     if (aPath.empty() || aPath[0] != u'/')
-        throw Failure(EXIT_USAGE, toLocal(rURL) + ": not an absolute path");
-    return Target { toLocal(aPath), aPath, FILE_SCHEME + aPath };
+        throw Failure(EXIT_USAGE, toLocal(fileIdentifier(rPath)) + ": not an absolute path");
+    return Target { toLocal(aPath), aPath, fileIdentifier(aPath) };
 }
 
 Reference<ucb::XContent> Session::content(const Target& rTarget)

@@ -30,6 +30,8 @@ public:
 
     Target target(const std::string& rArgument) const;
     Target target(const vona::String& rURL) const;
+    // The target of a path that the provider already speaks of.
+    Target pathTarget(const vona::String& rPath) const;
     // The content, or an empty reference when nothing exists there.
     vona::Reference<vona::ucb::XContent> content(const Target& rTarget);
     // The content, or a Failure naming the target.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "vona/Path.hpp"
 #include "vona/Strings.hpp"
 #include "vona/TextConversion.hpp"
 
@@ -24,15 +25,9 @@ void appendEscaped(std::string& rOut, char32_t c)
 
 } // namespace
 
-String fromLocal(const std::string& rBytes)
-{
-    return vona::convertTextToUnicode(rBytes, localEncoding(), vona::VONA_TEXTTOUNICODE_FLAGS);
-}
+String fromLocal(const std::string& rBytes) { return vona::pathToString(rBytes, localEncoding()); }
 
-std::string toLocal(const String& rText)
-{
-    return vona::convertUnicodeToText(rText, localEncoding(), vona::VONA_UNICODETOTEXT_FLAGS);
-}
+std::string toLocal(const String& rText) { return vona::stringToPath(rText, localEncoding()); }
 
 std::string jsonString(const String& rText)
 {
