@@ -5,10 +5,6 @@
 #include "component/DesktopIdentifier.hpp"
 #include "component/DesktopTrace.hpp"
 #include "component/SuperRootContent.hpp"
-#include "kinds/DesktopFileContent.hpp"
-#include "kinds/DesktopFolderContent.hpp"
-#include "kinds/DesktopLinkContent.hpp"
-#include "kinds/DesktopURLContent.hpp"
 
 #include <filehelper/file_helper.hpp>
 
@@ -22,21 +18,6 @@ std::time_t systemTime() { return std::time(nullptr); }
 
 // More than this many seconds must pass between two status refreshes.
 constexpr std::time_t nRefreshSeconds = 4;
-
-DesktopContent* makeContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
-    const struct stat& rStat)
-{
-    switch (rStat.st_mode & S_IFMT) {
-    case S_IFLNK:
-        return new DesktopLinkContent(rPath, xConnector, rStat);
-    case S_IFDIR:
-        return new DesktopFolderContent(rPath, xConnector, rStat);
-    default:
-        if (file_helper::getExtension(rPath) == u"url")
-            return new DesktopURLContent(rPath, xConnector, rStat);
-        return new DesktopFileContent(rPath, xConnector, rStat);
-    }
-}
 
 } // namespace
 
@@ -53,25 +34,6 @@ DesktopContent::ContentEntry DesktopContent::findDesktopContent(const String& rP
         return {};
     DesktopContent* pContent = aFound->second;
     return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent), NoAcquire) };
-}
-
-DesktopContent::ContentEntry DesktopContent::createDesktopContent(
-    const String& rPath, const Reference<XUnxDesktopConnector>& xConnector)
-{
-    Guard aGuard(s_aAllDesktopContentsMutex);
-    ContentEntry aEntry = findDesktopContent(rPath);
-    if (aEntry.is())
-        return aEntry;
-    String aPath = file_helper::normalizeFileName(rPath);
-    // A relative path would mean whatever the process's working directory
-    // makes of it: contents exist only for absolute paths.
-    struct stat aStat;
-    if (aPath.empty() || aPath[0] != u'/'
-        || ::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) != 0)
-        return {};
-    aEntry.pContent = makeContent(aPath, xConnector, aStat);
-    aEntry.xContent = static_cast<ucb::XContent*>(aEntry.pContent);
-    return aEntry;
 }
 
 std::time_t DesktopContent::currentTime() { return s_pTimeSource.load()(); }
