@@ -9,5 +9,8 @@ preset=${VONA_PRESET:-default}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake --preset "$preset" -DVONA_WERROR=$werror >/dev/null
-cmake --build --preset "$preset" -j"$(nproc)"
+# The tsan test preset runs only the concurrency suites, so only those are built.
+target=all
+[ "$preset" = tsan ] && target=concurrency_suites
+cmake --build --preset "$preset" -j"$(nproc)" --target "$target"
 ctest --preset "$preset" -j"$(nproc)" "$@"

@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 STRESS_SECONDS=${STRESS_SECONDS:-60}
-JOBS=${JOBS:-8}
+JOBS=${JOBS:-$(nproc)}
 FIGURES=${FIGURES:-$ROOT/build/reliability}
 DEFAULT_BUILD=$ROOT/build/default
 FUZZ_BUILD=$ROOT/build/fuzz
@@ -46,6 +46,20 @@ VONA_FAULT_TALLY=$FIGURES/faults.tally run_test faults "$DEFAULT_BUILD/bin/tests
 run_test crash "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest"
 VONA_STRESS_SECONDS=$STRESS_SECONDS run_test stress "$DEFAULT_BUILD/bin/tests_stress_StressConcurrencyTest"
 
+fuzz_one() { # target: fuzzes one target for FUZZ_SECONDS from its seed corpus
+    local target=$1 corpus=$FIGURES/corpus/$1
+    mkdir -p "$corpus"
+    cp "$ROOT/tests/fuzz/corpus/$target"/* "$corpus/"
+    step "fuzz $target for ${FUZZ_SECONDS}s"
+    if (cd "$FIGURES" && "$FUZZ_BUILD/bin/fuzz_$target" -max_total_time="$FUZZ_SECONDS" \
+        -print_final_stats=1 -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+        -artifact_prefix="$FIGURES/$target-" "$corpus") >"$FIGURES/fuzz-$target.log" 2>&1; then
+        echo "fuzz-$target passed" >>"$FIGURES/results"
+    else
+        echo "fuzz-$target FAILED" >>"$FIGURES/results"
+    fi
+}
+
 step "fuzz build"
 if command -v clang++ >/dev/null; then
     SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
@@ -57,17 +71,20 @@ if command -v clang++ >/dev/null; then
         -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >"$FIGURES/configure-fuzz.log"
     cmake --build "$FUZZ_BUILD" -j"$JOBS" --target vona_registry \
         $(for t in $FUZZ_TARGETS; do echo "fuzz_$t"; done) >"$FIGURES/build-fuzz.log"
+    # One fuzzer a CPU at a time: every target gets its full time on any machine.
+    running=0
     for target in $FUZZ_TARGETS; do
-        corpus=$FIGURES/corpus/$target
-        mkdir -p "$corpus"
-        cp "$ROOT/tests/fuzz/corpus/$target"/* "$corpus/"
-        step "fuzz $target for ${FUZZ_SECONDS}s"
-        if (cd "$FIGURES" && "$FUZZ_BUILD/bin/fuzz_$target" -max_total_time="$FUZZ_SECONDS" \
-            -print_final_stats=1 -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
-            -artifact_prefix="$FIGURES/$target-" "$corpus") >"$FIGURES/fuzz-$target.log" 2>&1; then
-            echo "fuzz-$target passed" | tee -a "$FIGURES/results"
-        else
-            echo "fuzz-$target FAILED" | tee -a "$FIGURES/results"
+        fuzz_one "$target" &
+        running=$((running + 1))
+        if [ "$running" -ge "$(nproc)" ]; then
+            wait -n || true
+            running=$((running - 1))
+        fi
+    done
+    wait
+    for target in $FUZZ_TARGETS; do
+        grep "^fuzz-$target " "$FIGURES/results" || echo "fuzz-$target FAILED (no verdict)"
+        if ! grep -q "^fuzz-$target passed" "$FIGURES/results"; then
             grep -A30 'ERROR\|==ERROR\|deadly' "$FIGURES/fuzz-$target.log" | head -60
             failed=1
         fi
