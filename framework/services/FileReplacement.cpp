@@ -1,5 +1,7 @@
 #include "FileReplacement.hpp"
 
+#include <vona/Errno.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,25 +11,6 @@
 
 namespace com::kel::vona {
 
-namespace {
-
-int writeAll(int nFd, const std::string& rData)
-{
-    std::size_t nDone = 0;
-    while (nDone < rData.size()) {
-        ssize_t nWritten = ::write(nFd, rData.data() + nDone, rData.size() - nDone);
-        if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        nDone += std::size_t(nWritten);
-    }
-    return 0;
-}
-
-} // namespace
-
 int readWholeFile(const std::string& rPath, std::string& rData)
 {
     int nFd = ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -36,9 +19,7 @@ int readWholeFile(const std::string& rPath, std::string& rData)
     rData.clear();
     char aBuffer[16384];
     for (;;) {
-        ssize_t nRead = ::read(nFd, aBuffer, sizeof aBuffer);
-        if (nRead < 0 && errno == EINTR)
-            continue;
+        ssize_t nRead = retryOnInterrupt(::read, nFd, aBuffer, sizeof aBuffer);
         if (nRead < 0) {
             int nError = errno;
             ::close(nFd);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "com/kel/vona/registry.hpp"
+#include "vona/Errno.hpp"
 #include "vona/TextConversion.hpp"
 
 namespace com::kel::vona {
@@ -104,16 +105,10 @@ void parseLine(const std::string& rPath, std::size_t nLine, const std::string& r
         enterKey(rEntries, aKey);
 }
 
-void writeAll(int nFd, const std::string& rText)
+void writeText(int nFd, const std::string& rText)
 {
-    for (std::size_t nDone = 0; nDone < rText.size();) {
-        ssize_t n = ::write(nFd, rText.data() + nDone, rText.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw std::system_error(errno, std::generic_category());
-        nDone += std::size_t(n);
-    }
+    if (const int nError = writeAll(nFd, rText))
+        throw std::system_error(nError, std::generic_category());
 }
 
 } // namespace
@@ -173,7 +168,7 @@ void writeRegistryFile(const std::string& rPath, const RegistryEntries& rEntries
     if (nFd < 0)
         fail(rPath, std::string("cannot write: ") + std::generic_category().message(errno));
     try {
-        writeAll(nFd, aText);
+        writeText(nFd, aText);
         if (::fchmod(nFd, nMode) != 0 || ::fsync(nFd) != 0)
             throw std::system_error(errno, std::generic_category());
     } catch (const std::system_error& rError) {

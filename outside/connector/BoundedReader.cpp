@@ -1,5 +1,7 @@
 #include "BoundedReader.hpp"
 
+#include <vona/Errno.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -49,9 +51,7 @@ std::optional<std::string> readUpTo(
     aData.resize(nWant);
     std::size_t nHave = 0;
     while (nHave < nWant) {
-        ssize_t nRead = ::read(aFd.get(), aData.data() + nHave, nWant - nHave);
-        if (nRead < 0 && errno == EINTR)
-            continue;
+        ssize_t nRead = retryOnInterrupt(::read, aFd.get(), aData.data() + nHave, nWant - nHave);
         if (nRead < 0)
             return std::nullopt;
         if (nRead == 0)

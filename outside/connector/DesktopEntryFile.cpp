@@ -9,6 +9,8 @@
 #include "BoundedReader.hpp"
 #include "KeyFile.hpp"
 
+#include <vona/Errno.hpp>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -25,20 +27,6 @@ std::optional<std::string> shownKey(const KeyFile& rFile, const std::string& rLa
     return std::nullopt;
 }
 
-bool writeAll(int nFd, const std::string& rData)
-{
-    std::size_t nDone = 0;
-    while (nDone < rData.size()) {
-        ssize_t nWritten = ::write(nFd, rData.data() + nDone, rData.size() - nDone);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-            return false;
-        nDone += static_cast<std::size_t>(nWritten);
-    }
-    return true;
-}
-
 // Writes a temporary file beside the target and renames it over the target. The temporary
 // name is hidden, so that a scan of the desktop meanwhile does not show it as an item.
 bool replaceFile(const std::string& rPath, const std::string& rData, mode_t nMode)
@@ -49,7 +37,7 @@ bool replaceFile(const std::string& rPath, const std::string& rData, mode_t nMod
     int nFd = ::mkstemp(aTemplate.data());
     if (nFd < 0)
         return false;
-    bool bOk = ::fchmod(nFd, nMode & 07777) == 0 && writeAll(nFd, rData) && ::fsync(nFd) == 0;
+    bool bOk = ::fchmod(nFd, nMode & 07777) == 0 && writeAll(nFd, rData) == 0 && ::fsync(nFd) == 0;
     bOk = ::close(nFd) == 0 && bOk;
     bOk = bOk && ::rename(aTemplate.c_str(), rPath.c_str()) == 0;
     if (!bOk)

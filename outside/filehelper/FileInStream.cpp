@@ -1,5 +1,7 @@
 #include "filehelper/FileInStream.hpp"
 
+#include <vona/Errno.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -95,13 +97,10 @@ bool FileInStream::fillBuffer()
 // One read from the file; 0 at the end.
 std::size_t FileInStream::readInto(Int8* pTarget, std::size_t nSize)
 {
-    for (;;) {
-        const ssize_t nRead = ::read(m_nFd, pTarget, nSize);
-        if (nRead >= 0)
-            return static_cast<std::size_t>(nRead);
-        if (errno != EINTR)
-            throwError("read failed", errno);
-    }
+    const ssize_t nRead = retryOnInterrupt(::read, m_nFd, pTarget, nSize);
+    if (nRead < 0)
+        throwError("read failed", errno);
+    return static_cast<std::size_t>(nRead);
 }
 
 std::size_t FileInStream::takeBuffered(Int8* pTarget, std::size_t nSize)

@@ -4,6 +4,7 @@
 #include "TemporaryLock.hpp"
 #include "TemporaryName.hpp"
 #include "filehelper/file_helper.hpp"
+#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
 
 #include <cerrno>
@@ -57,21 +58,6 @@ int adoptAttributes(int nFd, const struct stat& rTarget)
     if (rTarget.st_uid != ::geteuid() || rTarget.st_gid != ::getegid())
         (void)!::fchown(nFd, rTarget.st_uid, rTarget.st_gid);
     return ::fchmod(nFd, rTarget.st_mode & 07777) == 0 ? 0 : errno;
-}
-
-int writeAll(int nFd, const Int8* pData, std::size_t nSize)
-{
-    while (nSize > 0) {
-        const ssize_t nWritten = ::write(nFd, pData, nSize);
-        if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        pData += nWritten;
-        nSize -= static_cast<std::size_t>(nWritten);
-    }
-    return 0;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "FileDescriptor.hpp"
 #include "TreeRemoval.hpp"
 
+#include <vona/Errno.hpp>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,10 +35,8 @@ bool stillNamed(int nDirFd, const std::string& rName, int nFd)
 
 int lockCreated(int nDirFd, const std::string& rName, int nFd)
 {
-    while (::flock(nFd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return 0;
-    }
+    if (retryOnInterrupt(::flock, nFd, LOCK_EX) != 0)
+        return 0;
     return stillNamed(nDirFd, rName, nFd) ? 0 : EEXIST;
 }
 

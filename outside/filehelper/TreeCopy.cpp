@@ -4,6 +4,8 @@
 #include "FileDescriptor.hpp"
 #include "TemporaryLock.hpp"
 
+#include <vona/Errno.hpp>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -22,31 +24,13 @@ bool isUnsupported(int nError)
     return nError == EXDEV || nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
 }
 
-int writeAll(int nFd, const char* pData, size_t nSize)
-{
-    while (nSize > 0) {
-        const ssize_t nWritten = ::write(nFd, pData, nSize);
-        if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        pData += nWritten;
-        nSize -= static_cast<size_t>(nWritten);
-    }
-    return 0;
-}
-
 int readWriteRest(int nIn, int nOut)
 {
     std::vector<char> aBuffer(nChunk);
     for (;;) {
-        const ssize_t nRead = ::read(nIn, aBuffer.data(), aBuffer.size());
-        if (nRead < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t nRead = retryOnInterrupt(::read, nIn, aBuffer.data(), aBuffer.size());
+        if (nRead < 0)
             return errno;
-        }
         if (nRead == 0)
             return 0;
         if (const int nError = writeAll(nOut, aBuffer.data(), static_cast<size_t>(nRead)))
@@ -61,12 +45,10 @@ int copyData(int nIn, int nOut)
 {
     bool bCopiedAny = false;
     for (;;) {
-        const ssize_t nCopied = ::copy_file_range(nIn, nullptr, nOut, nullptr, nChunk, 0);
-        if (nCopied < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t nCopied
+            = retryOnInterrupt(::copy_file_range, nIn, nullptr, nOut, nullptr, nChunk, 0);
+        if (nCopied < 0)
             return isUnsupported(errno) ? readWriteRest(nIn, nOut) : errno;
-        }
         if (nCopied == 0)
             // Some files report nothing to copy_file_range yet have data to read.
             return bCopiedAny ? 0 : readWriteRest(nIn, nOut);

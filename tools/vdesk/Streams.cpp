@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Failure.hpp"
+#include "vona/Errno.hpp"
 #include "vona/Strings.hpp"
 
 namespace vdesk {
@@ -38,17 +39,9 @@ Any DescriptorOutputStream::queryInterface(const Type& rType)
 
 void DescriptorOutputStream::writeBytes(const Sequence<Int8>& rData)
 {
-    const Int8* pData = rData.getConstArray();
-    std::size_t nLeft = rData.size();
-    while (nLeft > 0) {
-        ssize_t nWritten = ::write(m_nDescriptor, pData, nLeft);
-        if (nWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            throwIOError("write");
-        }
-        pData += nWritten;
-        nLeft -= std::size_t(nWritten);
+    if (const int nError = writeAll(m_nDescriptor, rData.getConstArray(), rData.size())) {
+        errno = nError;
+        throwIOError("write");
     }
     if (m_pProgress)
         m_pProgress->advance(rData.size());
@@ -88,12 +81,10 @@ Int32 DescriptorInputStream::readInto(Int8* pBuffer, Int32 nBytes, bool bWhole)
         throw io::NotConnectedException(u"the stream is closed");
     Int32 nDone = 0;
     while (nDone < nBytes) {
-        ssize_t nRead = ::read(m_nDescriptor, pBuffer + nDone, std::size_t(nBytes - nDone));
-        if (nRead < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t nRead
+            = retryOnInterrupt(::read, m_nDescriptor, pBuffer + nDone, std::size_t(nBytes - nDone));
+        if (nRead < 0)
             throwIOError("read");
-        }
         if (nRead == 0)
             break;
         nDone += Int32(nRead);
