@@ -1,5 +1,6 @@
 #include "SettingsTree.hpp"
 
+#include <vona/LineReader.hpp>
 #include <vona/Strings.hpp>
 
 namespace com::kel::vona::config {
@@ -111,13 +112,9 @@ void SettingsTree::parse(const std::string& rText)
 {
     m_aRoot = Node();
     Node* pSection = &m_aRoot;
-    std::size_t nStart = 0;
-    while (nStart < rText.size()) {
-        std::size_t nEnd = rText.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = rText.size();
-        std::string_view aLine = trim(std::string_view(rText).substr(nStart, nEnd - nStart));
-        nStart = nEnd + 1;
+    std::string_view aNext;
+    for (LineReader aLines(rText); aLines.next(aNext);) {
+        std::string_view aLine = trim(aNext);
         if (aLine.empty() || aLine.front() == '#' || aLine.front() == ';')
             continue;
         if (aLine.front() == '[' && aLine.back() == ']') {

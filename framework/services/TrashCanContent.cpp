@@ -7,6 +7,7 @@
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/registry.hpp>
+#include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
 
 #include <algorithm>
@@ -231,11 +232,8 @@ Sequence<TrashedContent> TrashCanContent::getTrashedContents()
                 u"cannot read the trash index in " + pathToString(m_aTrashDirectory));
     }
     std::vector<TrashedContent> aItems;
-    std::size_t nStart = 0;
-    while (nStart < aIndex.size()) {
-        std::size_t nEnd = aIndex.find('\n', nStart);
-        std::string aLine = aIndex.substr(nStart, nEnd == std::string::npos ? nEnd : nEnd - nStart);
-        nStart = nEnd == std::string::npos ? aIndex.size() : nEnd + 1;
+    std::string aLine;
+    for (LineReader aLines(aIndex); aLines.next(aLine);) {
         std::size_t nTab = aLine.find('\t');
         TrashedContent aItem;
         if (nTab == std::string::npos || !parseUtc(aLine.substr(0, nTab), aItem.DeletionDate))

@@ -1,5 +1,7 @@
 #include "KeyFile.hpp"
 
+#include <vona/LineReader.hpp>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -18,15 +20,11 @@ std::string trimmed(const std::string& rText)
 KeyFile::KeyFile(const std::string& rText)
 {
     std::string aGroup;
-    std::size_t nStart = 0;
     m_bFinalNewline = rText.empty() || rText.back() == '\n';
-    while (nStart < rText.size()) {
-        std::size_t nEnd = rText.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = rText.size();
+    std::string aText;
+    for (LineReader aLines(rText); aLines.next(aText);) {
         Line aLine;
-        aLine.aText = rText.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
+        aLine.aText = aText;
         std::string aContent = trimmed(aLine.aText);
         if (aContent.size() >= 2 && aContent.front() == '[' && aContent.back() == ']') {
             aGroup = aContent.substr(1, aContent.size() - 2);

@@ -6,6 +6,8 @@
 #include "BoundedReader.hpp"
 #include "XdgPaths.hpp"
 
+#include <vona/LineReader.hpp>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -63,13 +65,8 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
 void MimeDatabase::addIcons(
     const std::string& rContent, std::unordered_map<std::string, std::string>& rMap)
 {
-    std::size_t nStart = 0;
-    while (nStart < rContent.size()) {
-        std::size_t nEnd = rContent.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = rContent.size();
-        std::string aLine = rContent.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
+    std::string aLine;
+    for (LineReader aLines(rContent); aLines.next(aLine);) {
         std::size_t nColon = aLine.find(':');
         if (aLine.empty() || aLine.front() == '#' || nColon == std::string::npos
             || nColon + 1 == aLine.size())

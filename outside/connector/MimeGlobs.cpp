@@ -1,5 +1,7 @@
 #include "MimeGlobs.hpp"
 
+#include <vona/LineReader.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fnmatch.h>
@@ -55,13 +57,8 @@ bool isCaseSensitive(const std::string& rFlags)
 void MimeGlobs::addFile(const std::string& rContent, const std::unordered_set<std::string>& rHidden,
     std::unordered_set<std::string>& rHiddenHere)
 {
-    std::size_t nStart = 0;
-    while (nStart < rContent.size()) {
-        std::size_t nEnd = rContent.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = rContent.size();
-        std::string aLine = rContent.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
+    std::string aLine;
+    for (LineReader aLines(rContent); aLines.next(aLine);) {
         if (aLine.empty() || aLine.front() == '#')
             continue;
         std::vector<std::string> aFields = fields(aLine);

@@ -6,6 +6,8 @@
 
 #include "BoundedReader.hpp"
 
+#include <vona/LineReader.hpp>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -124,13 +126,9 @@ std::string XdgPaths::desktopDirectory()
     if (!aFile)
         return aDefault;
     std::string aFound;
-    std::size_t nStart = 0;
-    while (nStart < aFile->size()) {
-        std::size_t nEnd = aFile->find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = aFile->size();
-        std::string aLine = trim(aFile->substr(nStart, nEnd - nStart));
-        nStart = nEnd + 1;
+    std::string aNext;
+    for (LineReader aLines(*aFile); aLines.next(aNext);) {
+        std::string aLine = trim(aNext);
         const std::string aKey = "XDG_DESKTOP_DIR";
         if (aLine.compare(0, aKey.size(), aKey) != 0)
             continue;
