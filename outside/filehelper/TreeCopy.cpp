@@ -7,8 +7,10 @@
 #include <vona/Errno.hpp>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,10 +26,20 @@ bool isUnsupported(int nError)
     return nError == EXDEV || nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
 }
 
-int readWriteRest(int nIn, int nOut)
+bool stopped(const CopyControl* pControl) { return pControl && pControl->aborted(); }
+
+void report(CopyControl* pControl, ssize_t nBytes)
+{
+    if (pControl)
+        pControl->copied(static_cast<std::uint64_t>(nBytes));
+}
+
+int readWriteRest(int nIn, int nOut, CopyControl* pControl)
 {
     std::vector<char> aBuffer(nChunk);
     for (;;) {
+        if (stopped(pControl))
+            return ECANCELED;
         const ssize_t nRead = retryOnInterrupt(::read, nIn, aBuffer.data(), aBuffer.size());
         if (nRead < 0)
             return errno;
@@ -35,24 +47,28 @@ int readWriteRest(int nIn, int nOut)
             return 0;
         if (const int nError = writeAll(nOut, aBuffer.data(), static_cast<size_t>(nRead)))
             return nError;
+        report(pControl, nRead);
     }
 }
 
 // copy_file_range lets the kernel (or a reflinking file system) move the
 // data; where it cannot, plain reads and writes carry on from the same
 // offsets.
-int copyData(int nIn, int nOut)
+int copyData(int nIn, int nOut, CopyControl* pControl)
 {
     bool bCopiedAny = false;
     for (;;) {
+        if (stopped(pControl))
+            return ECANCELED;
         const ssize_t nCopied
             = retryOnInterrupt(::copy_file_range, nIn, nullptr, nOut, nullptr, nChunk, 0);
         if (nCopied < 0)
-            return isUnsupported(errno) ? readWriteRest(nIn, nOut) : errno;
+            return isUnsupported(errno) ? readWriteRest(nIn, nOut, pControl) : errno;
         if (nCopied == 0)
             // Some files report nothing to copy_file_range yet have data to read.
-            return bCopiedAny ? 0 : readWriteRest(nIn, nOut);
+            return bCopiedAny ? 0 : readWriteRest(nIn, nOut, pControl);
         bCopiedAny = true;
+        report(pControl, nCopied);
     }
 }
 
@@ -64,11 +80,95 @@ struct TimeStamps {
     }
 };
 
-// Finishes a copied inode: permission bits and times as the source had
-// them, data on disk.
+// A process may not give a file away (EPERM) and some owners cannot be
+// written at all (EINVAL): then the copy is the process's own, as with cp -a.
+bool isOwnerRefused(int nError) { return nError == EPERM || nError == EINVAL; }
+
+// Sets the source's owner and group where the process may, and says which
+// permission bits the copy may then keep: set-ID bits only with the owner
+// and group they were meant for.
+int keepOwner(int nFd, const struct stat& rStat, mode_t& rMode)
+{
+    rMode = rStat.st_mode & 07777;
+    if (::fchown(nFd, rStat.st_uid, rStat.st_gid) == 0)
+        return 0;
+    if (!isOwnerRefused(errno))
+        return errno;
+    // The group alone, for a user who belongs to it.
+    if (::fchown(nFd, static_cast<uid_t>(-1), rStat.st_gid) != 0 && !isOwnerRefused(errno))
+        return errno;
+    rMode &= ~(S_ISUID | S_ISGID);
+    return 0;
+}
+
+bool isUserAttribute(const char* pName) { return std::string(pName).rfind("user.", 0) == 0; }
+
+// The names of nFd's extended attributes, each ending in a NUL.
+int listAttributes(int nFd, std::vector<char>& rNames)
+{
+    for (;;) {
+        const ssize_t nSize = ::flistxattr(nFd, nullptr, 0);
+        if (nSize < 0)
+            return errno;
+        rNames.resize(static_cast<size_t>(nSize));
+        const ssize_t nRead = ::flistxattr(nFd, rNames.data(), rNames.size());
+        if (nRead >= 0) {
+            rNames.resize(static_cast<size_t>(nRead));
+            return 0;
+        }
+        if (errno != ERANGE) // ERANGE: one was added meanwhile
+            return errno;
+    }
+}
+
+int readAttribute(int nFd, const char* pName, std::vector<char>& rValue)
+{
+    for (;;) {
+        const ssize_t nSize = ::fgetxattr(nFd, pName, nullptr, 0);
+        if (nSize < 0)
+            return errno;
+        rValue.resize(static_cast<size_t>(nSize));
+        const ssize_t nRead = ::fgetxattr(nFd, pName, rValue.data(), rValue.size());
+        if (nRead >= 0) {
+            rValue.resize(static_cast<size_t>(nRead));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+}
+
+bool isWithoutAttributes(int nError) { return nError == ENOTSUP || nError == EOPNOTSUPP; }
+
+// Copies the user extended attributes; where either file system has none,
+// there is nothing to carry over. An attribute removed meanwhile is skipped.
+int copyUserAttributes(int nIn, int nOut)
+{
+    std::vector<char> aNames;
+    if (const int nError = listAttributes(nIn, aNames))
+        return isWithoutAttributes(nError) ? 0 : nError;
+    std::vector<char> aValue;
+    for (size_t nAt = 0; nAt < aNames.size(); nAt += std::strlen(&aNames[nAt]) + 1) {
+        const char* pName = &aNames[nAt];
+        if (!isUserAttribute(pName))
+            continue;
+        if (const int nError = readAttribute(nIn, pName, aValue))
+            return nError == ENODATA ? 0 : nError;
+        if (::fsetxattr(nOut, pName, aValue.data(), aValue.size(), 0) != 0)
+            return isWithoutAttributes(errno) ? 0 : errno;
+    }
+    return 0;
+}
+
+// Finishes a copied inode: owner, permission bits and times as the source
+// had them, data on disk. The owner goes first, since changing it may clear
+// set-ID bits.
 int finish(int nFd, const struct stat& rStat)
 {
-    if (::fchmod(nFd, rStat.st_mode & 07777) != 0)
+    mode_t nMode = 0;
+    if (const int nError = keepOwner(nFd, rStat, nMode))
+        return nError;
+    if (::fchmod(nFd, nMode) != 0)
         return errno;
     const TimeStamps aStamps(rStat);
     if (::futimens(nFd, aStamps.aTimes) != 0)
@@ -103,6 +203,8 @@ int TreeCopy::copyEntry(int nSrcDir, const char* pSrcName, int nDestDir, const c
 int TreeCopy::copyItem(
     int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop)
 {
+    if (stopped(m_pControl))
+        return ECANCELED;
     struct stat aStat;
     if (::fstatat(nSrcDir, pSrcName, &aStat, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
@@ -132,6 +234,8 @@ int TreeCopy::copyFile(
         return errno;
     if (!S_ISREG(aStat.st_mode))
         return ENOTSUP;
+    if (m_pManifest)
+        m_pManifest->add(pSrcName, aStat);
     FileDescriptor aOut(
         ::openat(nDestDir, pDestName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!aOut.valid())
@@ -139,7 +243,9 @@ int TreeCopy::copyFile(
     m_bMadeTop = m_bMadeTop || bTop;
     if (const int nError = bTop ? lockTop(nDestDir, pDestName, aOut.get()) : 0)
         return nError;
-    if (const int nError = copyData(aIn.get(), aOut.get()))
+    if (const int nError = copyData(aIn.get(), aOut.get(), m_pControl))
+        return nError;
+    if (const int nError = copyUserAttributes(aIn.get(), aOut.get()))
         return nError;
     if (const int nError = finish(aOut.get(), aStat))
         return nError;
@@ -152,6 +258,9 @@ int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat
     FileDescriptor aSrc(::openat(nSrcDir, pSrcName, nDirectoryFlags));
     if (!aSrc.valid())
         return errno;
+    struct stat aOpened;
+    if (::fstat(aSrc.get(), &aOpened) != 0)
+        return errno;
     // Owner-only and writable while filling; the source's mode comes last.
     if (::mkdirat(nDestDir, pDestName, 0700) != 0)
         return errno;
@@ -161,7 +270,14 @@ int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat
         return errno;
     if (const int nError = bTop ? lockTop(nDestDir, pDestName, aDest.get()) : 0)
         return nError;
-    if (const int nError = copyContents(aSrc.release(), aDest.get()))
+    if (const int nError = copyUserAttributes(aSrc.get(), aDest.get()))
+        return nError;
+    if (m_pManifest)
+        m_pManifest->enter(pSrcName, aOpened);
+    const int nError = copyContents(aSrc.release(), aDest.get());
+    if (m_pManifest)
+        m_pManifest->leave();
+    if (nError != 0)
         return nError;
     // Times last: every entry made inside changed the directory's mtime.
     return finish(aDest.get(), rStat);
@@ -205,6 +321,11 @@ int TreeCopy::copyLink(int nSrcDir, const char* pSrcName, const struct stat& rSt
     if (::symlinkat(aTarget.c_str(), nDestDir, pDestName) != 0)
         return errno;
     m_bMadeTop = m_bMadeTop || bTop;
+    if (m_pManifest)
+        m_pManifest->add(pSrcName, rStat);
+    if (::fchownat(nDestDir, pDestName, rStat.st_uid, rStat.st_gid, AT_SYMLINK_NOFOLLOW) != 0
+        && !isOwnerRefused(errno))
+        return errno;
     const TimeStamps aStamps(rStat);
     if (::utimensat(nDestDir, pDestName, aStamps.aTimes, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;

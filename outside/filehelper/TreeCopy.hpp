@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CopyControl.hpp"
+#include "CopyManifest.hpp"
 #include "FileDescriptor.hpp"
 
 #include <sys/stat.h>
@@ -8,15 +10,21 @@ namespace com::kel::vona::hierarchy::filehelper {
 
 // Copies one entry of an open directory to a new entry of another: regular
 // files with their data, directories with everything in them, links as
-// links; modes and modification times are kept, data is on disk (fsync)
-// before it returns 0. The new entry is created exclusively; what was made
+// links; modes, modification times and user extended attributes are kept,
+// and the owner and group where the process may set them (as cp -a does);
+// data is on disk (fsync) before it returns 0. The new entry is created exclusively; what was made
 // before a failure stays for the caller to remove. A new regular file or
 // directory at the top stays locked (flock) while the object lives, so that
 // a copy abandoned by a crash can be told from one in progress.
 class TreeCopy {
 public:
-    explicit TreeCopy(bool bRecursive)
+    // pManifest, when given, records every entry copied; pControl, when
+    // given, hears of the bytes copied and can stop the copy (ECANCELED).
+    explicit TreeCopy(
+        bool bRecursive, CopyManifest* pManifest = nullptr, CopyControl* pControl = nullptr)
         : m_bRecursive(bRecursive)
+        , m_pManifest(pManifest)
+        , m_pControl(pControl)
     {
     }
 
@@ -38,6 +46,8 @@ private:
     int lockTop(int nDestDir, const char* pDestName, int nFd);
 
     bool m_bRecursive;
+    CopyManifest* m_pManifest;
+    CopyControl* m_pControl;
     bool m_bMadeTop = false;
     FileDescriptor m_aTopLock;
 };

@@ -1,12 +1,12 @@
 #include "filehelper/file_helper.hpp"
 
+#include "filehelper/CrossDeviceMove.hpp"
+
 #include "DirectoryReader.hpp"
 #include "FileDescriptor.hpp"
 #include "ParentDirectories.hpp"
+#include "PathChecks.hpp"
 #include "SafeRename.hpp"
-#include "TemporaryLock.hpp"
-#include "TemporaryName.hpp"
-#include "TreeCopy.hpp"
 #include "TreeRemoval.hpp"
 #include <vona/Path.hpp>
 
@@ -24,97 +24,11 @@ using namespace filehelper;
 
 namespace {
 
-constexpr int nCopyNameTries = 16;
 constexpr int nDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-std::string currentDirectory()
-{
-    std::unique_ptr<char, decltype(&std::free)> pCwd(::getcwd(nullptr, 0), &std::free);
-    return pCwd ? std::string(pCwd.get()) : std::string("/");
-}
-
-std::string absolutePath(const std::string& rPath)
-{
-    if (!rPath.empty() && rPath[0] == '/')
-        return normalizePath(rPath);
-    return normalizePath(currentDirectory() + "/" + rPath);
-}
-
-bool realPath(const std::string& rPath, std::string& rReal)
-{
-    std::unique_ptr<char, decltype(&std::free)> pReal(
-        ::realpath(rPath.c_str(), nullptr), &std::free);
-    if (pReal)
-        rReal = pReal.get();
-    return pReal != nullptr;
-}
-
-// Whether rDestination lies inside the directory rSource, where moving or
-// copying it would put the item into itself. Judged on the real path of the
-// destination's deepest existing ancestor, so links cannot hide it.
-bool wouldNest(const std::string& rDestination, const std::string& rSource)
-{
-    std::string aSource;
-    if (!realPath(rSource, aSource))
-        return false;
-    std::string aAncestor = dirnameOf(absolutePath(rDestination));
-    std::string aReal;
-    while (!realPath(aAncestor, aReal)) {
-        if (aAncestor == "/")
-            return false;
-        aAncestor = dirnameOf(aAncestor);
-    }
-    if (aSource == "/")
-        return true;
-    return aReal == aSource || aReal.compare(0, aSource.size() + 1, aSource + "/") == 0;
-}
 
 bool namesNoEntry(const std::string& rName)
 {
     return rName.empty() || rName == "." || rName == "..";
-}
-
-FileDescriptor openParent(const std::string& rPath)
-{
-    return FileDescriptor(::open(dirnameOf(rPath).c_str(), nDirectoryFlags));
-}
-
-// Builds the copy under a temporary name beside the destination and renames
-// it into place only when complete, so the destination name never shows a
-// half-made item, not even after a crash. The copy stays locked until then;
-// what crashed copies left in the folder goes first.
-int copyIntoPlace(const std::string& rDestination, const std::string& rSource, bool bRecursive)
-{
-    const FileDescriptor aSourceDir = openParent(rSource);
-    if (!aSourceDir.valid())
-        return errno;
-    const FileDescriptor aDestDir = openParent(rDestination);
-    if (!aDestDir.valid())
-        return errno;
-    const std::string aSourceName = basenameOf(rSource);
-    const std::string aDestName = basenameOf(rDestination);
-    removeAbandoned(aDestDir.get(), isTemporaryName);
-    TreeCopy aCopy(bRecursive);
-    std::string aTemp;
-    int nError = EEXIST;
-    for (int nTry = 0; nTry < nCopyNameTries && nError == EEXIST && !aCopy.madeTop(); ++nTry) {
-        aTemp = temporaryNameFor(aDestName);
-        nError
-            = aCopy.copyEntry(aSourceDir.get(), aSourceName.c_str(), aDestDir.get(), aTemp.c_str());
-    }
-    if (nError == 0)
-        nError = renameNoReplace(aDestDir.get(), aTemp.c_str(), aDestDir.get(), aDestName.c_str());
-    if (nError != 0) {
-        if (aCopy.madeTop())
-            TreeRemoval(true).removeEntry(aDestDir.get(), aTemp.c_str());
-        return nError;
-    }
-    // The caller may delete the source next: the new name must be on disk.
-    if (::fsync(aDestDir.get()) != 0) {
-        nError = errno;
-        TreeRemoval(true).removeEntry(aDestDir.get(), aDestName.c_str());
-    }
-    return nError;
 }
 
 } // namespace
@@ -170,22 +84,7 @@ vona::Int32 file_helper::movePath(const std::string& rDestination, const std::st
 vona::Int32 file_helper::copyPath(
     const std::string& rDestination, const std::string& rSource, bool bRecursive)
 {
-    struct stat aStat;
-    if (::lstat(rSource.c_str(), &aStat) != 0)
-        return errno;
-    if (S_ISDIR(aStat.st_mode) && !bRecursive)
-        return EISDIR;
-    if (pathExists(rDestination))
-        return EEXIST;
-    if (S_ISDIR(aStat.st_mode) && wouldNest(rDestination, rSource))
-        return EINVAL;
-    ParentDirectories aParents;
-    if (const int nError = aParents.create(rDestination))
-        return nError;
-    const int nError = copyIntoPlace(rDestination, rSource, bRecursive);
-    if (nError != 0)
-        aParents.rollback();
-    return nError;
+    return CrossDeviceMove(rSource, rDestination).copy(bRecursive);
 }
 
 vona::Int32 file_helper::deletePath(const std::string& rPath)

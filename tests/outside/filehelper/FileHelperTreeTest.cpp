@@ -1,6 +1,7 @@
 #include "filehelper/file_helper.hpp"
 #include "outside/filehelper/SafeRename.hpp"
 #include "support/TempTree.hpp"
+#include "support/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,60 +15,12 @@
 #include <unistd.h>
 
 using com::kel::vona::hierarchy::file_helper;
+using com::kel::vona::test::describe;
+using com::kel::vona::test::snapshot;
+using com::kel::vona::test::Snapshot;
 using com::kel::vona::test::TempTree;
 
 namespace {
-
-using Snapshot = std::map<std::string, std::string>;
-
-std::string describe(const std::string& rPath)
-{
-    struct stat aStat;
-    if (::lstat(rPath.c_str(), &aStat) != 0)
-        return "missing";
-    std::string aText = std::to_string(aStat.st_mode) + " " + std::to_string(aStat.st_mtim.tv_sec)
-        + "." + std::to_string(aStat.st_mtim.tv_nsec);
-    if (S_ISLNK(aStat.st_mode)) {
-        char aTarget[4096];
-        const ssize_t nLength = ::readlink(rPath.c_str(), aTarget, sizeof aTarget);
-        aText += " -> " + std::string(aTarget, nLength > 0 ? size_t(nLength) : 0);
-    } else if (S_ISREG(aStat.st_mode)) {
-        std::string aData(size_t(aStat.st_size), '\0');
-        const int nFd = ::open(rPath.c_str(), O_RDONLY);
-        if (nFd < 0)
-            return aText + " unreadable";
-        EXPECT_EQ(::read(nFd, aData.data(), aData.size()), ssize_t(aData.size()));
-        ::close(nFd);
-        aText += " " + aData;
-    }
-    return aText;
-}
-
-// Every entry below rRoot (and rRoot itself as "") with its type, mode,
-// mtime and contents or link target.
-void snapshotInto(const std::string& rRoot, const std::string& rRelative, Snapshot& rShot)
-{
-    const std::string aPath = rRelative.empty() ? rRoot : rRoot + "/" + rRelative;
-    rShot[rRelative] = describe(aPath);
-    struct stat aStat;
-    if (::lstat(aPath.c_str(), &aStat) != 0 || !S_ISDIR(aStat.st_mode))
-        return;
-    DIR* pDir = ::opendir(aPath.c_str());
-    ASSERT_NE(pDir, nullptr) << aPath;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const std::string aName = pEntry->d_name;
-        if (aName != "." && aName != "..")
-            snapshotInto(rRoot, rRelative.empty() ? aName : rRelative + "/" + aName, rShot);
-    }
-    ::closedir(pDir);
-}
-
-Snapshot snapshot(const std::string& rRoot)
-{
-    Snapshot aShot;
-    snapshotInto(rRoot, "", aShot);
-    return aShot;
-}
 
 std::vector<std::string> listing(const std::string& rDir)
 {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vona/Types.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+// Moves or copies an item where a rename cannot (another file system)
+// without ever losing anything. Two steps, so that a caller can record the
+// copy (a trash index, say) before the source goes:
+//
+// copy() builds the whole item (files, directories, links as links, modes,
+// times, user extended attributes, owner and group where the process may)
+// under a locked ".vona-tmp-" name beside the destination, puts it on disk
+// and renames it into place without replacing anything, creating missing
+// parent directories. On failure or abort the temporary copy and the
+// parents it made are removed and the source is untouched. A process killed
+// meanwhile leaves the source whole and an unlocked temporary that the next
+// copy or write into that folder removes.
+//
+// removeSource() then removes from the source only what was copied: an
+// entry only while its device, inode, size and times are what the copy
+// read, a directory only when it is empty afterwards. Anything new or
+// changed since stays in place and is listed in leftInPlace().
+//
+// Paths are 8-bit (system encoding); results are system error numbers.
+class CrossDeviceMove {
+public:
+    // Bytes of file data copied so far out of the total; called on the
+    // copying thread.
+    using Progress = std::function<void(std::uint64_t nDone, std::uint64_t nTotal)>;
+
+    CrossDeviceMove(std::string aSource, std::string aDestination);
+    ~CrossDeviceMove();
+    CrossDeviceMove(const CrossDeviceMove&) = delete;
+    CrossDeviceMove& operator=(const CrossDeviceMove&) = delete;
+
+    void setProgress(Progress aProgress);
+    // The copy stops soon after *pAbort becomes true (set from any thread)
+    // and fails with ECANCELED, leaving no destination.
+    void setAbortFlag(const std::atomic<bool>* pAbort);
+
+    // 0 when the complete copy is in place. EEXIST when the destination is
+    // taken, EINVAL when it lies inside the source directory, EISDIR for a
+    // directory without bRecursive, ENOTSUP for a pipe, socket or device in
+    // the item (it could not be carried over), or the error met.
+    vona::Int32 copy(bool bRecursive = true);
+    // After a successful copy: 0 when the source is gone; otherwise the
+    // first error met, or ENOTEMPTY when entries stayed only because they
+    // were new or changed. Either way leftInPlace() names what stayed.
+    vona::Int32 removeSource();
+    // Both steps: the copy's error (nothing changed), else removeSource's.
+    vona::Int32 move();
+
+    // Whether the copy is in place at the destination.
+    bool copied() const { return m_bCopied; }
+    // Absolute paths of the source entries that removeSource left: new,
+    // changed or not removable ones, not the folders that stayed only
+    // because they hold one.
+    const std::vector<std::string>& leftInPlace() const { return m_aLeftInPlace; }
+
+private:
+    int copyIntoPlace(bool bRecursive);
+
+    struct Manifest;
+
+    std::string m_aSource;
+    std::string m_aDestination;
+    Progress m_aProgress;
+    const std::atomic<bool>* m_pAbort = nullptr;
+    std::unique_ptr<Manifest> m_pManifest;
+    bool m_bCopied = false;
+    std::vector<std::string> m_aLeftInPlace;
+};
+
+} // namespace com::kel::vona::hierarchy
