@@ -25,7 +25,7 @@ std::string childPath(const std::string& rPath, const char* pName)
 int CopiedRemoval::removeEntry(int nDir, const char* pName, const std::string& rPath)
 {
     if (!m_rManifest.top())
-        return leave(rPath, ENOENT);
+        return leave(rPath, 0); // nothing of it is known to be copied
     return removeItem(nDir, pName, *m_rManifest.top(), rPath);
 }
 

@@ -2,6 +2,7 @@
 #include "filehelper/CrossDeviceMove.hpp"
 
 #include "CopiedRemoval.hpp"
+#include "CopyComparison.hpp"
 #include "CopyControl.hpp"
 #include "CopyManifest.hpp"
 #include "DirectoryReader.hpp"
@@ -147,6 +148,27 @@ vona::Int32 CrossDeviceMove::removeSource()
     if (nError != 0)
         return nError;
     return m_aLeftInPlace.empty() ? 0 : ENOTEMPTY;
+}
+
+vona::Int32 CrossDeviceMove::finishRemoval()
+{
+    m_aLeftInPlace.clear();
+    struct stat aStat;
+    if (::lstat(m_aSource.c_str(), &aStat) != 0)
+        return errno == ENOENT ? 0 : errno;
+    const FileDescriptor aSourceDir = openParent(m_aSource);
+    const FileDescriptor aDestDir = openParent(m_aDestination);
+    if (!aSourceDir.valid() || !aDestDir.valid())
+        return errno;
+    if (::fstatat(aDestDir.get(), basenameOf(m_aDestination).c_str(), &aStat, AT_SYMLINK_NOFOLLOW)
+        != 0)
+        return errno;
+    m_pManifest = std::make_unique<Manifest>();
+    CopyComparison(m_pManifest->aRecord)
+        .compare(aSourceDir.get(), basenameOf(m_aSource).c_str(), aDestDir.get(),
+            basenameOf(m_aDestination).c_str());
+    m_bCopied = true;
+    return removeSource();
 }
 
 vona::Int32 CrossDeviceMove::move()

@@ -261,4 +261,77 @@ TEST(CrossDeviceMove, KeepsOwnersModesAndUserAttributes)
     }
 }
 
+// After a kill during the removal the manifest is gone; the copy in place
+// tells what may still go.
+TEST(CrossDeviceMove, FinishingTheRemovalTakesOnlyWhatTheCopyHolds)
+{
+    struct Case {
+        const char* pName;
+        std::function<void(const TempTree&)> aBeforeFinish;
+        std::vector<std::string> aLeft; // below src/
+        int nResult;
+    };
+    const auto appendTo = [](const char* pRelative) {
+        return [pRelative](const TempTree& rTree) {
+            const int nFd = ::open(rTree.path(pRelative).c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(nFd, 0);
+            ASSERT_EQ(::write(nFd, "!", 1), 1);
+            ::close(nFd);
+        };
+    };
+    const Case aCases[] = {
+        { "nothing removed yet", nullptr, {}, 0 },
+        { "part removed already",
+            [](const TempTree& rTree) {
+                ASSERT_EQ(file_helper::deletePath(rTree.path("src/item/sub")), 0);
+            },
+            {}, 0 },
+        { "source gone already",
+            [](const TempTree& rTree) {
+                ASSERT_EQ(file_helper::deletePath(rTree.path("src/item")), 0);
+            },
+            {}, 0 },
+        { "source file changed", appendTo("src/item/a.txt"), { "item/a.txt" }, ENOTEMPTY },
+        { "copy changed", appendTo("dest/item/sub/deeper/c.txt"), { "item/sub/deeper/c.txt" },
+            ENOTEMPTY },
+        { "link retargeted",
+            [](const TempTree& rTree) {
+                ASSERT_EQ(::unlink(rTree.path("dest/item/dangling").c_str()), 0);
+                ASSERT_EQ(::symlink("/nonexistenX", rTree.path("dest/item/dangling").c_str()), 0);
+                setTimes(rTree.path("dest/item/dangling"), 5);
+                setTimes(rTree.path("src/item/dangling"), 5);
+            },
+            { "item/dangling" }, ENOTEMPTY },
+        { "file added", [](const TempTree& rTree) { rTree.writeFile("src/item/new", "n"); },
+            { "item/new" }, ENOTEMPTY },
+        { "no copy in place",
+            [](const TempTree& rTree) {
+                ASSERT_EQ(file_helper::deletePath(rTree.path("dest/item")), 0);
+            },
+            {}, ENOENT },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        const TempTree tree;
+        makeItem(tree);
+        ASSERT_EQ(CrossDeviceMove(tree.path("src/item"), tree.path("dest/item")).copy(), 0);
+        if (rCase.aBeforeFinish)
+            rCase.aBeforeFinish(tree);
+        const Snapshot aBefore = snapshot(tree.path("src/item"));
+        CrossDeviceMove aFinish(tree.path("src/item"), tree.path("dest/item"));
+        EXPECT_EQ(aFinish.finishRemoval(), rCase.nResult);
+        std::vector<std::string> aLeft;
+        for (const std::string& rPath : rCase.aLeft)
+            aLeft.push_back(tree.path("src/" + rPath));
+        EXPECT_EQ(sorted(aFinish.leftInPlace()), aLeft);
+        if (rCase.nResult == ENOENT) {
+            EXPECT_EQ(snapshot(tree.path("src/item")), aBefore);
+        } else if (aLeft.empty()) {
+            EXPECT_FALSE(file_helper::pathExists(tree.path("src/item")));
+        }
+        for (const std::string& rPath : aLeft)
+            EXPECT_TRUE(file_helper::pathExists(rPath)) << rPath;
+    }
+}
+
 } // namespace

@@ -57,6 +57,14 @@ public:
     vona::Int32 removeSource();
     // Both steps: the copy's error (nothing changed), else removeSource's.
     vona::Int32 move();
+    // Finishes the removal of a source whose complete copy is in place at
+    // the destination when the process that copied was killed before its
+    // removeSource was done: an entry goes only where the copy holds the
+    // same kind of entry at the same place with the same size and
+    // modification time to the nanosecond (a link: the same target), a
+    // folder only when empty afterwards. Results as for removeSource; 0
+    // when the source is gone already, ENOENT without a destination.
+    vona::Int32 finishRemoval();
 
     // Whether the copy is in place at the destination.
     bool copied() const { return m_bCopied; }
