@@ -4,6 +4,7 @@
 
 #include "component/DesktopIdentifier.hpp"
 #include "component/DesktopTrace.hpp"
+#include "content/DesktopHandles.hpp"
 
 #include <filehelper/file_helper.hpp>
 #include <vona/Path.hpp>
@@ -108,14 +109,16 @@ SuperRootContent::SuperRootContent(
 {
     s_pSuperRoot.store(this);
 
-    static constexpr std::pair<const char16_t*, Int32> aProperties[] = { { u"Title", 1 },
-        { u"filename", 2 }, { u"IsDocument", 5 }, { u"IsFolder", 4 }, { u"DateCreated", 6 },
-        { u"DateModified", 7 }, { u"IsReadonly", 10 }, { u"IsHidden", 11 }, { u"LargeIcon", 12 },
-        { u"SmallIcon", 13 }, { u"targetURL", 3 }, { u"HasFolders", 9 }, { u"HasDocuments", 8 } };
-    static constexpr std::pair<const char16_t*, Int32> aCommands[]
-        = { { u"open", 1 }, { u"close", 2 }, { u"delete", 4 }, { u"undelete", 11 },
-              { u"transfer", 9 }, { u"rename", 3 }, { u"search", 10 }, { u"insert", 6 },
-              { u"update", 7 }, { u"synchronize", 8 } };
+    static constexpr std::pair<const char16_t*, Int32> aProperties[] = { { u"Title", nTitle },
+        { u"filename", nFilename }, { u"IsDocument", nIsDocument }, { u"IsFolder", nIsFolder },
+        { u"DateCreated", nDateCreated }, { u"DateModified", nDateModified },
+        { u"IsReadonly", nIsReadonly }, { u"IsHidden", nIsHidden }, { u"LargeIcon", nLargeIcon },
+        { u"SmallIcon", nSmallIcon }, { u"targetURL", nTargetURL }, { u"HasFolders", nHasFolders },
+        { u"HasDocuments", nHasDocuments } };
+    static constexpr std::pair<const char16_t*, Int32> aCommands[] = { { u"open", nCmdOpen },
+        { u"close", nCmdClose }, { u"delete", nCmdDelete }, { u"undelete", nCmdUndelete },
+        { u"transfer", nCmdTransfer }, { u"rename", nCmdRename }, { u"search", nCmdSearch },
+        { u"insert", nCmdInsert }, { u"update", nCmdUpdate }, { u"synchronize", nCmdSynchronize } };
     for (const auto& [pName, nHandle] : aProperties)
         addPropertyToMap(pName, nHandle);
     for (const auto& [pName, nHandle] : aCommands)

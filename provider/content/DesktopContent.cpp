@@ -5,6 +5,7 @@
 #include "component/DesktopIdentifier.hpp"
 #include "component/DesktopTrace.hpp"
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
 
 #include <filehelper/file_helper.hpp>
 
@@ -337,14 +338,17 @@ void DesktopContent::initStatics()
     constexpr Int16 nBound = beans::PropertyAttribute::BOUND;
     constexpr Int16 nReadOnly = beans::PropertyAttribute::READONLY;
     SuperRootContent::registerStaticPropertyList(
-        { baseProperty(1, nBound), baseProperty(2, nBound), baseProperty(5, nReadOnly),
-            baseProperty(4, nReadOnly), baseProperty(6, nReadOnly), baseProperty(7, nReadOnly),
-            baseProperty(10, nReadOnly), baseProperty(11, nReadOnly), baseProperty(12, nReadOnly),
-            baseProperty(13, nReadOnly) },
+        { baseProperty(nTitle, nBound), baseProperty(nFilename, nBound),
+            baseProperty(nIsDocument, nReadOnly), baseProperty(nIsFolder, nReadOnly),
+            baseProperty(nDateCreated, nReadOnly), baseProperty(nDateModified, nReadOnly),
+            baseProperty(nIsReadonly, nReadOnly), baseProperty(nIsHidden, nReadOnly),
+            baseProperty(nLargeIcon, nReadOnly), baseProperty(nSmallIcon, nReadOnly) },
         "base");
     // Registered last: the command list is what tells that the lists exist.
     SuperRootContent::registerStaticCommandInfoList(
-        { baseCommand(4), baseCommand(11), baseCommand(10), baseCommand(6) }, "base");
+        { baseCommand(nCmdDelete), baseCommand(nCmdUndelete), baseCommand(nCmdSearch),
+            baseCommand(nCmdInsert) },
+        "base");
 }
 
 } // namespace com::kel::vona::hierarchy

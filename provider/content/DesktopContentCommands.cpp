@@ -4,29 +4,24 @@
 
 #include "component/DesktopTrace.hpp"
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
 namespace com::kel::vona::hierarchy {
 
-namespace {
-
-enum : Int32 { nDelete = 4, nInsert = 6, nSearch = 10, nUndelete = 11 };
-
-} // namespace
-
 void DesktopContent::executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask)
 {
     switch (rCommand.Handle) {
-    case nDelete:
+    case nCmdDelete:
         commandDelete(rCommand, pTask);
         break;
-    case nInsert:
+    case nCmdInsert:
         commandInsert(pTask);
         break;
-    case nSearch:
+    case nCmdSearch:
         startSearch(rCommand, pTask);
         break;
-    case nUndelete:
+    case nCmdUndelete:
         commandUndelete(rCommand, pTask);
         break;
     default:

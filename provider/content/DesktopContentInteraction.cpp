@@ -8,11 +8,6 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
-constexpr Int32 nAbortFlag = 1;
-constexpr Int32 nRetryFlag = 2;
-constexpr Int32 nApproveFlag = 4;
-constexpr Int32 nDisapproveFlag = 8;
-
 Reference<task::XInteractionHandler> findHandler(const Reference<ucb::XContentTask>& xTask)
 {
     if (!xTask.is())

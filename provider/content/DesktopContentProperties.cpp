@@ -3,6 +3,7 @@
 #include "content/DesktopContent.hpp"
 
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
 #include "tasks/DesktopPropertyTask.hpp"
 
 #include <com/kel/vona/awt.hpp>
@@ -11,19 +12,6 @@
 namespace com::kel::vona::hierarchy {
 
 namespace {
-
-enum : Int32 {
-    nTitle = 1,
-    nFilename = 2,
-    nIsFolder = 4,
-    nIsDocument = 5,
-    nDateCreated = 6,
-    nDateModified = 7,
-    nIsReadonly = 10,
-    nIsHidden = 11,
-    nLargeIcon = 12,
-    nSmallIcon = 13
-};
 
 bool isHiddenName(const String& rPath)
 {

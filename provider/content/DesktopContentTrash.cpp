@@ -4,6 +4,7 @@
 
 #include "component/DesktopIdentifier.hpp"
 #include "component/SuperRootContent.hpp"
+#include "interaction/InteractionContinuation.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <filehelper/file_helper.hpp>
@@ -13,10 +14,6 @@
 namespace com::kel::vona::hierarchy {
 
 namespace {
-
-constexpr Int32 nAbort = 1;
-constexpr Int32 nRetry = 2;
-constexpr Int32 nAbortOrRetry = nAbort | nRetry;
 
 // Whether rPath is rDir or lies below it; a mere common prefix
 // ("/a/trash2" against "/a/trash") does not count.
@@ -46,7 +43,8 @@ template <class Step> Int32 withRetry(DesktopCommandTask* pTask, Step aStep)
     for (;;) {
         Int32 nError = aStep();
         if (nError == 0
-            || DesktopContent::handleIOError(nError, nAbortOrRetry, taskReference(pTask)) != nRetry)
+            || DesktopContent::handleIOError(nError, nAbortFlag | nRetryFlag, taskReference(pTask))
+                != nRetryFlag)
             return nError;
     }
 }
@@ -100,7 +98,7 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         return true; // already in the trash: not moved again
     if (isWithin(rTrashDir, aPath)) {
         // The trash lies inside the item: it would be moved into itself.
-        handleIOError(EINVAL, nAbort, taskReference(pTask));
+        handleIOError(EINVAL, nAbortFlag, taskReference(pTask));
         return false;
     }
     String aTrashPath = rTrashDir + aPath;

@@ -7,6 +7,12 @@
 
 namespace com::kel::vona::hierarchy {
 
+// The answers an error interaction offers and the one it returns, a bit each.
+inline constexpr Int32 nAbortFlag = 1;
+inline constexpr Int32 nRetryFlag = 2;
+inline constexpr Int32 nApproveFlag = 4;
+inline constexpr Int32 nDisapproveFlag = 8;
+
 // One answer an interaction handler may choose. The four kinds differ only in
 // the interface they offer, so one template serves them all.
 template <class XContinuation>

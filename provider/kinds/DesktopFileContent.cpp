@@ -1,6 +1,8 @@
 #include "kinds/DesktopFileContent.hpp"
 
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
+#include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
 #include "kinds/DesktopTransferWatch.hpp"
 #include "tasks/DesktopCommandTask.hpp"
@@ -17,11 +19,6 @@ namespace com::kel::vona::hierarchy {
 namespace {
 
 const std::string aFileKind = "file";
-
-constexpr Int32 nCmdOpen = 1;
-constexpr Int32 nCmdInsert = 6;
-constexpr Int32 nCmdUpdate = 7;
-constexpr Int32 nCmdSynchronize = 8;
 
 // A data pump through the three interfaces it is used by; empty when there is
 // no pump or it lacks one of them.
@@ -50,7 +47,7 @@ Pump createPump()
 void failTransfer(
     Int32 nError, DesktopCommandTask* pTask, const std::function<void()>& rOnFailure = {})
 {
-    DesktopContent::handleIOError(nError, 1, Reference<ucb::XCommandTask>(pTask));
+    DesktopContent::handleIOError(nError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
     pTask->abort();
     if (rOnFailure)
         rOnFailure();
@@ -150,7 +147,7 @@ void DesktopFileContent::insertAsChild(const ucb::Command& rCommand, DesktopComm
     if (getIdentifier().is())
         return commandInsert(rCommand, pTask, removalOfCreated(getSystemPath(), getStat()));
     if (m_nCreateError != 0)
-        handleIOError(m_nCreateError, 1, Reference<ucb::XCommandTask>(pTask));
+        handleIOError(m_nCreateError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
     pTask->abort();
 }
 

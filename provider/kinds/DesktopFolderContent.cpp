@@ -1,6 +1,8 @@
 #include "kinds/DesktopFolderContent.hpp"
 
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
+#include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
@@ -13,16 +15,6 @@ namespace com::kel::vona::hierarchy {
 namespace {
 
 const std::string aFolderKind = "folder";
-
-constexpr Int32 nPropHasDocuments = 8;
-constexpr Int32 nPropHasFolders = 9;
-
-constexpr Int32 nCmdOpen = 1;
-constexpr Int32 nCmdClose = 2;
-constexpr Int32 nCmdInsert = 6;
-constexpr Int32 nCmdUpdate = 7;
-constexpr Int32 nCmdSynchronize = 8;
-constexpr Int32 nCmdTransfer = 9;
 
 // Which children an open delivers for a mode: 0 all, 1 folders, 3 regular files.
 bool isDelivered(Int32 nMode, mode_t nFileType)
@@ -67,7 +59,7 @@ void DesktopFolderContent::initStatics()
     DesktopContent::initStatics();
 
     Sequence<beans::Property> aProperties = SuperRootContent::getStaticPropertyList("base");
-    for (Int32 nHandle : { nPropHasFolders, nPropHasDocuments })
+    for (Int32 nHandle : { nHasFolders, nHasDocuments })
         aProperties.push_back(beans::Property { SuperRootContent::mapProperty(nHandle), -1, Type(),
             beans::PropertyAttribute::READONLY });
     SuperRootContent::registerStaticPropertyList(aProperties, aFolderKind);
@@ -239,11 +231,11 @@ DesktopContent::propState DesktopFolderContent::getProperty(
     Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask)
 {
     updateMembers();
-    if (nHandle == nPropHasDocuments) {
+    if (nHandle == nHasDocuments) {
         rValue = Any(hasFile());
         return propOk;
     }
-    if (nHandle == nPropHasFolders) {
+    if (nHandle == nHasFolders) {
         rValue = Any(hasFolder());
         return propOk;
     }
@@ -286,7 +278,7 @@ void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopComm
     // Virtual: the top node's members do not come from a directory.
     updateMembers();
     if (const Int32 nError = m_nReadError) {
-        handleIOError(nError, 1, Reference<ucb::XCommandTask>(pTask));
+        handleIOError(nError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
         pTask->abort();
         return;
     }
@@ -334,7 +326,7 @@ void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)
     if (getIdentifier().is())
         return;
     if (m_nCreateError != 0)
-        handleIOError(m_nCreateError, 1, Reference<ucb::XCommandTask>(pTask));
+        handleIOError(m_nCreateError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
     pTask->abort();
 }
 

@@ -1,6 +1,7 @@
 #include "kinds/DesktopFolderContent.hpp"
 
 #include "component/SuperRootContent.hpp"
+#include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
@@ -44,7 +45,7 @@ void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask)
         u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?",
         Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR, 122962,
         Sequence<String>());
-    handleError(1, Any(aRequest), xTask);
+    handleError(nAbortFlag, Any(aRequest), xTask);
     pTask->abort();
 }
 

@@ -1,6 +1,7 @@
 #include "kinds/DesktopLinkContent.hpp"
 
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
 #include "kinds/DesktopIndirections.hpp"
 #include "kinds/DesktopNewChild.hpp"
 
@@ -17,12 +18,6 @@ namespace {
 
 const std::string aLinkKind = "link";
 
-constexpr Int32 nTargetURL = 3;
-constexpr Int32 nIsFolder = 4;
-constexpr Int32 nIsDocument = 5;
-constexpr Int32 nDateCreated = 6;
-constexpr Int32 nDateModified = 7;
-constexpr Int32 nIsReadonly = 10;
 constexpr Int16 nBound = 2;
 
 // Where a link stands, and the status its target describes: the target's,
@@ -118,7 +113,7 @@ void DesktopLinkContent::updateMembers()
         m_aTargetStat = targetStatus(aSystemPath, aLinkStatus);
     }
     ucb::ContentEvent aEvent;
-    aEvent.Action = 4;
+    aEvent.Action = ucb::ContentAction::EXCHANGED;
     aEvent.Content = Reference<ucb::XContent>(static_cast<ucb::XContent*>(this));
     aEvent.Id = getIdentifier();
     broadcastContentEvent(aEvent);

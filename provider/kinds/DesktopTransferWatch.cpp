@@ -1,6 +1,7 @@
 #include "kinds/DesktopTransferWatch.hpp"
 
 #include "content/DesktopContent.hpp"
+#include "interaction/InteractionContinuation.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <cerrno>
@@ -34,7 +35,7 @@ void DesktopTransferWatch::terminated() { }
 void DesktopTransferWatch::error(const Any&)
 {
     // The pump's error is a stream exception without a system error number.
-    DesktopContent::handleIOError(EIO, 1, m_xTask);
+    DesktopContent::handleIOError(EIO, nAbortFlag, m_xTask);
     m_pTask->abort();
     if (m_aOnFailure)
         m_aOnFailure();

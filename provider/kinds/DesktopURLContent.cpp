@@ -2,6 +2,7 @@
 
 #include "component/DesktopTrace.hpp"
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
 #include "kinds/DesktopIndirections.hpp"
 
 #include <filehelper/FileInStream.hpp>
@@ -18,12 +19,6 @@ namespace {
 
 const std::string aURLKind = "url";
 
-constexpr Int32 nTitle = 1;
-constexpr Int32 nTargetURL = 3;
-constexpr Int32 nCmdOpen = 1;
-constexpr Int32 nCmdInsert = 6;
-constexpr Int32 nCmdUpdate = 7;
-constexpr Int32 nCmdSynchronize = 8;
 // Handles from here on name the keys of the file.
 constexpr Int32 nFirstKeyHandle = 128;
 constexpr Int16 nBound = 2;
@@ -194,7 +189,7 @@ void DesktopURLContent::updateMembers()
         updatePropsSequence();
     }
     ucb::ContentEvent aEvent;
-    aEvent.Action = 4;
+    aEvent.Action = ucb::ContentAction::EXCHANGED;
     aEvent.Content = Reference<ucb::XContent>(static_cast<ucb::XContent*>(this));
     aEvent.Id = getIdentifier();
     broadcastContentEvent(aEvent);
