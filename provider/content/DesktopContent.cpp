@@ -6,6 +6,7 @@
 #include "component/DesktopTrace.hpp"
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKindLists.hpp"
 
 #include <filehelper/file_helper.hpp>
 
@@ -304,51 +305,16 @@ lang::XInterface* DesktopContent::getInterface() const
     return static_cast<lang::XWeak*>(const_cast<DesktopContent*>(this));
 }
 
-} // namespace com::kel::vona::hierarchy
-
-namespace com::kel::vona::hierarchy {
-
-namespace {
-
-ucb::CommandInfo baseCommand(Int32 nHandle)
-{
-    ucb::CommandInfo aInfo;
-    aInfo.Name = SuperRootContent::mapCommand(nHandle);
-    return aInfo;
-}
-
-beans::Property baseProperty(Int32 nHandle, Int16 nAttributes)
-{
-    beans::Property aProperty;
-    aProperty.Name = SuperRootContent::mapProperty(nHandle);
-    aProperty.Attributes = nAttributes;
-    return aProperty;
-}
-
-} // namespace
-
 void DesktopContent::initStatics()
 {
-    // The lists live in the root; a root made after an earlier one has gone
-    // gets them again, hence the test of the root's lists instead of a flag.
-    static Mutex aListsMutex;
-    Guard aGuard(aListsMutex);
-    if (SuperRootContent::getStaticCommandInfoList("base").getLength() != 0)
-        return;
     constexpr Int16 nBound = beans::PropertyAttribute::BOUND;
     constexpr Int16 nReadOnly = beans::PropertyAttribute::READONLY;
-    SuperRootContent::registerStaticPropertyList(
-        { baseProperty(nTitle, nBound), baseProperty(nFilename, nBound),
-            baseProperty(nIsDocument, nReadOnly), baseProperty(nIsFolder, nReadOnly),
-            baseProperty(nDateCreated, nReadOnly), baseProperty(nDateModified, nReadOnly),
-            baseProperty(nIsReadonly, nReadOnly), baseProperty(nIsHidden, nReadOnly),
-            baseProperty(nLargeIcon, nReadOnly), baseProperty(nSmallIcon, nReadOnly) },
-        "base");
-    // Registered last: the command list is what tells that the lists exist.
-    SuperRootContent::registerStaticCommandInfoList(
-        { baseCommand(nCmdDelete), baseCommand(nCmdUndelete), baseCommand(nCmdSearch),
-            baseCommand(nCmdInsert) },
-        "base");
+    DesktopKindLists::registerOnce("base", "",
+        { { nTitle, nBound }, { nFilename, nBound }, { nIsDocument, nReadOnly },
+            { nIsFolder, nReadOnly }, { nDateCreated, nReadOnly }, { nDateModified, nReadOnly },
+            { nIsReadonly, nReadOnly }, { nIsHidden, nReadOnly }, { nLargeIcon, nReadOnly },
+            { nSmallIcon, nReadOnly } },
+        { nCmdDelete, nCmdUndelete, nCmdSearch, nCmdInsert });
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -2,6 +2,7 @@
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKindLists.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
 #include "kinds/DesktopTransferWatch.hpp"
@@ -78,19 +79,9 @@ DesktopFileContent::~DesktopFileContent() = default;
 
 void DesktopFileContent::initStatics()
 {
-    static Mutex aMutex;
-    Guard aGuard(aMutex);
-    // The lists live in the root, so "once" means once per root.
-    if (SuperRootContent::getStaticCommandInfoList(aFileKind).getLength() != 0)
-        return;
     DesktopContent::initStatics();
-    SuperRootContent::registerStaticPropertyList(
-        SuperRootContent::getStaticPropertyList("base"), aFileKind);
-    // Registered last: the command list is what tells that the lists exist.
-    Sequence<ucb::CommandInfo> aCommands = SuperRootContent::getStaticCommandInfoList("base");
-    for (Int32 nHandle : { nCmdOpen, nCmdUpdate, nCmdSynchronize })
-        aCommands.push_back(ucb::CommandInfo { SuperRootContent::mapCommand(nHandle), -1, Type() });
-    SuperRootContent::registerStaticCommandInfoList(aCommands, aFileKind);
+    DesktopKindLists::registerOnce(
+        aFileKind, "base", {}, { nCmdOpen, nCmdUpdate, nCmdSynchronize });
 }
 
 const Sequence<ucb::CommandInfo>& DesktopFileContent::getCommandList() const

@@ -2,6 +2,7 @@
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKindLists.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
 #include "tasks/DesktopCommandTask.hpp"
@@ -50,25 +51,11 @@ DesktopFolderContent::~DesktopFolderContent() { removeTimerClient(this); }
 
 void DesktopFolderContent::initStatics()
 {
-    static Mutex aMutex;
-    Guard aGuard(aMutex);
-    // The lists live in the root: a root made after an earlier one has gone
-    // starts without them, so "once" means once per root.
-    if (SuperRootContent::getStaticCommandInfoList(aFolderKind).getLength() != 0)
-        return;
     DesktopContent::initStatics();
-
-    Sequence<beans::Property> aProperties = SuperRootContent::getStaticPropertyList("base");
-    for (Int32 nHandle : { nHasFolders, nHasDocuments })
-        aProperties.push_back(beans::Property { SuperRootContent::mapProperty(nHandle), -1, Type(),
-            beans::PropertyAttribute::READONLY });
-    SuperRootContent::registerStaticPropertyList(aProperties, aFolderKind);
-
-    // Registered last: the command list is what tells that the lists exist.
-    Sequence<ucb::CommandInfo> aCommands = SuperRootContent::getStaticCommandInfoList("base");
-    for (Int32 nHandle : { nCmdOpen, nCmdUpdate, nCmdSynchronize, nCmdClose, nCmdTransfer })
-        aCommands.push_back(ucb::CommandInfo { SuperRootContent::mapCommand(nHandle), -1, Type() });
-    SuperRootContent::registerStaticCommandInfoList(aCommands, aFolderKind);
+    constexpr Int16 nReadOnly = beans::PropertyAttribute::READONLY;
+    DesktopKindLists::registerOnce(aFolderKind, "base",
+        { { nHasFolders, nReadOnly }, { nHasDocuments, nReadOnly } },
+        { nCmdOpen, nCmdUpdate, nCmdSynchronize, nCmdClose, nCmdTransfer });
 }
 
 const Sequence<ucb::CommandInfo>& DesktopFolderContent::getCommandList() const

@@ -2,6 +2,7 @@
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKindLists.hpp"
 #include "kinds/DesktopIndirections.hpp"
 #include "kinds/DesktopNewChild.hpp"
 
@@ -69,19 +70,8 @@ DesktopLinkContent::~DesktopLinkContent() = default;
 
 void DesktopLinkContent::initStatics()
 {
-    static Mutex aMutex;
-    Guard aGuard(aMutex);
-    // The lists live in the root, so "once" means once per root.
-    if (SuperRootContent::getStaticCommandInfoList(aLinkKind).getLength() != 0)
-        return;
     DesktopContent::initStatics();
-    Sequence<beans::Property> aProperties = SuperRootContent::getStaticPropertyList("base");
-    aProperties.push_back(
-        beans::Property { SuperRootContent::mapProperty(nTargetURL), -1, Type(), nBound });
-    SuperRootContent::registerStaticPropertyList(aProperties, aLinkKind);
-    // Registered last: the command list is what tells that the lists exist.
-    SuperRootContent::registerStaticCommandInfoList(
-        SuperRootContent::getStaticCommandInfoList("base"), aLinkKind);
+    DesktopKindLists::registerOnce(aLinkKind, "base", { { nTargetURL, nBound } }, {});
 }
 
 const Sequence<ucb::CommandInfo>& DesktopLinkContent::getCommandList() const

@@ -3,6 +3,7 @@
 #include "component/DesktopTrace.hpp"
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKindLists.hpp"
 #include "kinds/DesktopIndirections.hpp"
 
 #include <filehelper/FileInStream.hpp>
@@ -63,19 +64,8 @@ DesktopURLContent::~DesktopURLContent()
 
 void DesktopURLContent::initStatics()
 {
-    static Mutex aMutex;
-    Guard aGuard(aMutex);
-    // The lists live in the root, so "once" means once per root.
-    if (SuperRootContent::getStaticCommandInfoList(aURLKind).getLength() != 0)
-        return;
     DesktopFileContent::initStatics();
-    Sequence<beans::Property> aProperties = SuperRootContent::getStaticPropertyList("file");
-    aProperties.push_back(
-        beans::Property { SuperRootContent::mapProperty(nTargetURL), -1, Type(), nBound });
-    SuperRootContent::registerStaticPropertyList(aProperties, aURLKind);
-    // Registered last: the command list is what tells that the lists exist.
-    SuperRootContent::registerStaticCommandInfoList(
-        SuperRootContent::getStaticCommandInfoList("file"), aURLKind);
+    DesktopKindLists::registerOnce(aURLKind, "file", { { nTargetURL, nBound } }, {});
 }
 
 const Sequence<ucb::CommandInfo>& DesktopURLContent::getCommandList() const

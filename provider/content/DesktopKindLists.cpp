@@ -1,0 +1,34 @@
+// Registering the property and command lists of a content kind once per root.
+#include "content/DesktopKindLists.hpp"
+
+#include "component/SuperRootContent.hpp"
+
+#include <vona/Mutex.hpp>
+
+namespace com::kel::vona::hierarchy {
+
+void DesktopKindLists::registerOnce(const std::string& rKind, const std::string& rParent,
+    std::initializer_list<PropertyEntry> aProperties, std::initializer_list<Int32> aCommands)
+{
+    static Mutex aMutex;
+    Guard aGuard(aMutex);
+    if (SuperRootContent::getStaticCommandInfoList(rKind).getLength() != 0)
+        return;
+    Sequence<beans::Property> aPropertyList;
+    Sequence<ucb::CommandInfo> aCommandList;
+    if (!rParent.empty()) {
+        aPropertyList = SuperRootContent::getStaticPropertyList(rParent);
+        aCommandList = SuperRootContent::getStaticCommandInfoList(rParent);
+    }
+    for (const PropertyEntry& rEntry : aProperties)
+        aPropertyList.push_back(beans::Property {
+            SuperRootContent::mapProperty(rEntry.nHandle), -1, Type(), rEntry.nAttributes });
+    for (Int32 nHandle : aCommands)
+        aCommandList.push_back(
+            ucb::CommandInfo { SuperRootContent::mapCommand(nHandle), -1, Type() });
+    SuperRootContent::registerStaticPropertyList(aPropertyList, rKind);
+    // Registered last: the command list is what tells that the lists exist.
+    SuperRootContent::registerStaticCommandInfoList(aCommandList, rKind);
+}
+
+} // namespace com::kel::vona::hierarchy
