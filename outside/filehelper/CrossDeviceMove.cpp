@@ -11,7 +11,6 @@
 #include "PathChecks.hpp"
 #include "SafeRename.hpp"
 #include "TemporaryLock.hpp"
-#include "TemporaryName.hpp"
 #include "TreeCopy.hpp"
 #include "TreeRemoval.hpp"
 
@@ -91,8 +90,9 @@ vona::Int32 CrossDeviceMove::copy(bool bRecursive)
 
 // Builds the copy under a temporary name beside the destination and renames
 // it into place only when complete, so the destination name never shows a
-// half-made item, not even after a crash. The copy stays locked until then;
-// what crashed copies left in the folder goes first.
+// half-made item, not even after a crash. The copy is guarded by a lock
+// file until then; what crashed copies and writes left in the folder goes
+// first.
 int CrossDeviceMove::copyIntoPlace(bool bRecursive)
 {
     const FileDescriptor aSourceDir = openParent(m_aSource);
@@ -103,25 +103,28 @@ int CrossDeviceMove::copyIntoPlace(bool bRecursive)
         return errno;
     const std::string aSourceName = basenameOf(m_aSource);
     const std::string aDestName = basenameOf(m_aDestination);
-    removeAbandoned(aDestDir.get(), isTemporaryName);
+    removeAbandoned(aDestDir.get());
     CopyControl aControl(
         m_aProgress, m_pAbort, m_aProgress ? dataSize(aSourceDir.get(), aSourceName.c_str()) : 0);
     m_pManifest = std::make_unique<Manifest>();
     TreeCopy aCopy(bRecursive, &m_pManifest->aRecord, &aControl);
-    std::string aTemp;
+    TemporaryLock aLock;
     int nError = EEXIST;
     for (int nTry = 0; nTry < nCopyNameTries && nError == EEXIST && !aCopy.madeTop(); ++nTry) {
-        aTemp = temporaryNameFor(aDestName);
-        nError
-            = aCopy.copyEntry(aSourceDir.get(), aSourceName.c_str(), aDestDir.get(), aTemp.c_str());
+        nError = aLock.create(aDestDir.get(), aDestName, TemporaryLock::Kind::Copy);
+        if (nError == 0)
+            nError = aCopy.copyEntry(
+                aSourceDir.get(), aSourceName.c_str(), aDestDir.get(), aLock.itemName().c_str());
     }
     if (nError == 0)
-        nError = renameNoReplace(aDestDir.get(), aTemp.c_str(), aDestDir.get(), aDestName.c_str());
+        nError = renameNoReplace(
+            aDestDir.get(), aLock.itemName().c_str(), aDestDir.get(), aDestName.c_str());
     if (nError != 0) {
         if (aCopy.madeTop())
-            TreeRemoval(true).removeEntry(aDestDir.get(), aTemp.c_str());
+            TreeRemoval(true).removeEntry(aDestDir.get(), aLock.itemName().c_str());
         return nError;
     }
+    aLock.release();
     // The caller may delete the source next: the new name must be on disk.
     if (::fsync(aDestDir.get()) != 0) {
         nError = errno;

@@ -2,7 +2,6 @@
 
 #include "FileDescriptor.hpp"
 #include "TemporaryLock.hpp"
-#include "TemporaryName.hpp"
 #include "filehelper/file_helper.hpp"
 #include <vona/Errno.hpp>
 #include <vona/Path.hpp>
@@ -20,7 +19,6 @@ using namespace filehelper;
 namespace {
 
 constexpr int nMaxLinks = 40; // as the kernel's own limit on following links
-constexpr int nCreateTries = 16;
 
 // The path that writing to rPath really changes: links are followed, so
 // that writing through a link replaces the file it names, not the link.
@@ -36,19 +34,6 @@ int followLinks(const std::string& rPath, std::string& rTarget)
             return errno ? errno : EINVAL;
     }
     return ELOOP;
-}
-
-// Creates and locks a new temporary file; nothing may be at its name.
-int createLocked(int nDirFd, const std::string& rName, FileDescriptor& rFd)
-{
-    rFd = FileDescriptor(::openat(
-        nDirFd, rName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!rFd.valid())
-        return errno;
-    const int nError = lockCreated(nDirFd, rName, rFd.get());
-    if (nError != 0)
-        rFd = FileDescriptor();
-    return nError;
 }
 
 // The temporary takes over the target's permission bits and, where we may,
@@ -92,19 +77,17 @@ int FileOutStream::openTarget(const std::string& rPath)
     m_nDirFd = ::open(dirnameOf(aTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_nDirFd < 0)
         return errno;
-    removeAbandoned(m_nDirFd,
-        [this](const std::string& rName) { return isTemporaryNameFor(rName, m_aTargetName); });
-    FileDescriptor aFd;
-    int nError = EEXIST;
-    for (int nTry = 0; nTry < nCreateTries && nError == EEXIST; ++nTry) {
-        m_aTempName = temporaryNameFor(m_aTargetName);
-        nError = createLocked(m_nDirFd, m_aTempName, aFd);
-    }
-    if (nError != 0) {
-        m_aTempName.clear();
+    removeAbandoned(m_nDirFd);
+    m_pLock = std::make_unique<TemporaryLock>();
+    if (const int nError = m_pLock->create(m_nDirFd, m_aTargetName, TemporaryLock::Kind::File))
+        return nError;
+    m_nFd = ::openat(m_nDirFd, m_pLock->itemName().c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_nFd < 0) {
+        const int nError = errno;
+        m_pLock.reset(); // nothing of ours is at the name
         return nError;
     }
-    m_nFd = aFd.release();
     return bExists ? adoptAttributes(m_nFd, aStat) : 0;
 }
 
@@ -120,9 +103,10 @@ void FileOutStream::discardTemporary()
     if (m_nFd >= 0)
         ::close(m_nFd);
     m_nFd = -1;
-    if (!m_aTempName.empty())
-        ::unlinkat(m_nDirFd, m_aTempName.c_str(), 0);
-    m_aTempName.clear();
+    // Held only while the temporary file is ours.
+    if (m_pLock)
+        ::unlinkat(m_nDirFd, m_pLock->itemName().c_str(), 0);
+    m_pLock.reset();
 }
 
 bool FileOutStream::isOpen() const
@@ -189,9 +173,9 @@ void FileOutStream::commit()
     m_nFd = -1;
     if (nClose != 0 && errno != EINTR)
         fail(errno, "cannot save the file");
-    if (::renameat(m_nDirFd, m_aTempName.c_str(), m_nDirFd, m_aTargetName.c_str()) != 0)
+    if (::renameat(m_nDirFd, m_pLock->itemName().c_str(), m_nDirFd, m_aTargetName.c_str()) != 0)
         fail(errno, "cannot replace the file");
-    m_aTempName.clear();
+    m_pLock.reset();
     m_eState = State::Committed;
     ::fsync(m_nDirFd); // the old file is safe either way; this only makes the new one last
 }

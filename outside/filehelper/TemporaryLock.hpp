@@ -1,23 +1,49 @@
 #pragma once
 
-#include <functional>
+#include "FileDescriptor.hpp"
+
 #include <string>
 
 namespace com::kel::vona::hierarchy::filehelper {
 
-// An item under construction is locked (flock) by its writer from its
-// creation until it is renamed into place or removed; one whose lock can be
-// taken was left by a writer that died.
+// Guards an item under construction: before the item is made, a lock file
+// beside it is created, locked (flock) and given a record of what the item
+// will be; the writer holds the lock until the item is renamed into place
+// or removed, then removes the lock file. A cleaner takes for abandoned only
+// an item that such a lock file names and whose lock it can take, so a
+// user's file that merely looks like ours is never touched.
+class TemporaryLock {
+public:
+    // What the item may be: a cleaner removes nothing of another type, and a
+    // directory only for a copy.
+    enum class Kind { File, Link, Copy };
 
-// Locks the newly created item open as nFd under rName in nDirFd. 0 when it
-// is locked and still at its name; EEXIST when a cleaner removed it between
-// creation and lock (the caller starts anew under another name). Where the
-// file system has no locks it is used unlocked: a cleaner might then take
-// it, and the final rename fails, safely.
-int lockCreated(int nDirFd, const std::string& rName, int nFd);
+    TemporaryLock() = default;
+    TemporaryLock(const TemporaryLock&) = delete;
+    TemporaryLock& operator=(const TemporaryLock&) = delete;
+    ~TemporaryLock() { release(); }
 
-// Removes the abandoned items of nDirFd whose names rIsCandidate accepts:
-// regular files and directories (with their contents) that can be locked.
-void removeAbandoned(int nDirFd, const std::function<bool(const std::string&)>& rIsCandidate);
+    // Creates and locks a lock file in nDirFd for an item to be made for
+    // rTargetName; 0 or the error number. nDirFd must stay open while the
+    // lock is held.
+    int create(int nDirFd, const std::string& rTargetName, Kind eKind);
+    // The name under which to make the item.
+    const std::string& itemName() const { return m_aItemName; }
+    // The item is in place or gone: removes the lock file and lets go.
+    void release();
+
+private:
+    int createOnce(int nDirFd, const std::string& rTargetName, Kind eKind);
+
+    int m_nDirFd = -1;
+    FileDescriptor m_aFd;
+    std::string m_aLockName;
+    std::string m_aItemName;
+};
+
+// Removes from nDirFd what writers that died left: every item named by a
+// lock file of ours whose lock can be taken (if it is of the kind the lock
+// file records), and the lock file itself.
+void removeAbandoned(int nDirFd);
 
 } // namespace com::kel::vona::hierarchy::filehelper

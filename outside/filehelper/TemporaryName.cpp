@@ -1,5 +1,7 @@
+// Names of temporary items and of the lock files that guard them.
 #include "TemporaryName.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <random>
@@ -9,9 +11,23 @@ namespace com::kel::vona::hierarchy::filehelper {
 namespace {
 
 const std::string aPrefix = ".vona-tmp-";
+const std::string aLockSuffix = ".lock";
 constexpr std::size_t nRandomLength = 16;
 
-std::string randomPart()
+bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Whether rName holds prefix and a random part at its start.
+bool startsWithRandom(const std::string& rName)
+{
+    return rName.size() >= aPrefix.size() + nRandomLength
+        && rName.compare(0, aPrefix.size(), aPrefix) == 0
+        && std::all_of(rName.begin() + aPrefix.size(),
+            rName.begin() + aPrefix.size() + nRandomLength, isLowerHex);
+}
+
+} // namespace
+
+std::string TemporaryName::randomPart()
 {
     static thread_local std::mt19937_64 aEngine { std::random_device {}() };
     char aText[nRandomLength + 1];
@@ -19,32 +35,33 @@ std::string randomPart()
     return aText;
 }
 
-// Keeps prefix, random part, "-" and the target's name within NAME_MAX.
-std::string targetPart(const std::string& rTargetName)
+std::string TemporaryName::itemName(const std::string& rRandom, const std::string& rTargetName)
 {
-    return rTargetName.substr(0, NAME_MAX - aPrefix.size() - nRandomLength - 1);
+    // Prefix, random part, "-" and the target's name within NAME_MAX.
+    return aPrefix + rRandom + "-"
+        + rTargetName.substr(0, NAME_MAX - aPrefix.size() - nRandomLength - 1);
 }
 
-} // namespace
-
-std::string temporaryName() { return aPrefix + randomPart(); }
-
-std::string temporaryNameFor(const std::string& rTargetName)
+std::string TemporaryName::lockName(const std::string& rRandom)
 {
-    return temporaryName() + "-" + targetPart(rTargetName);
+    return aPrefix + rRandom + aLockSuffix;
 }
 
-bool isTemporaryName(const std::string& rName)
+std::string TemporaryName::randomOfLock(const std::string& rName)
 {
-    return rName.compare(0, aPrefix.size(), aPrefix) == 0;
+    if (rName.size() != aPrefix.size() + nRandomLength + aLockSuffix.size()
+        || !startsWithRandom(rName)
+        || rName.compare(aPrefix.size() + nRandomLength, std::string::npos, aLockSuffix) != 0)
+        return std::string();
+    return rName.substr(aPrefix.size(), nRandomLength);
 }
 
-bool isTemporaryNameFor(const std::string& rName, const std::string& rTargetName)
+bool TemporaryName::isItemOf(const std::string& rName, const std::string& rRandom)
 {
     const std::size_t nDash = aPrefix.size() + nRandomLength;
-    return rName.size() > nDash && rName.compare(0, aPrefix.size(), aPrefix) == 0
-        && rName[nDash] == '-'
-        && rName.compare(nDash + 1, std::string::npos, targetPart(rTargetName)) == 0;
+    return rRandom.size() == nRandomLength && rName.size() > nDash + 1 && rName.size() <= NAME_MAX
+        && startsWithRandom(rName) && rName.compare(aPrefix.size(), nRandomLength, rRandom) == 0
+        && rName[nDash] == '-' && rName.find('/') == std::string::npos;
 }
 
 } // namespace com::kel::vona::hierarchy::filehelper

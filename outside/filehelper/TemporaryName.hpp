@@ -4,13 +4,21 @@
 
 namespace com::kel::vona::hierarchy::filehelper {
 
-// Names of items under construction start with ".vona-tmp-", so that a
-// leftover from a crash is recognisable as ours. A name made for a target
-// also carries (the start of) the target's name, so that the next write of
-// that target can find what an earlier one left.
-std::string temporaryName();
-std::string temporaryNameFor(const std::string& rTargetName);
-bool isTemporaryName(const std::string& rName);
-bool isTemporaryNameFor(const std::string& rName, const std::string& rTargetName);
+// Names of items under construction: ".vona-tmp-", 16 lowercase hex digits
+// of random, "-" and (the start of) the target's name, within NAME_MAX. The
+// lock file that guards one is ".vona-tmp-", the same 16 digits and ".lock".
+// Only names of exactly these forms are ever taken for ours: a user's
+// ".vona-tmp-notes" is not.
+class TemporaryName {
+public:
+    // A fresh random part.
+    static std::string randomPart();
+    static std::string itemName(const std::string& rRandom, const std::string& rTargetName);
+    static std::string lockName(const std::string& rRandom);
+    // The random part of a lock file's name; "" when rName is not one.
+    static std::string randomOfLock(const std::string& rName);
+    // Whether rName is an item name made with rRandom.
+    static bool isItemOf(const std::string& rName, const std::string& rRandom);
+};
 
 } // namespace com::kel::vona::hierarchy::filehelper

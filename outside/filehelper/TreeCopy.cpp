@@ -2,7 +2,6 @@
 
 #include "DirectoryReader.hpp"
 #include "FileDescriptor.hpp"
-#include "TemporaryLock.hpp"
 
 #include <vona/Errno.hpp>
 
@@ -196,7 +195,6 @@ int readLinkTarget(int nDir, const char* pName, size_t nSizeHint, std::string& r
 int TreeCopy::copyEntry(int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName)
 {
     m_bMadeTop = false;
-    m_aTopLock = FileDescriptor();
     return copyItem(nSrcDir, pSrcName, nDestDir, pDestName, true);
 }
 
@@ -241,8 +239,6 @@ int TreeCopy::copyFile(
     if (!aOut.valid())
         return errno;
     m_bMadeTop = m_bMadeTop || bTop;
-    if (const int nError = bTop ? lockTop(nDestDir, pDestName, aOut.get()) : 0)
-        return nError;
     if (const int nError = copyData(aIn.get(), aOut.get(), m_pControl))
         return nError;
     if (const int nError = copyUserAttributes(aIn.get(), aOut.get()))
@@ -268,8 +264,6 @@ int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat
     FileDescriptor aDest(::openat(nDestDir, pDestName, nDirectoryFlags));
     if (!aDest.valid())
         return errno;
-    if (const int nError = bTop ? lockTop(nDestDir, pDestName, aDest.get()) : 0)
-        return nError;
     if (const int nError = copyUserAttributes(aSrc.get(), aDest.get()))
         return nError;
     if (m_pManifest)
@@ -281,21 +275,6 @@ int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat
         return nError;
     // Times last: every entry made inside changed the directory's mtime.
     return finish(aDest.get(), rStat);
-}
-
-int TreeCopy::lockTop(int nDestDir, const char* pDestName, int nFd)
-{
-    // A duplicate shares the lock and keeps it after the entry's own
-    // descriptor is closed.
-    m_aTopLock = FileDescriptor(::dup(nFd));
-    if (!m_aTopLock.valid())
-        return errno;
-    const int nError = lockCreated(nDestDir, pDestName, m_aTopLock.get());
-    if (nError != 0) {
-        m_aTopLock = FileDescriptor();
-        m_bMadeTop = false; // the cleaner removed it: nothing of ours is left
-    }
-    return nError;
 }
 
 int TreeCopy::copyContents(int nSrcFd, int nDestFd)

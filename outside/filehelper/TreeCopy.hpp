@@ -2,7 +2,6 @@
 
 #include "CopyControl.hpp"
 #include "CopyManifest.hpp"
-#include "FileDescriptor.hpp"
 
 #include <sys/stat.h>
 
@@ -13,9 +12,7 @@ namespace com::kel::vona::hierarchy::filehelper {
 // links; modes, modification times and user extended attributes are kept,
 // and the owner and group where the process may set them (as cp -a does);
 // data is on disk (fsync) before it returns 0. The new entry is created exclusively; what was made
-// before a failure stays for the caller to remove. A new regular file or
-// directory at the top stays locked (flock) while the object lives, so that
-// a copy abandoned by a crash can be told from one in progress.
+// before a failure stays for the caller to remove.
 class TreeCopy {
 public:
     // pManifest, when given, records every entry copied; pControl, when
@@ -42,14 +39,11 @@ private:
         const char* pDestName, bool bTop);
     // Takes over nSrcFd.
     int copyContents(int nSrcFd, int nDestFd);
-    // Locks the top entry just made; EEXIST when a cleaner took it first.
-    int lockTop(int nDestDir, const char* pDestName, int nFd);
 
     bool m_bRecursive;
     CopyManifest* m_pManifest;
     CopyControl* m_pControl;
     bool m_bMadeTop = false;
-    FileDescriptor m_aTopLock;
 };
 
 } // namespace com::kel::vona::hierarchy::filehelper

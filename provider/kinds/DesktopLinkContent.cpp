@@ -6,6 +6,7 @@
 #include "kinds/DesktopIndirections.hpp"
 #include "kinds/DesktopNewChild.hpp"
 
+#include <filehelper/LinkReplacement.hpp>
 #include <filehelper/file_helper.hpp>
 #include <vona/Path.hpp>
 
@@ -28,26 +29,6 @@ struct stat targetStatus(const std::string& rSystemPath, const struct stat& rLin
 {
     struct stat aStatus;
     return ::stat(rSystemPath.c_str(), &aStatus) == 0 ? aStatus : rLinkStatus;
-}
-
-bool isSymbolicLink(const std::string& rSystemPath)
-{
-    struct stat aStatus;
-    return ::lstat(rSystemPath.c_str(), &aStatus) == 0 && S_ISLNK(aStatus.st_mode);
-}
-
-// Makes a link to the target beside the old one and renames it over it, so
-// that the link is never missing: on any failure the old link stays as it
-// was. A file that has taken the link's place is never replaced.
-bool repoint(const std::string& rLinkPath, const std::string& rTarget)
-{
-    const std::string aTemporary = rLinkPath + ".vona-tmp-" + std::to_string(::getpid());
-    if (::symlink(rTarget.c_str(), aTemporary.c_str()) != 0)
-        return false;
-    if (isSymbolicLink(rLinkPath) && ::rename(aTemporary.c_str(), rLinkPath.c_str()) == 0)
-        return true;
-    ::unlink(aTemporary.c_str());
-    return false;
 }
 
 bool sameTime(const struct timespec& rFirst, const struct timespec& rSecond)
@@ -153,7 +134,7 @@ DesktopContent::propState DesktopLinkContent::setProperty(
         return propWrongType;
     const String aTarget = file_helper::normalizeFileName(*aPath);
     Guard aGuard(m_aMutex);
-    if (!repoint(getSystemPath(), SuperRootContent::convertFilename(aTarget)))
+    if (LinkReplacement::repoint(getSystemPath(), SuperRootContent::convertFilename(aTarget)) != 0)
         return propFailed;
     m_aTarget = aTarget;
     return propOk;

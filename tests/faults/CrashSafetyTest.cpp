@@ -225,3 +225,61 @@ TEST_F(CrashSafetyTest, AKilledMoveToAnotherFileSystemLeavesTheFileWholeSomewher
     EXPECT_TRUE(temporariesIn(aTrashedDocs).empty())
         << "the next move leaves crashed copies behind";
 }
+
+// Names that look like a writer's temporaries but are a user's files: copies
+// (into the trash on another file system and back) and writes beside them
+// leave them alone.
+TEST_F(CrashSafetyTest, AUsersFilesNamedLikeTemporariesSurviveTrashRestoreAndPut)
+{
+    const char* const aLookAlikes[] = { ".vona-tmp-backup/thesis.txt", ".vona-tmp-notes",
+        ".vona-tmp-AAAAAAAAAAAAAAAA-notes.txt", ".vona-tmp-0123456789abcdef-notes.txt" };
+    for (const char* pName : aLookAlikes)
+        m_aTree.writeFile(std::string("home/docs/") + pName, pName);
+    m_aTree.writeFile("home/docs/item/photo.jpg", "photo");
+    m_aTree.writeFile("home/docs/notes.txt", "old notes");
+    const std::string aInput = m_aTree.writeFile("new-notes", "new notes");
+
+    ASSERT_EQ(runToEnd({ "rm", "--trash", m_aDocs + "/item" }), 0);
+    ASSERT_EQ(runToEnd({ "restore", m_aDocs + "/item" }), 0);
+    ASSERT_EQ(runToEnd({ "put", m_aDocs + "/notes.txt" }, aInput), 0);
+
+    for (const char* pName : aLookAlikes)
+        EXPECT_EQ(readAll(m_aDocs + "/" + pName), pName);
+    EXPECT_EQ(readAll(m_aDocs + "/item/photo.jpg"), "photo");
+    EXPECT_EQ(readAll(m_aDocs + "/notes.txt"), "new notes");
+}
+
+// Re-pointing a link is killed at random moments: the link always points at
+// the old target or the new one, and the next relink in the folder removes
+// whatever the killed ones left.
+TEST(RelinkCrashTest, AKilledRelinkLeavesALinkAndNoLeftovers)
+{
+    TempTree aTree;
+    const std::string aFolder = aTree.makeDir("home/links");
+    const std::string aLink = aFolder + "/" + std::string(240, 'l');
+    const std::string aOld = aTree.makeDir("old"), aNew = aTree.makeDir("new");
+    ASSERT_EQ(symlink(aOld.c_str(), aLink.c_str()), 0);
+    const auto aStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(runToEnd({ "relink", aLink, aNew }), 0);
+    const auto aWhole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - aStart);
+    const int nKills
+        = std::getenv("VONA_RELINK_KILLS") ? std::atoi(std::getenv("VONA_RELINK_KILLS")) : 20;
+    std::mt19937 aRandom(std::random_device {}());
+    std::uniform_int_distribution<long long> aPick(0, aWhole.count());
+    int nKilled = 0;
+    for (int nRun = 0; nRun < nKills; ++nRun) {
+        const std::string& rTarget = nRun % 2 ? aOld : aNew;
+        nKilled += runAndKill(
+            { "relink", aLink, rTarget }, "", std::chrono::microseconds(aPick(aRandom)));
+        const fs::path aNow = fs::read_symlink(aLink);
+        EXPECT_TRUE(aNow == aOld || aNow == aNew) << "run " << nRun << " left " << aNow;
+    }
+    const std::size_t nLeft = temporariesIn(aFolder).size();
+    ASSERT_EQ(runToEnd({ "relink", aLink, aOld }), 0);
+    EXPECT_EQ(fs::read_symlink(aLink), aOld);
+    const std::size_t nAfter = temporariesIn(aFolder).size();
+    std::cout << "relink kills: " << nKilled << " of " << nKills << "; left by kills: " << nLeft
+              << "; leftovers after the next relink: " << nAfter << std::endl;
+    EXPECT_EQ(nAfter, 0u) << "the next relink leaves what killed ones left";
+}

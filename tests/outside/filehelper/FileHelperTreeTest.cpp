@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,36 +191,6 @@ TEST_F(FileHelperTree, CopyFailingPartWayLeavesNoDestinationAndAnIntactSource)
         EXPECT_EQ(listing(tree.path("dest2")), std::vector<std::string> { "other" });
         ASSERT_EQ(::unlink(aFaulty.c_str()), 0);
     }
-}
-
-// A copy under way holds a lock on what it builds; one killed part way
-// leaves an unlocked item that the next copy into the folder removes.
-TEST_F(FileHelperTree, CopyRemovesAbandonedTemporariesOnlyAndKeepsLiveOnes)
-{
-    tree.writeFile("dest/.vona-tmp-0000000000000001-old/deep/x", "abandoned");
-    tree.writeFile("dest/.vona-tmp-0000000000000002-file", "abandoned");
-    tree.writeFile("dest/.vona-tmp-0000000000000003-live/y", "in progress");
-    tree.writeFile("dest/.vona-tmp-0000000000000004-livefile", "in progress");
-    tree.writeFile("outside/kept", "never followed");
-    ASSERT_EQ(::symlink(tree.path("outside").c_str(),
-                  tree.path("dest/.vona-tmp-0000000000000005-link").c_str()),
-        0);
-    const int nLiveDir
-        = ::open(tree.path("dest/.vona-tmp-0000000000000003-live").c_str(), O_RDONLY);
-    const int nLiveFile
-        = ::open(tree.path("dest/.vona-tmp-0000000000000004-livefile").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(nLiveDir, LOCK_EX), 0);
-    ASSERT_EQ(::flock(nLiveFile, LOCK_EX), 0);
-
-    ASSERT_EQ(file_helper::copyPath(tree.path("dest/item"), m_aSource, true), 0);
-    ::close(nLiveDir);
-    ::close(nLiveFile);
-    EXPECT_EQ(listing(tree.path("dest")),
-        (std::vector<std::string> { ".vona-tmp-0000000000000003-live",
-            ".vona-tmp-0000000000000004-livefile", ".vona-tmp-0000000000000005-link", "item" }));
-    EXPECT_EQ(listing(tree.path("dest/.vona-tmp-0000000000000003-live")),
-        std::vector<std::string> { "y" });
-    EXPECT_TRUE(file_helper::pathExists(tree.path("outside/kept")));
 }
 
 TEST_F(FileHelperTree, CrossDeviceMoveFailsAndCopyTakesOver)

@@ -92,7 +92,8 @@ TEST_F(FileOutStreamTest, InterruptedWriteLeavesTheOldFile)
     {
         const Reference<FileOutStream> xStream = openStream(aFile);
         xStream->writeBytes(bytes("half of the new"));
-        EXPECT_EQ(listing(tree.path("d")).size(), 2u) << "the new data goes beside the target";
+        // With the lock file that guards it.
+        EXPECT_EQ(listing(tree.path("d")).size(), 3u) << "the new data goes beside the target";
     }
     EXPECT_EQ(tree.readFile("d/doc"), "old contents");
     EXPECT_EQ(listing(tree.path("d")), std::vector<std::string> { "doc" });
@@ -176,13 +177,15 @@ TEST_F(FileOutStreamTest, NextWriteRemovesWhatACrashedWriterLeft)
     int nStatus = 0;
     ASSERT_EQ(::waitpid(nChild, &nStatus, 0), nChild);
     ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
-    ASSERT_EQ(listing(tree.path("d")).size(), 3u) << "the crashed writer left its temporary file";
+    // The temporary file and its lock file.
+    ASSERT_EQ(listing(tree.path("d")).size(), 4u) << "the crashed writer left its temporary file";
 
     // A writer still at work is not disturbed by the next one.
     const Reference<FileOutStream> xFirst = openStream(aFile);
     xFirst->writeBytes(bytes("first"));
     const Reference<FileOutStream> xSecond = openStream(aFile);
-    EXPECT_EQ(listing(tree.path("d")).size(), 4u); // doc, other and the two live ones
+    // doc, other and the two live ones with their lock files
+    EXPECT_EQ(listing(tree.path("d")).size(), 6u);
     xSecond->writeBytes(bytes("second"));
     xFirst->closeOutput();
     EXPECT_EQ(tree.readFile("d/doc"), "first");

@@ -117,13 +117,12 @@ TEST_F(LinkContentTest, FailedRepointingLosesNeitherTheLinkNorWhatReplacedIt)
     m_aTree.makeDir("dir");
     const std::string aNew = url(m_aTree.path("other"));
 
-    // The place for the new link beside the old one is taken.
+    // A user's file named like a temporary beside the link is no obstacle and stays.
     DesktopContent::ContentEntry aBlocked = link("blocked", m_aTree.path("dir"));
-    const std::string aBeside = "blocked.vona-tmp-" + std::to_string(::getpid());
+    const std::string aBeside = ".vona-tmp-0123456789abcdef-blocked";
     m_aTree.writeFile(aBeside, "someone's");
-    EXPECT_EQ(repoint(aBlocked.pContent, Any(u16(aNew))), DesktopContent::propFailed);
-    EXPECT_EQ(onDisk("blocked"), m_aTree.path("dir"));
-    EXPECT_EQ(targetOf(aBlocked.pContent), url(m_aTree.path("dir")));
+    EXPECT_EQ(repoint(aBlocked.pContent, Any(u16(aNew))), DesktopContent::propOk);
+    EXPECT_EQ(onDisk("blocked"), m_aTree.path("other"));
     EXPECT_EQ(m_aTree.readFile(aBeside), "someone's");
 
     // A file has taken the link's place.
@@ -132,7 +131,26 @@ TEST_F(LinkContentTest, FailedRepointingLosesNeitherTheLinkNorWhatReplacedIt)
     m_aTree.writeFile("replaced", "mine");
     EXPECT_EQ(repoint(aReplaced.pContent, Any(u16(aNew))), DesktopContent::propFailed);
     EXPECT_EQ(m_aTree.readFile("replaced"), "mine");
-    EXPECT_FALSE(exists(m_aTree.path("replaced") + ".vona-tmp-" + std::to_string(::getpid())));
+    std::vector<std::string> aNames;
+    ASSERT_EQ(hierarchy::file_helper::readDirectory(m_aTree.root(), aNames), 0);
+    EXPECT_EQ(std::count_if(aNames.begin(), aNames.end(),
+                  [](const std::string& rName) { return rName.rfind(".vona-tmp-", 0) == 0; }),
+        1)
+        << "only the user's file is named so";
+}
+
+TEST_F(LinkContentTest, ALinkOfTheLongestNamesCanBeRepointed)
+{
+    m_aTree.makeDir("dir");
+    for (const std::size_t nLength : { std::size_t(240), std::size_t(NAME_MAX) }) {
+        SCOPED_TRACE(nLength);
+        const std::string aName(nLength, 'l');
+        DesktopContent::ContentEntry aLink = link(aName, m_aTree.path("dir"));
+        EXPECT_EQ(
+            repoint(aLink.pContent, Any(u16(url(m_aTree.path("other"))))), DesktopContent::propOk);
+        EXPECT_EQ(onDisk(aName), m_aTree.path("other"));
+        ASSERT_EQ(::unlink(m_aTree.path(aName).c_str()), 0);
+    }
 }
 
 class LinkSearchTest : public LinkContentTest {

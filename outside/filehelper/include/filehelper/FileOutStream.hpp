@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <com/kel/vona/io.hpp>
@@ -8,14 +9,19 @@
 
 namespace com::kel::vona::hierarchy {
 
+namespace filehelper {
+class TemporaryLock;
+}
+
 // Writes a file so that it is replaced whole or not at all: the data goes
 // into a new temporary file beside the target (".vona-tmp-...", created
 // exclusively), which closeOutput puts on disk and renames over the target.
 // The target keeps its permission bits (a new one gets 0666 less the umask);
 // a link is written through, not replaced. Released without closeOutput, or
 // after a failed write, the temporary file goes and the target stays as it
-// was. Temporary files that a crashed writer of the same target left are
-// removed when the next one starts; one still being written is left alone.
+// was. Temporary files that crashed writers left in the folder are removed
+// when the next one starts; one still being written is left alone, and so
+// is anything not made by a writer (it has no lock file of ours).
 class FileOutStream final : public WeakObject, public io::XOutputStream {
 public:
     explicit FileOutStream(const std::string& rPath);
@@ -50,7 +56,7 @@ private:
     int m_nDirFd = -1;
     int m_nFd = -1;
     std::string m_aTargetName;
-    std::string m_aTempName;
+    std::unique_ptr<filehelper::TemporaryLock> m_pLock;
 };
 
 } // namespace com::kel::vona::hierarchy
