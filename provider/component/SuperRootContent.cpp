@@ -114,7 +114,7 @@ SuperRootContent::SuperRootContent(
         { u"DateCreated", nDateCreated }, { u"DateModified", nDateModified },
         { u"IsReadonly", nIsReadonly }, { u"IsHidden", nIsHidden }, { u"LargeIcon", nLargeIcon },
         { u"SmallIcon", nSmallIcon }, { u"targetURL", nTargetURL }, { u"HasFolders", nHasFolders },
-        { u"HasDocuments", nHasDocuments } };
+        { u"HasDocuments", nHasDocuments }, { u"Size", nSize } };
     static constexpr std::pair<const char16_t*, Int32> aCommands[] = { { u"open", nCmdOpen },
         { u"close", nCmdClose }, { u"delete", nCmdDelete }, { u"undelete", nCmdUndelete },
         { u"transfer", nCmdTransfer }, { u"rename", nCmdRename }, { u"search", nCmdSearch },

@@ -313,7 +313,7 @@ void DesktopContent::initStatics()
         { { nTitle, nBound }, { nFilename, nBound }, { nIsDocument, nReadOnly },
             { nIsFolder, nReadOnly }, { nDateCreated, nReadOnly }, { nDateModified, nReadOnly },
             { nIsReadonly, nReadOnly }, { nIsHidden, nReadOnly }, { nLargeIcon, nReadOnly },
-            { nSmallIcon, nReadOnly } },
+            { nSmallIcon, nReadOnly }, { nSize, nReadOnly, getType<Int64>() } },
         { nCmdDelete, nCmdUndelete, nCmdSearch, nCmdInsert });
 }
 

@@ -88,6 +88,9 @@ public:
         Int32 nFlags, const Any& rRequest, const Reference<ucb::XContentTask>& xTask);
     static Int32 handleIOError(
         Int32 nError, Int32 nFlags, const Reference<ucb::XContentTask>& xTask);
+    // A command that would do nothing for this content: the client is told
+    // why (abort is the only answer) and the task ends aborted.
+    static void refuseCommand(ucb::IOErrorCode eReason, DesktopCommandTask* pTask);
 
     // --- virtual operations, in slot order ------------------------------------
 

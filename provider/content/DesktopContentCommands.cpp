@@ -25,6 +25,8 @@ void DesktopContent::executeCommand(const ucb::Command& rCommand, DesktopCommand
         commandUndelete(rCommand, pTask);
         break;
     default:
+        // Ending done would tell the client that something was done.
+        refuseCommand(ucb::IOErrorCode::NOT_SUPPORTED, pTask);
         break;
     }
 }
@@ -35,11 +37,12 @@ void DesktopContent::childInserted(DesktopContent*) { }
 
 void DesktopContent::materializeChild(DesktopContent*) { }
 
-// A content made by a folder's createNewContent becomes real here.
+// A content made by a folder's createNewContent becomes real here; a real
+// content of the base kinds has no data to take.
 void DesktopContent::commandInsert(DesktopCommandTask* pTask)
 {
     if (hasIdentifier())
-        return;
+        return refuseCommand(ucb::IOErrorCode::NOT_SUPPORTED, pTask);
     if (DesktopContent* pParent = getParent())
         pParent->materializeChild(this);
     if (!hasIdentifier() && pTask)

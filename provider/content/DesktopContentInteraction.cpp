@@ -1,8 +1,11 @@
+// Error interaction of the content base: requests to the client's handler
+// and the refusal of commands that would do nothing.
 #include "content/DesktopContent.hpp"
 
 #include "interaction/IOErrorCodeMapping.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "interaction/InteractionRequest.hpp"
+#include "tasks/DesktopCommandTask.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -61,6 +64,17 @@ Int32 DesktopContent::handleIOError(
     ucb::InteractiveIOException aRequest(String(), Reference<lang::XInterface>(xTask),
         task::InteractionClassification::ERROR, mapSystemError(nError));
     return handleError(nFlags, Any(aRequest), xTask);
+}
+
+void DesktopContent::refuseCommand(ucb::IOErrorCode eReason, DesktopCommandTask* pTask)
+{
+    if (!pTask)
+        return;
+    Reference<ucb::XCommandTask> xTask(pTask);
+    ucb::InteractiveIOException aRequest(String(), Reference<lang::XInterface>(xTask),
+        task::InteractionClassification::ERROR, eReason);
+    handleError(nAbortFlag, Any(aRequest), xTask);
+    pTask->abort();
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -92,6 +92,10 @@ DesktopContent::propState DesktopContent::getProperty(
     case nIsHidden:
         rValue = Any(isHiddenName(aPath));
         return propOk;
+    case nSize:
+        // Bytes of what the path names itself (a link's own); a folder has none.
+        rValue = bFolder ? Any() : Any(Int64(aStat.st_size));
+        return propOk;
     case nLargeIcon:
     case nSmallIcon: {
         Reference<awt::XBitmap> xBitmap;

@@ -18,6 +18,8 @@ inline constexpr Int32 nIsReadonly = 10;
 inline constexpr Int32 nIsHidden = 11;
 inline constexpr Int32 nLargeIcon = 12;
 inline constexpr Int32 nSmallIcon = 13;
+// The next fixed handle: the byte size of every content (none for a folder).
+inline constexpr Int32 nSize = 14;
 
 // The fixed handles of the provider's command names; no command has the handle 5.
 inline constexpr Int32 nCmdOpen = 1;

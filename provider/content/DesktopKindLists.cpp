@@ -22,7 +22,7 @@ void DesktopKindLists::registerOnce(const std::string& rKind, const std::string&
     }
     for (const PropertyEntry& rEntry : aProperties)
         aPropertyList.push_back(beans::Property {
-            SuperRootContent::mapProperty(rEntry.nHandle), -1, Type(), rEntry.nAttributes });
+            SuperRootContent::mapProperty(rEntry.nHandle), -1, rEntry.aType, rEntry.nAttributes });
     for (Int32 nHandle : aCommands)
         aCommandList.push_back(
             ucb::CommandInfo { SuperRootContent::mapCommand(nHandle), -1, Type() });

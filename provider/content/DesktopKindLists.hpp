@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vona/Type.hpp>
 #include <vona/Types.hpp>
 
 #include <initializer_list>
@@ -15,6 +16,7 @@ public:
     struct PropertyEntry {
         Int32 nHandle;
         Int16 nAttributes;
+        Type aType = Type(); // void for most; a client reads a typed one's values as such
     };
 
     // Registers the lists of rKind unless the root has them already: the lists of rParent (none

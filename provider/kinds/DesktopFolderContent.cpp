@@ -305,8 +305,9 @@ void DesktopFolderContent::commandClose()
 
 void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)
 {
+    // A real folder takes no data: writing into it is not writing it.
     if (getIdentifier().is())
-        return;
+        return refuseCommand(ucb::IOErrorCode::NO_FILE, pTask);
     m_nCreateError = 0; // only a failure of this insert is reported
     if (DesktopContent* pParent = getParent())
         pParent->materializeChild(this);

@@ -17,12 +17,22 @@ protected:
     Reference<FakeBroker> m_xBroker = new FakeBroker;
 };
 
-TEST_F(CommandsTest, HandlesTheBaseDoesNotKnowDoNothing)
+// A command that does nothing for the content must not look done: the client
+// hears why, with abort as the only answer, and the task ends aborted.
+TEST_F(CommandsTest, HandlesTheBaseDoesNotKnowAreRefusedWithAReason)
 {
     std::string aPath = m_aTree.writeFile("f", "x");
     Reference<PlainContent> xContent = plain(aPath);
-    for (Int32 nHandle : { 5, nOpen, -1, 999 })
-        EXPECT_EQ(run(xContent.get(), nHandle)->getStatus(), ContentTaskStatus::DONE) << nHandle;
+    for (Int32 nHandle : { 5, nOpen, -1, 999 }) {
+        Reference<ScriptedEnvironment> xEnvironment = new ScriptedEnvironment;
+        EXPECT_EQ(run(xContent.get(), nHandle, {}, xEnvironment.get())->getStatus(),
+            ContentTaskStatus::ABORTED)
+            << nHandle;
+        EXPECT_EQ(xEnvironment->codes(),
+            std::vector<ucb::IOErrorCode> { ucb::IOErrorCode::NOT_SUPPORTED })
+            << nHandle;
+        EXPECT_EQ(xEnvironment->m_aOffered, std::vector<Int32> { 1 }) << nHandle;
+    }
     EXPECT_EQ(m_aTree.readFile("f"), "x");
 }
 
@@ -31,8 +41,13 @@ TEST_F(CommandsTest, InsertAbortsWhenTheContentCannotBecomeReal)
     struct stat aStat { };
     Reference<PlainContent> xNew = new PlainContent(String(), m_xConnector.get(), aStat);
     EXPECT_EQ(run(xNew.get(), nInsert)->getStatus(), ContentTaskStatus::ABORTED);
+    // A real content of the base kind has no data to take in.
     Reference<PlainContent> xReal = plain(m_aTree.writeFile("f", ""));
-    EXPECT_EQ(run(xReal.get(), nInsert)->getStatus(), ContentTaskStatus::DONE);
+    Reference<ScriptedEnvironment> xEnvironment = new ScriptedEnvironment;
+    EXPECT_EQ(
+        run(xReal.get(), nInsert, {}, xEnvironment.get())->getStatus(), ContentTaskStatus::ABORTED);
+    EXPECT_EQ(
+        xEnvironment->codes(), std::vector<ucb::IOErrorCode> { ucb::IOErrorCode::NOT_SUPPORTED });
 }
 
 TEST_F(CommandsTest, SearchNeedsASearchInfo)

@@ -4,6 +4,9 @@
 
 #include <com/kel/vona/util.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <ctime>
 
 namespace com::kel::vona::test {
@@ -12,7 +15,7 @@ namespace {
 using Handle = Int32;
 constexpr Handle nTitle = 1, nFilename = 2, nIsFolder = 4, nIsDocument = 5, nDateCreated = 6,
                  nDateModified = 7, nIsReadonly = 10, nIsHidden = 11, nLargeIcon = 12,
-                 nSmallIcon = 13;
+                 nSmallIcon = 13, nSize = 14;
 
 class PropertiesTest : public ContentTest {
 protected:
@@ -98,13 +101,41 @@ TEST_F(PropertiesTest, HiddenByTheFirstCharacterOfTheName)
     EXPECT_FALSE(read<bool>(plain("/"), nIsHidden)) << "an empty base name is not hidden";
 }
 
+TEST_F(PropertiesTest, SizeIsTheItemsOwnByteCountAndNoneForAFolder)
+{
+    m_aTree.writeFile("five", "12345");
+    m_aTree.makeDir("folder");
+    ASSERT_EQ(::symlink("five", m_aTree.path("link").c_str()), 0);
+    // Past 32 bits, without using the disk: a sparse file.
+    ASSERT_EQ(::close(::creat(m_aTree.path("sparse").c_str(), 0600)), 0);
+    constexpr Int64 nLarge = Int64(5) << 30;
+    ASSERT_EQ(::truncate(m_aTree.path("sparse").c_str(), nLarge), 0);
+    struct Case {
+        const char* pName;
+        Any aSize;
+    } const aCases[] = { { "five", Any(Int64(5)) }, { "link", Any(Int64(4)) },
+        { "sparse", Any(nLarge) }, { "folder", Any() } };
+    for (const Case& rCase : aCases) {
+        Any aValue;
+        EXPECT_EQ(plain(m_aTree.path(rCase.pName))->getProperty(nSize, aValue, nullptr),
+            DesktopContent::propOk)
+            << rCase.pName;
+        EXPECT_EQ(aValue, rCase.aSize) << rCase.pName;
+    }
+    EXPECT_EQ(SuperRootContent::mapProperty(u"Size"), nSize);
+    Reference<PlainContent> xContent = plain(m_aTree.path("five"));
+    EXPECT_EQ(xContent->getPropertyByName(u"Size").Attributes, beans::PropertyAttribute::READONLY);
+    EXPECT_EQ(xContent->getPropertyByName(u"Size").Type, getType<Int64>());
+    EXPECT_EQ(xContent->setProperty(nSize, Any(Int64(1)), nullptr), DesktopContent::propUnknown);
+}
+
 TEST_F(PropertiesTest, TitleAndFilenameAndUnknownHandles)
 {
     std::string aPath = m_aTree.writeFile("f", "");
     Reference<PlainContent> xContent = plain(aPath);
     EXPECT_EQ(read<String>(xContent, nTitle), u"f");
     EXPECT_EQ(read<String>(xContent, nFilename), u16(aPath));
-    for (Handle nOther : { 3, 8, 9, 14, -1 }) {
+    for (Handle nOther : { 3, 8, 9, 15, -1 }) {
         Any aValue;
         EXPECT_EQ(xContent->getProperty(nOther, aValue, nullptr), DesktopContent::propUnknown);
         EXPECT_FALSE(aValue.hasValue());
@@ -209,7 +240,7 @@ TEST_F(PropertiesTest, PropertySetInfoListsTheKindsProperties)
     }
     EXPECT_EQ(aNames,
         (std::vector<String> { u"Title", u"filename", u"IsDocument", u"IsFolder", u"DateCreated",
-            u"DateModified", u"IsReadonly", u"IsHidden", u"LargeIcon", u"SmallIcon" }));
+            u"DateModified", u"IsReadonly", u"IsHidden", u"LargeIcon", u"SmallIcon", u"Size" }));
     EXPECT_EQ(xContent->getPropertyByName(u"Title").Attributes, 2);
     EXPECT_EQ(xContent->getPropertyByName(u"IsHidden").Attributes, 16);
     EXPECT_TRUE(xContent->hasPropertyByName(u"SmallIcon"));

@@ -164,12 +164,13 @@ TEST_F(FolderCreationTest, FailedCreationDropsTheContentFromThePendingList)
     EXPECT_FALSE(exists(m_aTree.path("f/dir")));
 }
 
-TEST_F(FolderCreationTest, InsertOnARealContentDoesNothing)
+TEST_F(FolderCreationTest, InsertOnARealFolderIsRefusedAsNotAFile)
 {
     DesktopContent::ContentEntry aSub = create(m_aTree.makeDir("f/sub"));
     Reference<ucb::XCommandTask> xTask = run(aSub.pContent, nInsert, {}, m_xEnvironment.get());
-    EXPECT_EQ(xTask->getStatus(), ucb::ContentTaskStatus::DONE);
-    EXPECT_TRUE(m_xEnvironment->m_aRequests.empty());
+    EXPECT_EQ(xTask->getStatus(), ucb::ContentTaskStatus::ABORTED);
+    EXPECT_EQ(m_xEnvironment->codes(), std::vector<ucb::IOErrorCode> { ucb::IOErrorCode::NO_FILE });
+    EXPECT_TRUE(exists(m_aTree.path("f/sub")));
 }
 
 } // namespace
