@@ -1,37 +1,33 @@
+// ASCII and strict UTF-8 conversions between framework strings and bytes.
 #include "vona/Strings.hpp"
+
+#include "TextRuns.hpp"
 
 namespace com::kel::vona {
 
+using detail::asciiRun;
+using detail::endAt;
+using detail::withAsciiRun;
+
 String fromAscii(std::string_view aText)
 {
-    String aResult;
-    aResult.reserve(aText.size());
-    for (char c : aText)
-        aResult.push_back(static_cast<unsigned char>(c) < 0x80 ? char16_t(c) : u'?');
+    String aResult(aText.size(), u'\0');
+    for (std::size_t i = 0; i < aText.size(); ++i) {
+        const auto c = static_cast<unsigned char>(aText[i]);
+        aResult[i] = c < 0x80 ? char16_t(c) : u'?';
+    }
     return aResult;
 }
 
 std::string toAscii(std::u16string_view aText)
 {
-    std::string aResult;
-    aResult.reserve(aText.size());
-    for (char16_t c : aText)
-        aResult.push_back(c < 0x80 ? char(c) : '?');
+    std::string aResult(aText.size(), '\0');
+    for (std::size_t i = 0; i < aText.size(); ++i)
+        aResult[i] = aText[i] < 0x80 ? char(aText[i]) : '?';
     return aResult;
 }
 
 namespace {
-
-void appendCodePoint(String& rText, char32_t c)
-{
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        rText.push_back(char16_t(0xD800 + (c >> 10)));
-        rText.push_back(char16_t(0xDC00 + (c & 0x3FF)));
-    } else {
-        rText.push_back(char16_t(c));
-    }
-}
 
 // Length of the UTF-8 sequence that starts with the lead byte, 0 if invalid.
 int sequenceLength(unsigned char c)
@@ -47,46 +43,60 @@ int sequenceLength(unsigned char c)
     return 0;
 }
 
+constexpr char32_t MALFORMED = 0xFFFFFFFF;
+
+// The code point of the well-formed sequence of nLength bytes at pText, or
+// MALFORMED when it is malformed, overlong, a surrogate or out of range.
+char32_t decodeSequence(const char* pText, int nLength)
+{
+    auto c = static_cast<unsigned char>(pText[0]);
+    char32_t nCode = nLength == 1 ? c : c & (0x3F >> (nLength - 1));
+    bool bValid = true;
+    for (int k = 1; k < nLength; ++k) {
+        auto nNext = static_cast<unsigned char>(pText[k]);
+        bValid = bValid && (nNext & 0xC0) == 0x80;
+        nCode = (nCode << 6) | (nNext & 0x3F);
+    }
+    static constexpr char32_t aMinimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (!bValid || nCode < aMinimum[nLength] || nCode > 0x10FFFF
+        || (nCode >= 0xD800 && nCode < 0xE000))
+        return MALFORMED;
+    return nCode;
+}
+
 } // namespace
 
 String fromUtf8(std::string_view aText)
 {
-    String aResult;
-    aResult.reserve(aText.size());
-    std::size_t i = 0;
+    const std::size_t nAscii = asciiRun(aText.data(), aText.size());
+    // No sequence gives more units than it has bytes.
+    String aResult = withAsciiRun<String>(aText.data(), nAscii, aText.size());
+    char16_t* pOut = aResult.data() + nAscii;
+    std::size_t i = nAscii;
     while (i < aText.size()) {
-        auto c = static_cast<unsigned char>(aText[i]);
-        int nLength = sequenceLength(c);
+        int nLength = sequenceLength(static_cast<unsigned char>(aText[i]));
         if (nLength == 0 || i + std::size_t(nLength) > aText.size()) {
-            aResult.push_back(u'\xFFFD');
+            *pOut++ = u'\xFFFD';
             ++i;
             continue;
         }
-        char32_t nCode = nLength == 1 ? c : c & (0x3F >> (nLength - 1));
-        bool bValid = true;
-        for (int k = 1; k < nLength; ++k) {
-            auto nNext = static_cast<unsigned char>(aText[i + std::size_t(k)]);
-            bValid = bValid && (nNext & 0xC0) == 0x80;
-            nCode = (nCode << 6) | (nNext & 0x3F);
-        }
-        static constexpr char32_t aMinimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (!bValid || nCode < aMinimum[nLength] || nCode > 0x10FFFF
-            || (nCode >= 0xD800 && nCode < 0xE000)) {
-            aResult.push_back(u'\xFFFD');
-            ++i;
-            continue;
-        }
-        appendCodePoint(aResult, nCode);
-        i += std::size_t(nLength);
+        const char32_t nCode = decodeSequence(aText.data() + i, nLength);
+        const bool bMalformed = nCode == MALFORMED;
+        pOut = detail::putUtf16(pOut, bMalformed ? 0xFFFD : nCode);
+        i += bMalformed ? 1 : std::size_t(nLength);
     }
+    endAt(aResult, pOut);
     return aResult;
 }
 
 std::string toUtf8(std::u16string_view aText)
 {
-    std::string aResult;
-    aResult.reserve(aText.size());
-    for (std::size_t i = 0; i < aText.size(); ++i) {
+    const std::size_t nAscii = asciiRun(aText.data(), aText.size());
+    // Three bytes at most for a unit; a pair of units takes four.
+    std::string aResult
+        = withAsciiRun<std::string>(aText.data(), nAscii, nAscii + (aText.size() - nAscii) * 3);
+    char* pOut = aResult.data() + nAscii;
+    for (std::size_t i = nAscii; i < aText.size(); ++i) {
         char32_t c = aText[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < aText.size() && aText[i + 1] >= 0xDC00
             && aText[i + 1] < 0xE000) {
@@ -94,22 +104,9 @@ std::string toUtf8(std::u16string_view aText)
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            aResult.push_back(char(c));
-        } else if (c < 0x800) {
-            aResult.push_back(char(0xC0 | (c >> 6)));
-            aResult.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            aResult.push_back(char(0xE0 | (c >> 12)));
-            aResult.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            aResult.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            aResult.push_back(char(0xF0 | (c >> 18)));
-            aResult.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            aResult.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            aResult.push_back(char(0x80 | (c & 0x3F)));
-        }
+        pOut = detail::putUtf8(pOut, c);
     }
+    endAt(aResult, pOut);
     return aResult;
 }
 

@@ -1,14 +1,21 @@
+// Conversions between framework strings and bytes in the supported text encodings.
 #include "vona/TextConversion.hpp"
 
 #include <cctype>
 #include <cstdlib>
 
+#include "TextRuns.hpp"
 #include "Utf7Conversion.hpp"
 
 namespace com::kel::vona {
 
+using detail::asciiRun;
+using detail::endAt;
 using detail::privateUseByte;
 using detail::privateUseChar;
+using detail::putUtf16;
+using detail::putUtf8;
+using detail::withAsciiRun;
 
 namespace {
 
@@ -58,67 +65,54 @@ bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 std::string encodeSingleByte(const String& rText, Int32 nEncoding)
 {
-    std::string aOut;
-    aOut.reserve(rText.size());
-    for (std::size_t i = 0; i < rText.size(); ++i) {
+    const std::size_t nAscii = asciiRun(rText.data(), rText.size());
+    std::string aOut = withAsciiRun<std::string>(rText.data(), nAscii, rText.size());
+    char* pOut = aOut.data() + nAscii;
+    for (std::size_t i = nAscii; i < rText.size(); ++i) {
         char16_t c = rText[i];
         int nByte = privateUseByte(c);
         if (nByte < 0)
             nByte = encodeChar(c, nEncoding);
         if (nByte < 0 && isHighSurrogate(c) && i + 1 < rText.size() && isLowSurrogate(rText[i + 1]))
             ++i; // one replacement for the whole pair
-        aOut += nByte < 0 ? '?' : char(nByte);
+        *pOut++ = nByte < 0 ? '?' : char(nByte);
     }
+    endAt(aOut, pOut);
     return aOut;
 }
 
 String decodeSingleByte(const std::string& rText, Int32 nEncoding)
 {
-    String aOut;
-    aOut.reserve(rText.size());
-    for (char ch : rText) {
-        auto b = static_cast<unsigned char>(ch);
+    const std::size_t nAscii = asciiRun(rText.data(), rText.size());
+    String aOut = withAsciiRun<String>(rText.data(), nAscii, rText.size());
+    for (std::size_t i = nAscii; i < rText.size(); ++i) {
+        auto b = static_cast<unsigned char>(rText[i]);
         char16_t c = decodeByte(b, nEncoding);
-        aOut += c != NONE || b == 0 ? c : privateUseChar(b);
+        aOut[i] = c != NONE || b == 0 ? c : privateUseChar(b);
     }
     return aOut;
 }
 
-void appendUtf8(std::string& rOut, char32_t c)
-{
-    if (c < 0x80) {
-        rOut += char(c);
-    } else if (c < 0x800) {
-        rOut += char(0xC0 | (c >> 6));
-        rOut += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        rOut += char(0xE0 | (c >> 12));
-        rOut += char(0x80 | ((c >> 6) & 0x3F));
-        rOut += char(0x80 | (c & 0x3F));
-    } else {
-        rOut += char(0xF0 | (c >> 18));
-        rOut += char(0x80 | ((c >> 12) & 0x3F));
-        rOut += char(0x80 | ((c >> 6) & 0x3F));
-        rOut += char(0x80 | (c & 0x3F));
-    }
-}
-
 std::string encodeUtf8(const String& rText)
 {
-    std::string aOut;
-    aOut.reserve(rText.size());
-    for (std::size_t i = 0; i < rText.size(); ++i) {
+    const std::size_t nAscii = asciiRun(rText.data(), rText.size());
+    // Three bytes at most for a unit; a pair of units takes four.
+    std::string aOut
+        = withAsciiRun<std::string>(rText.data(), nAscii, nAscii + (rText.size() - nAscii) * 3);
+    char* pOut = aOut.data() + nAscii;
+    for (std::size_t i = nAscii; i < rText.size(); ++i) {
         char16_t c = rText[i];
         if (int nByte = privateUseByte(c); nByte >= 0) {
-            aOut += char(nByte);
+            *pOut++ = char(nByte);
         } else if (isHighSurrogate(c) && i + 1 < rText.size() && isLowSurrogate(rText[i + 1])) {
-            appendUtf8(aOut, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (rText[++i] - 0xDC00));
+            pOut = putUtf8(pOut, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (rText[++i] - 0xDC00));
         } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
-            aOut += '?';
+            *pOut++ = '?';
         } else {
-            appendUtf8(aOut, c);
+            pOut = putUtf8(pOut, c);
         }
     }
+    endAt(aOut, pOut);
     return aOut;
 }
 
@@ -161,28 +155,26 @@ int readUtf8(const std::string& rText, std::size_t i, char32_t& rChar)
 
 String decodeUtf8(const std::string& rText)
 {
-    String aOut;
-    aOut.reserve(rText.size());
-    for (std::size_t i = 0; i < rText.size();) {
+    const std::size_t nAscii = asciiRun(rText.data(), rText.size());
+    // No sequence gives more units than it has bytes.
+    String aOut = withAsciiRun<String>(rText.data(), nAscii, rText.size());
+    char16_t* pOut = aOut.data() + nAscii;
+    for (std::size_t i = nAscii; i < rText.size();) {
         auto b = static_cast<unsigned char>(rText[i]);
         char32_t c = 0;
         int nLength = b < 0x80 ? 0 : readUtf8(rText, i, c);
         if (b < 0x80) {
-            aOut += char16_t(b);
+            *pOut++ = char16_t(b);
             ++i;
         } else if (nLength == 0) {
-            aOut += privateUseChar(b);
+            *pOut++ = privateUseChar(b);
             ++i;
         } else {
-            if (c >= 0x10000) {
-                aOut += char16_t(0xD800 + ((c - 0x10000) >> 10));
-                aOut += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                aOut += char16_t(c);
-            }
+            pOut = putUtf16(pOut, c);
             i += nLength;
         }
     }
+    endAt(aOut, pOut);
     return aOut;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "vona/Strings.hpp"
 #include "vona/TextConversion.hpp"
 
 using namespace com::kel::vona;
@@ -43,6 +44,11 @@ const Case g_aBothWays[] = {
     { VONA_TEXTENCODING_MS_1252, u"\uf781\uf78d\uf78f\uf790\uf79d", "\x81\x8d\x8f\x90\x9d" },
     { VONA_TEXTENCODING_UTF8, u"\uf7c3(\uf7ff", "\xc3(\xff" },
     { VONA_TEXTENCODING_UTF7, u"x\uf7e9y", "x\xe9y" },
+    // A run of ASCII before the first other character, and after it.
+    { VONA_TEXTENCODING_UTF8, u"file-000123.txt \u00e9t\u00e9 again",
+        "file-000123.txt \xc3\xa9t\xc3\xa9 again" },
+    { VONA_TEXTENCODING_ISO_8859_1, u"folder-0042/\u00fc.txt", "folder-0042/\xfc.txt" },
+    { VONA_TEXTENCODING_UTF8, u"long-ascii-name\uf7ff", "long-ascii-name\xff" },
 };
 
 TEST(TextConversionTest, ConvertsBothWays)
@@ -53,6 +59,25 @@ TEST(TextConversionTest, ConvertsBothWays)
         EXPECT_EQ(toBytes(rCase.aText, rCase.nEncoding), rCase.aBytes);
         EXPECT_EQ(toText(rCase.aBytes, rCase.nEncoding), rCase.aText);
     }
+}
+
+TEST(TextConversionTest, StrictUtf8ReplacesMalformedInput)
+{
+    const std::pair<std::string, String> aCases[] = {
+        { "plain ascii", u"plain ascii" },
+        { "ab\xef\xbf\xbd.c", u"ab\ufffd.c" }, // a real U+FFFD is one character
+        { "ab\xc3(", u"ab\ufffd(" },
+        { "x\xed\xa0\x80y", u"x\ufffd\ufffd\ufffdy" }, // an encoded surrogate
+        { "x\xc0\xafy", u"x\ufffd\ufffdy" }, // overlong
+        { "smile \xf0\x9f\x98\x80", u"smile \U0001F600" },
+        { "cut \xe2\x82", u"cut \ufffd\ufffd" },
+    };
+    for (const auto& [aBytes, aText] : aCases) {
+        SCOPED_TRACE(testing::PrintToString(aBytes));
+        EXPECT_EQ(fromUtf8(aBytes), aText);
+    }
+    EXPECT_EQ(toUtf8(u"name \u00e9\U0001F600"), "name \xc3\xa9\xf0\x9f\x98\x80");
+    EXPECT_EQ(toUtf8(u"lone \xd800 high"), "lone \xef\xbf\xbd high");
 }
 
 TEST(TextConversionTest, ReplacesWhatTheEncodingLacks)
