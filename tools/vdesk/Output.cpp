@@ -13,7 +13,10 @@ JsonRecord::JsonRecord(const char* pKind)
 
 JsonRecord& JsonRecord::raw(const char* pName, const std::string& rJson)
 {
-    m_aText += "," + jsonString(std::string(pName)) + ":" + rJson;
+    m_aText += ',';
+    m_aText += jsonString(std::string(pName));
+    m_aText += ':';
+    m_aText += rJson;
     return *this;
 }
 

@@ -31,7 +31,9 @@ std::string toLocal(const String& rText) { return vona::stringToPath(rText, loca
 
 std::string jsonString(const String& rText)
 {
-    std::string aOut = "\"";
+    std::string aOut;
+    aOut.reserve(rText.size() + 2);
+    aOut += '"';
     for (char16_t c : rText) {
         switch (c) {
         case u'"':
@@ -50,13 +52,17 @@ std::string jsonString(const String& rText)
             aOut += "\\t";
             break;
         default:
-            if (c < 0x20 || (c >= 0xE000 && c < 0xF900) || (c >= 0xD800 && c < 0xE000))
+            if (c >= 0x20 && c < 0x80) {
+                aOut += char(c);
+            } else if (c < 0x20 || (c >= 0xD800 && c < 0xF900)) {
                 appendEscaped(aOut, c);
-            else
+            } else {
                 aOut += vona::toUtf8(std::u16string_view(&c, 1));
+            }
         }
     }
-    return aOut + "\"";
+    aOut += '"';
+    return aOut;
 }
 
 std::string jsonString(const std::string& rUtf8) { return jsonString(vona::fromUtf8(rUtf8)); }
