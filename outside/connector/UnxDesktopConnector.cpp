@@ -1,3 +1,4 @@
+// The Unix desktop connector: titles, MIME types and icons of paths, the desktop folder, renames.
 #include "UnxDesktopConnector.hpp"
 
 #include <filehelper/file_helper.hpp>
@@ -40,11 +41,11 @@ bool isAcceptableName(const std::string& rName)
 
 } // namespace
 
-UnxDesktopConnector::UnxDesktopConnector(const UnxDesktopEnvironment& rEnvironment,
-    std::shared_ptr<const MimeDatabase> pMimeDatabase, std::shared_ptr<IconFinder> pIconFinder)
+UnxDesktopConnector::UnxDesktopConnector(
+    const UnxDesktopEnvironment& rEnvironment, std::shared_ptr<TypeTexts> pTypeTexts)
     : m_aEnvironment(rEnvironment)
-    , m_pMimeDatabase(std::move(pMimeDatabase))
-    , m_pIconFinder(std::move(pIconFinder))
+    , m_aSession(sessionOf(rEnvironment))
+    , m_pTypeTexts(std::move(pTypeTexts))
 {
 }
 
@@ -62,14 +63,22 @@ UnxDesktopEnvironment UnxDesktopConnector::getEnvironment()
 
 void UnxDesktopConnector::setEnvironment(const UnxDesktopEnvironment& rEnvironment)
 {
+    Session aSession = sessionOf(rEnvironment);
     std::lock_guard aGuard(m_aMutex);
     m_aEnvironment = rEnvironment;
+    m_aSession = std::move(aSession);
+}
+
+UnxDesktopConnector::Session UnxDesktopConnector::sessionOf(
+    const UnxDesktopEnvironment& rEnvironment)
+{
+    return Session { toAscii(rEnvironment.lang), rEnvironment.encoding };
 }
 
 UnxDesktopConnector::Session UnxDesktopConnector::session()
 {
     std::lock_guard aGuard(m_aMutex);
-    return Session { toAscii(m_aEnvironment.lang), m_aEnvironment.encoding };
+    return m_aSession;
 }
 
 std::string UnxDesktopConnector::toSystem(const String& rText, const Session& rSession) const
@@ -99,7 +108,7 @@ Sequence<DesktopEntry> UnxDesktopConnector::scanDesktopDirectory(const String& d
         std::string aPath = joinPath(aFolder, rName);
         DesktopEntry aEntry;
         aEntry.filename = fromSystem(aPath, aSession);
-        fillInfo(aEntry, aPath, -1, aSession);
+        fillInfoOf(aEntry, aPath, -1, aSession);
         aEntries.push_back(std::move(aEntry));
     }
     return Sequence<DesktopEntry>(std::move(aEntries));
@@ -109,23 +118,37 @@ Int32 UnxDesktopConnector::getFileInfo(DesktopEntry& file, Int32 flags)
 {
     const Session aSession = session();
     const std::string aPath = absolutePath(toSystem(file.filename, aSession));
-    return aPath.empty() ? 0 : fillInfo(file, aPath, flags, aSession);
+    return aPath.empty() ? 0 : fillInfoOf(file, aPath, flags, aSession);
 }
 
-Int32 UnxDesktopConnector::fillInfo(
+Int32 UnxDesktopConnector::getFileInfoWithStatus(
+    DesktopEntry& file, Int32 flags, const struct stat& status)
+{
+    const Session aSession = session();
+    const std::string aPath = absolutePath(toSystem(file.filename, aSession));
+    return aPath.empty() ? 0 : fillInfo(file, aPath, &status, flags, aSession);
+}
+
+Int32 UnxDesktopConnector::fillInfoOf(
     DesktopEntry& rFile, const std::string& rPath, Int32 nFlags, const Session& rSession)
 {
     struct stat aStat { };
     const bool bExists = ::lstat(rPath.c_str(), &aStat) == 0;
+    return fillInfo(rFile, rPath, bExists ? &aStat : nullptr, nFlags, rSession);
+}
+
+Int32 UnxDesktopConnector::fillInfo(DesktopEntry& rFile, const std::string& rPath,
+    const struct stat* pStat, Int32 nFlags, const Session& rSession)
+{
     const std::string aName = basenameOf(rPath);
     Int32 nFilled = 0;
     std::string aMimeType;
     if (nFlags & (INFO_MIMETYPE | INFO_ICONS))
         aMimeType = rPath == "/" ? std::string("inode/directory")
-                                 : m_pMimeDatabase->typeOf(aName, bExists ? &aStat : nullptr);
+                                 : m_pTypeTexts->database().typeOf(aName, pStat);
     if (nFlags & INFO_TITLE) {
         std::optional<std::string> aEntryName;
-        if (bExists && S_ISREG(aStat.st_mode) && isDesktopEntryName(aName))
+        if (pStat && S_ISREG(pStat->st_mode) && isDesktopEntryName(aName))
             aEntryName = DesktopEntryFile::readName(rPath, rSession.aLang);
         rFile.title = aEntryName
             ? convertTextToUnicode(*aEntryName, VONA_TEXTENCODING_UTF8, VONA_TEXTTOUNICODE_FLAGS)
@@ -133,13 +156,13 @@ Int32 UnxDesktopConnector::fillInfo(
         nFilled |= INFO_TITLE;
     }
     if (nFlags & INFO_MIMETYPE) {
-        rFile.mimetype = fromAscii(aMimeType);
+        rFile.mimetype = m_pTypeTexts->typeName(aMimeType);
         nFilled |= INFO_MIMETYPE;
     }
     if (nFlags & INFO_ICONS) {
-        const std::vector<std::string> aIcons = m_pMimeDatabase->iconNames(aMimeType);
-        rFile.iconfile = fromSystem(m_pIconFinder->find(aIcons, LARGE_ICON_SIZE), rSession);
-        rFile.smalliconfile = fromSystem(m_pIconFinder->find(aIcons, SMALL_ICON_SIZE), rSession);
+        const TypeTexts::Icons& rIcons = m_pTypeTexts->icons(aMimeType);
+        rFile.iconfile = fromSystem(rIcons.aLarge, rSession);
+        rFile.smalliconfile = fromSystem(rIcons.aSmall, rSession);
         nFilled |= INFO_ICONS;
     }
     return nFilled;
@@ -159,7 +182,7 @@ Int32 UnxDesktopConnector::setFileInfo(DesktopEntry& file, Int32 flags)
         const std::string aTitle = toUtf8(file.title);
         if (aTitle.empty() || !DesktopEntryFile::writeName(aPath, aSession.aLang, aTitle))
             return 0;
-        fillInfo(file, aPath, INFO_TITLE, aSession);
+        fillInfoOf(file, aPath, INFO_TITLE, aSession);
         return FileInfoResult::APPLIED;
     }
     return renameTo(file, aPath, aSession);

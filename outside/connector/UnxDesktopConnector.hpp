@@ -8,8 +8,7 @@
 #include <com/kel/vona/hierarchy.hpp>
 #include <vona/WeakObject.hpp>
 
-#include "IconFinder.hpp"
-#include "MimeDatabase.hpp"
+#include "TypeTexts.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -23,11 +22,11 @@ public:
     static constexpr Int32 INFO_TITLE = 1;
     static constexpr Int32 INFO_MIMETYPE = 2;
     static constexpr Int32 INFO_ICONS = 4;
-    static constexpr int LARGE_ICON_SIZE = 48;
-    static constexpr int SMALL_ICON_SIZE = 16;
+    static constexpr int LARGE_ICON_SIZE = TypeTexts::LARGE_ICON_SIZE;
+    static constexpr int SMALL_ICON_SIZE = TypeTexts::SMALL_ICON_SIZE;
 
-    UnxDesktopConnector(const UnxDesktopEnvironment& rEnvironment,
-        std::shared_ptr<const MimeDatabase> pMimeDatabase, std::shared_ptr<IconFinder> pIconFinder);
+    UnxDesktopConnector(
+        const UnxDesktopEnvironment& rEnvironment, std::shared_ptr<TypeTexts> pTypeTexts);
 
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -40,6 +39,8 @@ public:
     Sequence<DesktopEntry> scanDesktopDirectory(const String& dir) override;
     // Fills the texts that flags asks for (-1: all); 0 when filename is no absolute path.
     Int32 getFileInfo(DesktopEntry& file, Int32 flags) override;
+    Int32 getFileInfoWithStatus(
+        DesktopEntry& file, Int32 flags, const struct stat& status) override;
     Int32 setFileInfo(DesktopEntry& file, Int32 flags) override;
     Reference<awt::XBitmap> getBitmap(const String& file) override;
 
@@ -48,17 +49,21 @@ private:
         std::string aLang;
         Int32 nEncoding = 0;
     };
+    static Session sessionOf(const UnxDesktopEnvironment& rEnvironment);
     Session session();
     std::string toSystem(const String& rText, const Session& rSession) const;
     String fromSystem(const std::string& rText, const Session& rSession) const;
-    Int32 fillInfo(
+    // pStat is the path's lstat record, null when it has none.
+    Int32 fillInfo(DesktopEntry& rFile, const std::string& rPath, const struct stat* pStat,
+        Int32 nFlags, const Session& rSession);
+    Int32 fillInfoOf(
         DesktopEntry& rFile, const std::string& rPath, Int32 nFlags, const Session& rSession);
     Int32 renameTo(DesktopEntry& rFile, const std::string& rPath, const Session& rSession);
 
     std::mutex m_aMutex;
     UnxDesktopEnvironment m_aEnvironment;
-    std::shared_ptr<const MimeDatabase> m_pMimeDatabase;
-    std::shared_ptr<IconFinder> m_pIconFinder;
+    Session m_aSession;
+    std::shared_ptr<TypeTexts> m_pTypeTexts;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -1,7 +1,8 @@
+// The connector service: connectors and the desktop look for a desktop session.
 #include "UnxDesktopConnectorManager.hpp"
 
-#include "GtkSettings.hpp"
 #include "SystemDesktopInfo.hpp"
+#include "TypeTexts.hpp"
 #include "UnxDesktopConnector.hpp"
 
 namespace com::kel::vona::hierarchy {
@@ -22,11 +23,8 @@ Any UnxDesktopConnectorManager::queryInterface(const Type& rType)
 Reference<XUnxDesktopConnector> UnxDesktopConnectorManager::getConnector(
     const UnxDesktopEnvironment& environment)
 {
-    auto pMimeDatabase = std::make_shared<const MimeDatabase>(MimeDatabase::standardDirectories());
-    auto pIconFinder = std::make_shared<IconFinder>(
-        GtkSettings::get("gtk-icon-theme-name"), IconFinder::standardBaseDirectories());
     return Reference<XUnxDesktopConnector>(
-        new UnxDesktopConnector(environment, std::move(pMimeDatabase), std::move(pIconFinder)));
+        new UnxDesktopConnector(environment, TypeTexts::shared()));
 }
 
 Reference<XSystemDesktopInfo> UnxDesktopConnectorManager::getDesktopInfo(

@@ -18,8 +18,8 @@ public:
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
 
-    // Each connector reads the MIME database and the icon settings of the process environment
-    // as they are when it is made.
+    // Each connector uses the MIME database and the icon settings of the process environment
+    // as they are when it is made; connectors made for the same ones share them.
     Reference<XUnxDesktopConnector> getConnector(const UnxDesktopEnvironment& environment) override;
     Reference<XSystemDesktopInfo> getDesktopInfo(const UnxDesktopEnvironment& environment) override;
 };

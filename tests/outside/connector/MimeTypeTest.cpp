@@ -107,6 +107,31 @@ TEST(MimeType, KindOfFileComesBeforeTheName)
     EXPECT_EQ(toUtf8(infoFor(xConnector, "/").title), "/");
 }
 
+TEST(MimeType, StatusHandedInGivesTheSameTexts)
+{
+    TempTree aTree;
+    aTree.writeFile("d/real.txt", "text");
+    aTree.writeFile("d/empty.txt", "");
+    aTree.makeDir("d/folder.pdf");
+    auto xConnector = makeConnector();
+    for (const char* pName : { "real.txt", "empty.txt", "folder.pdf" }) {
+        const std::string aPath = aTree.path("d/") + pName;
+        struct stat aStat;
+        ASSERT_EQ(::lstat(aPath.c_str(), &aStat), 0);
+        hierarchy::DesktopEntry aEntry;
+        aEntry.filename = text(aPath);
+        xConnector->getFileInfoWithStatus(aEntry, -1, aStat);
+        EXPECT_EQ(aEntry, infoFor(xConnector, aPath)) << pName;
+    }
+    // The status handed in is the one used: the connector takes none of its own.
+    struct stat aFolder;
+    ASSERT_EQ(::lstat(aTree.path("d/folder.pdf").c_str(), &aFolder), 0);
+    hierarchy::DesktopEntry aEntry;
+    aEntry.filename = text(aTree.path("d/real.txt"));
+    xConnector->getFileInfoWithStatus(aEntry, -1, aFolder);
+    EXPECT_EQ(toUtf8(aEntry.mimetype), "inode/directory");
+}
+
 TEST(MimeType, PatternRulesOfTheDatabase)
 {
     TempTree aTree;

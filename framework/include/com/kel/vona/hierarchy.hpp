@@ -7,6 +7,8 @@
 #include <vona/Reference.hpp>
 #include <vona/Sequence.hpp>
 
+#include <sys/stat.h>
+
 namespace com::kel::vona::hierarchy {
 
 // The desktop session a connector works for; encoding is a text-encoding number.
@@ -63,6 +65,13 @@ public:
     virtual Sequence<DesktopEntry> scanDesktopDirectory(const String& dir) = 0;
     // file.filename names the path; the other texts are filled in.
     virtual Int32 getFileInfo(DesktopEntry& file, Int32 flags) = 0;
+    // As getFileInfo, for a path whose lstat record the caller has taken already, so that the
+    // connector need not take it again. This default asks getFileInfo.
+    virtual Int32 getFileInfoWithStatus(DesktopEntry& file, Int32 flags, const struct stat& status)
+    {
+        static_cast<void>(status);
+        return getFileInfo(file, flags);
+    }
     // With flags 1, applies file.title: bit APPLIED when it took effect (file.title then holds
     // the title to keep), bit RENAMED when the file moved (file.filename is the new path).
     virtual Int32 setFileInfo(DesktopEntry& file, Int32 flags) = 0;

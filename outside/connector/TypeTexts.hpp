@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <vona/Types.hpp>
+
+#include "IconFinder.hpp"
+#include "MimeDatabase.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+// The MIME database and the icon themes of one environment, with what they said about each MIME
+// type kept: its name as a framework text and its icon files, worked out once however many files
+// have the type. Every connector of the process made for the same folders and theme shares one,
+// so the database is read and the themes are indexed once. Safe to use from many threads.
+class TypeTexts {
+public:
+    static constexpr int LARGE_ICON_SIZE = 48;
+    static constexpr int SMALL_ICON_SIZE = 16;
+
+    struct Icons {
+        std::string aLarge;
+        std::string aSmall;
+    };
+
+    // The one for the process environment as it is now (MIME folders, icon theme setting, icon
+    // folders); a new one when any of them differs from the last.
+    static std::shared_ptr<TypeTexts> shared();
+
+    TypeTexts(const std::vector<std::string>& rMimeDirectories, std::string aTheme,
+        std::vector<std::string> aIconDirectories);
+
+    const MimeDatabase& database() const { return m_aDatabase; }
+    // The type's name as a framework text; the reference stays valid as long as this object.
+    const String& typeName(const std::string& rType);
+    // The icon files of a type at the two sizes; the themes are read at the first call.
+    const Icons& icons(const std::string& rType);
+
+private:
+    const MimeDatabase m_aDatabase;
+    IconFinder m_aIconFinder;
+    std::mutex m_aMutex;
+    std::unordered_map<std::string, String> m_aNames;
+    std::unordered_map<std::string, Icons> m_aIcons;
+};
+
+} // namespace com::kel::vona::hierarchy
