@@ -97,10 +97,10 @@ std::vector<DesktopContent*> registeredFolders(const Fixture& rFixture)
 {
     std::vector<DesktopContent*> aFolders;
     Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-    for (DesktopContent* pClient : DesktopContent::s_aAllTimerClients)
+    for (const auto& rClient : DesktopContent::s_aAllTimerClients)
         for (const auto& xFolder : rFixture.aFolderContents)
-            if (static_cast<ucb::XContent*>(pClient) == xFolder.get())
-                aFolders.push_back(pClient);
+            if (static_cast<ucb::XContent*>(rClient.second) == xFolder.get())
+                aFolders.push_back(rClient.second);
     return aFolders;
 }
 

@@ -74,6 +74,7 @@ void SuperRootContent::removeMember(const MemberMap::value_type& rMember, ucb::C
     rEvent.Content = rMember.second.xContent;
     rEvent.Id = rMember.second.xContent->getIdentifier();
     pMember->setParent(nullptr);
+    pMember->markDeleted();
     pMember->broadcastContentEvent(rEvent);
     pMember->dispose();
 

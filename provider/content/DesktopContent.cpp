@@ -128,10 +128,12 @@ void DesktopContent::updateMembers()
     if (!bRefresh)
         return;
     struct stat aStat;
-    if (::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) == 0)
+    if (::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) == 0) {
         setStat(aStat);
-    else if (errno == ENOENT || errno == ENOTDIR)
+        m_bReportedDeleted.store(false); // there again: its next vanishing is news
+    } else if ((errno == ENOENT || errno == ENOTDIR) && !m_bReportedDeleted.exchange(true)) {
         handleDeleted();
+    }
     // Any other failure (no permission on a parent, too many links...) says
     // nothing about the path being gone: keep the old status.
 }
@@ -251,22 +253,30 @@ Reference<XUnxDesktopConnector> DesktopContent::getConnector() const
     return m_xConnector;
 }
 
-DesktopContent* DesktopContent::getParent() const
+DesktopContent::ContentEntry DesktopContent::getParent() const
 {
-    Guard aGuard(m_aStateMutex);
-    return m_pParent;
+    DesktopContent* pParent = nullptr;
+    Reference<lang::XAdapter> xAdapter;
+    {
+        Guard aGuard(m_aStateMutex);
+        pParent = m_pParent;
+        xAdapter = m_xParent;
+    }
+    // The adapter hands out the parent only while its count is above zero.
+    const Reference<lang::XInterface> xAlive = xAdapter.is() ? xAdapter->queryAdapted() : nullptr;
+    if (!xAlive.is())
+        return {};
+    return { pParent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pParent)) };
 }
 
 void DesktopContent::setParent(DesktopContent* pParent)
 {
-    Reference<ucb::XContent> xOld;
-    {
-        Guard aGuard(m_aStateMutex);
-        m_pParent = pParent;
-        xOld = std::move(m_xParent);
-        m_xParent = static_cast<ucb::XContent*>(pParent);
-    }
-    // Dropping the old parent may destroy it: not under the state lock.
+    // No counted reference to the parent, not even for a moment: a parent
+    // whose count is still zero would be destroyed by its release.
+    Reference<lang::XAdapter> xAdapter = pParent ? pParent->queryAdapter() : nullptr;
+    Guard aGuard(m_aStateMutex);
+    m_pParent = pParent;
+    std::swap(m_xParent, xAdapter);
 }
 
 void DesktopContent::setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier)

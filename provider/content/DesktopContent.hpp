@@ -17,8 +17,10 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <list>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -183,12 +185,18 @@ public:
     mode_t getFileType() const; // mode & S_IFMT
     bool isFolder() const { return getFileType() == S_IFDIR; }
     Reference<XUnxDesktopConnector> getConnector() const;
-    DesktopContent* getParent() const;
+    // The parent with a reference of the caller's own, or empty when there is
+    // none or it has gone: the link does not keep the parent alive, since the
+    // parent keeps its children and the two would otherwise never go.
+    ContentEntry getParent() const;
     // Sets or clears (null) both parent links together.
     void setParent(DesktopContent* pParent);
     void setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier);
     void setPath(const String& rPath);
     void setStat(const struct stat& rStat);
+    // The content has been reported deleted: until its path exists again,
+    // updates that find it missing do not report it once more.
+    void markDeleted() { m_bReportedDeleted.store(true); }
     // The change notifier's pass over this content: the status is taken from
     // the disk whatever the refresh interval says, and while the update runs
     // isPolling() tells that no client asked for it.
@@ -230,15 +238,20 @@ protected:
     Reference<XUnxDesktopConnector> m_xConnector;
     Reference<ucb::XContentIdentifier> m_xIdentifier;
     DesktopContent* m_pParent;
-    Reference<ucb::XContent> m_xParent;
+    // The parent's weak adapter: m_pParent is used only while it yields the parent.
+    Reference<lang::XAdapter> m_xParent;
     mutable Mutex m_aStateMutex;
+    std::atomic<bool> m_bReportedDeleted { false };
 
 public:
     // Made at load and deliberately never destroyed: contents that outlive the
     // library's static destructors (held by a client at exit) still find them.
     static Registry& s_aAllDesktopContents;
     static Mutex& s_aAllDesktopContentsMutex;
-    static std::list<DesktopContent*>& s_aAllTimerClients;
+    // Keyed by a number that grows with each registration: the order of
+    // registration, and a place in the list that a pass can resume from.
+    using TimerClients = std::map<std::uint64_t, DesktopContent*>;
+    static TimerClients& s_aAllTimerClients;
     static Mutex& s_aAllTimerClientsMutex;
     static std::shared_ptr<DesktopChangeNotifier> s_aTimerThread;
     static struct timeval s_aTimerIntervall;

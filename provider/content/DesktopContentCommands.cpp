@@ -43,8 +43,8 @@ void DesktopContent::commandInsert(DesktopCommandTask* pTask)
 {
     if (hasIdentifier())
         return refuseCommand(ucb::IOErrorCode::NOT_SUPPORTED, pTask);
-    if (DesktopContent* pParent = getParent())
-        pParent->materializeChild(this);
+    if (const ContentEntry aParent = getParent(); aParent.is())
+        aParent.pContent->materializeChild(this);
     if (!hasIdentifier() && pTask)
         pTask->abort();
 }

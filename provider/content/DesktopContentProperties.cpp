@@ -144,7 +144,7 @@ DesktopContent::propState DesktopContent::renameByTitle(const String& rTitle)
     aEntry.filename = getPath();
     Int32 nResult = xConnector->setFileInfo(aEntry, 1);
     if (nResult & FileInfoResult::RENAMED)
-        handleRenamed(aEntry.filename, getParent());
+        handleRenamed(aEntry.filename, getParent().pContent);
     if (!(nResult & FileInfoResult::APPLIED))
         return propFailed;
     Guard aGuard(m_aStateMutex);

@@ -1,3 +1,4 @@
+// The change notifier's side of the content base: its timer clients and their passes.
 #include "content/DesktopContent.hpp"
 
 #include "component/DesktopTrace.hpp"
@@ -5,12 +6,11 @@
 
 #include <cstdlib>
 #include <exception>
-#include <vector>
 
 namespace com::kel::vona::hierarchy {
 
 // Like the registry, never destroyed: a client may still go at exit.
-std::list<DesktopContent*>& DesktopContent::s_aAllTimerClients = *new std::list<DesktopContent*>;
+DesktopContent::TimerClients& DesktopContent::s_aAllTimerClients = *new TimerClients;
 Mutex& DesktopContent::s_aAllTimerClientsMutex = *new Mutex;
 std::shared_ptr<DesktopChangeNotifier> DesktopContent::s_aTimerThread;
 struct timeval DesktopContent::s_aTimerIntervall = { -1, 0 };
@@ -18,6 +18,9 @@ struct timeval DesktopContent::s_aTimerIntervall = { -1, 0 };
 namespace {
 
 thread_local bool t_bPolling = false;
+
+// Guarded by the list mutex.
+std::uint64_t s_nLastTimerKey = 0;
 
 void updateClient(DesktopContent& rClient)
 {
@@ -30,24 +33,31 @@ void updateClient(DesktopContent& rClient)
     }
 }
 
-// References are taken under the list mutex, the updates run without it:
-// an update takes the registry mutex, which comes before the list mutex.
+// The next client after the key, with a reference, or empty at the end of
+// the list. Clients whose count has reached zero are about to unregister.
+Reference<DesktopContent> nextClient(std::uint64_t& rAfterKey)
+{
+    Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
+    const DesktopContent::TimerClients& rClients = DesktopContent::s_aAllTimerClients;
+    for (auto aNext = rClients.upper_bound(rAfterKey); aNext != rClients.end(); ++aNext) {
+        rAfterKey = aNext->first;
+        if (aNext->second->tryAcquire())
+            return Reference<DesktopContent>(aNext->second, NoAcquire);
+    }
+    return {};
+}
+
+// Each reference is taken just before its client's update and dropped right
+// after it: one held from the start of the pass would keep alive, and update,
+// a client that let go of its folder meanwhile. The update itself runs
+// without the list mutex, since it takes the registry mutex, which comes
+// first. Dropping the reference may destroy the client here, which then
+// unregisters itself.
 void runPass()
 {
-    std::vector<Reference<DesktopContent>> aClients;
-    {
-        Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-        aClients.reserve(DesktopContent::s_aAllTimerClients.size());
-        for (DesktopContent* pClient : DesktopContent::s_aAllTimerClients)
-            if (pClient->tryAcquire())
-                aClients.emplace_back(pClient, NoAcquire);
-    }
-    // Dropping a reference may destroy its client here, which then
-    // unregisters itself; the list is not held, so that is safe.
-    for (Reference<DesktopContent>& xClient : aClients) {
+    std::uint64_t nAfterKey = 0;
+    while (Reference<DesktopContent> xClient = nextClient(nAfterKey))
         updateClient(*xClient.get());
-        xClient.clear();
-    }
 }
 
 // Stops the worker before the library goes, so that it never runs code or
@@ -77,7 +87,7 @@ void DesktopContent::addTimerClient(DesktopContent* pContent)
             std::getenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL"));
     if (s_aTimerIntervall.tv_sec == 0)
         return;
-    s_aAllTimerClients.push_back(pContent);
+    s_aAllTimerClients.emplace(++s_nLastTimerKey, pContent);
     if (!s_aTimerThread) {
         s_aTimerThread
             = DesktopChangeNotifier::start(Int32(s_aTimerIntervall.tv_sec), &updateWorker);
@@ -91,7 +101,8 @@ void DesktopContent::removeTimerClient(DesktopContent* pContent)
     Guard aGuard(s_aAllTimerClientsMutex);
     if (s_aTimerIntervall.tv_sec <= 0)
         return;
-    s_aAllTimerClients.remove(pContent);
+    std::erase_if(
+        s_aAllTimerClients, [pContent](const auto& rEntry) { return rEntry.second == pContent; });
     if (s_aAllTimerClients.empty() && s_aTimerThread) {
         // Marked, not killed: the worker ends where it holds nothing.
         s_aTimerThread->stop();

@@ -167,13 +167,14 @@ void DesktopContent::handleDeleted()
 {
     // The parent's bookkeeping may drop the last other reference to this.
     Reference<ucb::XContent> xKeep(this);
+    markDeleted();
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::DELETED;
     aEvent.Content = xKeep;
     aEvent.Id = getIdentifier();
     broadcastContentEvent(aEvent);
-    if (DesktopContent* pParent = getParent()) {
-        pParent->childDeleted(this);
+    if (const ContentEntry aParent = getParent(); aParent.is()) {
+        aParent.pContent->childDeleted(this);
         setParent(nullptr);
     }
 }
@@ -195,10 +196,10 @@ void DesktopContent::handleRenamed(const String& rNewPath, DesktopContent* pNewP
         s_aAllDesktopContents[rNewPath] = this;
     }
     setIdentifier(new DesktopIdentifier(rNewPath, u"file"));
-    DesktopContent* pParent = getParent();
-    if (pNewParent != pParent) {
-        if (pParent)
-            pParent->childDeleted(this);
+    const ContentEntry aParent = getParent();
+    if (pNewParent != aParent.pContent) {
+        if (aParent.is())
+            aParent.pContent->childDeleted(this);
         setParent(nullptr);
         if (pNewParent)
             pNewParent->childInserted(this);

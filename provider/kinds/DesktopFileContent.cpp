@@ -133,8 +133,8 @@ void DesktopFileContent::insertAsChild(const ucb::Command& rCommand, DesktopComm
     m_nCreateError = 0; // only a failure of this insert is reported
     if (getIdentifier().is())
         return commandInsert(rCommand, pTask);
-    if (DesktopContent* pParent = getParent())
-        pParent->materializeChild(this);
+    if (const ContentEntry aParent = getParent(); aParent.is())
+        aParent.pContent->materializeChild(this);
     if (getIdentifier().is())
         return commandInsert(rCommand, pTask, removalOfCreated(getSystemPath(), getStat()));
     if (m_nCreateError != 0)

@@ -1,3 +1,4 @@
+// The folder kind: its members kept in step with the directory, open, close, its children's links.
 #include "kinds/DesktopFolderContent.hpp"
 
 #include "component/SuperRootContent.hpp"
@@ -147,7 +148,7 @@ void DesktopFolderContent::removeVanished(const std::unordered_set<String>& rOnD
         const String aNowNamed = file_helper::basename(aEntry.pContent->getPath());
         // A child renamed within this folder keeps its parent: it moves to its new name.
         if (aNowNamed != aName && rOnDisk.count(aNowNamed) != 0
-            && aEntry.pContent->getParent() == this) {
+            && aEntry.pContent->getParent().pContent == this) {
             m_aMembers.erase(aName);
             m_aMembers.try_emplace(aNowNamed, aEntry);
             continue;
@@ -163,6 +164,7 @@ void DesktopFolderContent::reportVanished(const String& rName, const ChildEntry&
     aEvent.Id = rEntry.pContent->getIdentifier();
     aEvent.Content = rEntry.xContent;
     rEntry.pContent->setParent(nullptr);
+    rEntry.pContent->markDeleted();
     rEntry.pContent->broadcastContentEvent(aEvent);
     rEntry.pContent->dispose();
 
@@ -189,7 +191,7 @@ void DesktopFolderContent::insertAppeared(const std::vector<String>& rNames)
         if (!aChild.is())
             continue; // gone between the listing and the status query
         m_aMembers[rName] = ChildEntry { aChild.pContent, aChild.xContent };
-        if (!aChild.pContent->getParent())
+        if (!aChild.pContent->getParent().is())
             aChild.pContent->setParent(this);
         aEvent.Content = aChild.xContent;
         broadcastContentEvent(aEvent);
@@ -300,7 +302,7 @@ void DesktopFolderContent::commandClose()
     MemberMap aForgotten; // released after the mutex, as children may go with it
     Guard aGuard(m_aMutex);
     aForgotten.swap(m_aMembers);
-    forgetDirectoryTime();
+    forgetListing();
 }
 
 void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)
@@ -309,8 +311,8 @@ void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)
     if (getIdentifier().is())
         return refuseCommand(ucb::IOErrorCode::NO_FILE, pTask);
     m_nCreateError = 0; // only a failure of this insert is reported
-    if (DesktopContent* pParent = getParent())
-        pParent->materializeChild(this);
+    if (const ContentEntry aParent = getParent(); aParent.is())
+        aParent.pContent->materializeChild(this);
     if (getIdentifier().is())
         return;
     if (m_nCreateError != 0)
@@ -401,6 +403,14 @@ void DesktopFolderContent::doDispose()
     m_aMembers.clear();
     m_aPending.clear();
     // A disposed folder may be handed out again; it must then read its directory.
+    forgetListing();
+}
+
+void DesktopFolderContent::forgetListing()
+{
+    // The change notifier must not list it again for nobody: the children it
+    // would make are what the client let go of.
+    m_bListed = false;
     forgetDirectoryTime();
 }
 

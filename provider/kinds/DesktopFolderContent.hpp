@@ -79,6 +79,8 @@ private:
     void reportVanished(const String& rName, const ChildEntry& rEntry);
     // Marks the directory as not read, so that the next update reads it.
     void forgetDirectoryTime(const struct timespec& rModified = {});
+    // Drops the claim that someone asked for the children (close, dispose).
+    void forgetListing();
     void commandInsert(DesktopCommandTask* pTask);
     void failTransfer(DesktopCommandTask* pTask);
 

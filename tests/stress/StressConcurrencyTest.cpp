@@ -138,8 +138,8 @@ public:
 
     long operations() const { return m_nOperations; }
 
-    // A folder keeps its children and each child its folder until the folder
-    // is closed: a client closes what it opened when it is done with it.
+    // A client closes what it opened when it is done with it, while the
+    // notifier may be polling those very folders.
     void closeFolders()
     {
         for (const std::string& rFolder : { m_aFolder, m_aFolder + "/sub" })

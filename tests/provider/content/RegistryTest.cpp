@@ -129,6 +129,34 @@ TEST_F(RegistryTest, StatusIsRefreshedOnlyAfterMoreThanFourSeconds)
     EXPECT_EQ(xContent->getStat().st_size, 5) << "the old status stays";
 }
 
+// Every later refresh finds the path missing too; a content reports its
+// vanishing once, and again only after it has been back.
+TEST_F(RegistryTest, AVanishedPathIsReportedOnceUntilItComesBack)
+{
+    std::string aPath = m_aTree.writeFile("f", "1");
+    Reference<PlainContent> xContent = plain(aPath);
+    Reference<ContentEvents> xEvents = new ContentEvents;
+    xContent->addContentEventListener(xEvents.get());
+    const std::vector<Int32> aOnce { ucb::ContentAction::DELETED };
+    const std::vector<Int32> aTwice { ucb::ContentAction::DELETED, ucb::ContentAction::DELETED };
+    auto refresh = [&](int nTimes) {
+        for (int i = 0; i < nTimes; ++i) {
+            g_nNow += 10;
+            xContent->updateMembers();
+        }
+    };
+
+    ASSERT_EQ(::unlink(aPath.c_str()), 0);
+    refresh(3);
+    EXPECT_EQ(xEvents->actions(), aOnce);
+    m_aTree.writeFile("f", "2");
+    refresh(1);
+    EXPECT_EQ(xEvents->actions(), aOnce);
+    ASSERT_EQ(::unlink(aPath.c_str()), 0);
+    refresh(3);
+    EXPECT_EQ(xEvents->actions(), aTwice);
+}
+
 TEST_F(RegistryTest, OnlyAVanishedPathCountsAsDeleted)
 {
     // A loop of links makes lstat fail with ELOOP: the item may still be there.

@@ -20,7 +20,7 @@ TEST_F(SameDeviceTrashTest, DeleteToTheTrashKeepsTheFullPathAndTellsEveryone)
     ASSERT_TRUE(aFolder.is());
     aFolder.pContent->updateMembers();
     DesktopContent::ContentEntry aChild = create(aItem);
-    ASSERT_EQ(aChild.pContent->getParent(), aFolder.pContent);
+    ASSERT_EQ(aChild.pContent->getParent().pContent, aFolder.pContent);
     Reference<ContentEvents> xChildEvents = new ContentEvents;
     Reference<ContentEvents> xFolderEvents = new ContentEvents;
     aChild.pContent->addContentEventListener(xChildEvents.get());
@@ -40,7 +40,7 @@ TEST_F(SameDeviceTrashTest, DeleteToTheTrashKeepsTheFullPathAndTellsEveryone)
     EXPECT_EQ(m_xBroker->m_aQueried, std::vector<String> { u"vnd.kel.tamberlink.trashcan:///" });
     EXPECT_EQ(aChild.pContent->getPath(), u16(aItem))
         << "the content stands for the item that is gone";
-    EXPECT_EQ(aChild.pContent->getParent(), nullptr);
+    EXPECT_EQ(aChild.pContent->getParent().pContent, nullptr);
 }
 
 TEST_F(SameDeviceTrashTest, WhatTheArgumentAndThePlaceDecide)
@@ -181,7 +181,7 @@ TEST_F(SameDeviceTrashTest, UndeleteBringsTheItemBackAndMovesTheContent)
     aTrashFolder.pContent->updateMembers();
     aDesktop.pContent->updateMembers();
     DesktopContent::ContentEntry aItemInTrash = create(aTrashed);
-    ASSERT_EQ(aItemInTrash.pContent->getParent(), aTrashFolder.pContent);
+    ASSERT_EQ(aItemInTrash.pContent->getParent().pContent, aTrashFolder.pContent);
     Reference<ucb::XContentIdentifier> xTrashId = aItemInTrash.pContent->getIdentifier();
     Reference<ContentEvents> xItemEvents = new ContentEvents, xTrashEvents = new ContentEvents,
                              xDesktopEvents = new ContentEvents;
@@ -200,7 +200,7 @@ TEST_F(SameDeviceTrashTest, UndeleteBringsTheItemBackAndMovesTheContent)
     EXPECT_TRUE(xItemEvents->events()[0].Id == xTrashId);
     EXPECT_EQ(xTrashEvents->actions(), std::vector<Int32> { ucb::ContentAction::REMOVED });
     EXPECT_EQ(xDesktopEvents->actions(), std::vector<Int32> { ucb::ContentAction::INSERTED });
-    EXPECT_EQ(aItemInTrash.pContent->getParent(), aDesktop.pContent);
+    EXPECT_EQ(aItemInTrash.pContent->getParent().pContent, aDesktop.pContent);
     EXPECT_TRUE(m_xBroker->m_xTrashCan->m_aTrashed.size() == 1u) << "undeletions are not reported";
 }
 
@@ -238,7 +238,7 @@ TEST_F(SameDeviceTrashTest, RenamingReKeysTheRegistryAndTellsParentsOnlyOnAMove)
     xChild->handleRenamed(u16(aDir + "2/new"), xOther.get());
     EXPECT_EQ(xParent->m_nDeleted, 1);
     EXPECT_EQ(xOther->m_nInserted, 1);
-    EXPECT_EQ(xChild->getParent(), nullptr) << "the new folder sets the links itself";
+    EXPECT_EQ(xChild->getParent().pContent, nullptr) << "the new folder sets the links itself";
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(FolderContentTest, VanishedChildIsDeletedDisposedThenRemoved)
     EXPECT_EQ(aLog,
         (std::vector<std::string> {
             "child 2 " + aSubUrl, "child disposed", "folder 1 " + aSubUrl }));
-    EXPECT_EQ(aSub.pContent->getParent(), nullptr);
+    EXPECT_EQ(aSub.pContent->getParent().pContent, nullptr);
     EXPECT_EQ(listed(pFolder, 0), (Names { "doc.txt" }));
 }
 

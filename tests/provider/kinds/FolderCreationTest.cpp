@@ -70,7 +70,7 @@ TEST_F(FolderCreationTest, OnlyAttributesChooseTheKind)
 
     // Not real: no identifier, not registered, the folder is its parent.
     EXPECT_FALSE(xFile->getIdentifier().is());
-    EXPECT_EQ(contentOf(xFile)->getParent(), parent());
+    EXPECT_EQ(contentOf(xFile)->getParent().pContent, parent());
     EXPECT_TRUE(m_xEvents->events().empty());
 }
 

@@ -1,5 +1,7 @@
 #include "provider/kinds/KindsFixture.hpp"
 
+#include <cstdio>
+
 namespace com::kel::vona::test {
 namespace {
 
@@ -34,6 +36,39 @@ TEST_F(FolderPollingTest, APassReadsOnlyFoldersThatWereListed)
     letTimePass();
     aFolder.pContent->pollForChanges();
     EXPECT_TRUE(DesktopContent::findDesktopContent(u16(aTop + "/new.txt")).is());
+}
+
+// A watched folder that vanishes is reported deleted by its listed parent's
+// pass or by its own, whichever comes first, and by no pass after it.
+TEST_F(FolderPollingTest, AVanishedFolderIsReportedDeletedOnce)
+{
+    m_aTree.writeFile("top/sub/file.txt", "x");
+    const std::string aTop = m_aTree.path("top");
+    DesktopContent::ContentEntry aFolder = create(aTop);
+    ASSERT_EQ(listed(aFolder.pContent, 0), std::vector<std::string> { "sub" });
+    for (const bool bParentFirst : { true, false }) {
+        SCOPED_TRACE(bParentFirst ? "the parent's pass first" : "its own pass first");
+        DesktopContent::ContentEntry aSub = create(aTop + "/sub");
+        ASSERT_TRUE(aSub.is());
+        Reference<EventRecorder> xEvents = new EventRecorder;
+        aSub.pContent->addContentEventListener(xEvents.get());
+        const std::string aAway = m_aTree.path("away");
+        ASSERT_EQ(std::rename((aTop + "/sub").c_str(), aAway.c_str()), 0);
+        changed(aTop);
+        for (int nPass = 0; nPass < 3; ++nPass) {
+            if (bParentFirst)
+                aFolder.pContent->pollForChanges();
+            aSub.pContent->pollForChanges();
+            aFolder.pContent->pollForChanges();
+        }
+        EXPECT_EQ(xEvents->actions(), std::vector<Int32> { ucb::ContentAction::DELETED });
+        xEvents->clear();
+        aSub = {};
+        // Back again, and seen by its parent, for the second round.
+        ASSERT_EQ(std::rename(aAway.c_str(), (aTop + "/sub").c_str()), 0);
+        changed(aTop);
+        aFolder.pContent->pollForChanges();
+    }
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(FolderTransferTest, LiveContentMovesWithItsEvents)
     EXPECT_FALSE(exists(m_aSource));
     EXPECT_EQ(aItem.pContent->getPath(), u16(aMoved));
     EXPECT_EQ(aItem.xContent->getIdentifier()->getContentIdentifier(), u16(url(aMoved)));
-    EXPECT_EQ(aItem.pContent->getParent(), m_aTarget.pContent);
+    EXPECT_EQ(aItem.pContent->getParent().pContent, m_aTarget.pContent);
 
     ASSERT_EQ(xItemEvents->actions(), (std::vector<Int32> { 4 }));
     EXPECT_EQ(xItemEvents->events()[0].Id->getContentIdentifier(), aOldId);
