@@ -2,7 +2,10 @@
 
 #include "ContentIdentifier.hpp"
 #include "SearchCriteriaMatcher.hpp"
+#include "SystemPaths.hpp"
 #include "TrashCanContent.hpp"
+
+#include <vona/TrashLocation.hpp>
 
 #include <algorithm>
 
@@ -63,7 +66,7 @@ Reference<XContent> ContentBroker::queryContent(const Reference<XContentIdentifi
     }
     case Route::TRASH:
         return Reference<XContent>(
-            new TrashCanContent(TrashCanContent::locateTrashDirectory(m_xServiceManager)));
+            new TrashCanContent(TrashLocation::locate(m_xServiceManager, homeDirectory())));
     case Route::NONE:
         break;
     }

@@ -3,6 +3,7 @@
 #include <com/kel/vona/lang.hpp>
 #include <com/kel/vona/ucb.hpp>
 #include <vona/Mutex.hpp>
+#include <vona/TrashJournal.hpp>
 #include <vona/WeakObject.hpp>
 
 #include <ctime>
@@ -12,21 +13,12 @@
 namespace com::kel::vona::ucb {
 
 // The content behind "vnd.kel.tamberlink.trashcan:///". trashContent records an item that was
-// moved into the trash: a line with the time of deletion (UTC, ISO 8601), a tab and the item's
-// path in the trash is added to the index file in the trash directory, so that a client can
-// list what the trash holds and since when. The index is rewritten whole through a new file
-// that replaces it, so a failure never leaves it half written. Listeners hear an insertion
-// event for every recorded item.
+// moved into the trash in the trash's journal (unless the mover recorded it already, as the
+// desktop provider does), so that a client can list what the trash holds and since when.
+// Listeners hear an insertion event for every recorded item.
 class TrashCanContent : public WeakObject, public XContent, public XTrashCan {
 public:
     static constexpr const char16_t* SCHEME = u"vnd.kel.tamberlink.trashcan";
-    static constexpr const char* INDEX_NAME = ".vona-trash-index";
-
-    // The trash directory as the desktop provider computes it: the configured
-    // "Directories"/"Trash-Dir" (variables substituted) + "/fsys-trash", else the home
-    // directory + "/.qv-fsys-trash".
-    static std::string locateTrashDirectory(
-        const Reference<lang::XMultiServiceFactory>& xServiceManager);
 
     explicit TrashCanContent(std::string aTrashDirectory);
 
@@ -38,8 +30,8 @@ public:
     void addContentEventListener(const Reference<XContentEventListener>& xListener) override;
     void removeContentEventListener(const Reference<XContentEventListener>& xListener) override;
 
-    // Throws lang::IllegalArgumentException for an identifier that is not a "file://" one and
-    // io::IOException when the index cannot be written.
+    // Throws lang::IllegalArgumentException for an identifier that is not a "file://" one of an
+    // item inside the trash, and io::IOException when the index cannot be written.
     void trashContent(const Reference<XPropertyTaskProcessor>& Properties,
         const Reference<XContentIdentifier>& Identifier) override;
     Sequence<TrashedContent> getTrashedContents() override;
@@ -49,9 +41,7 @@ public:
     void setClock(Clock pClock) { m_pClock = pClock; }
 
 private:
-    void appendToIndex(const std::string& rTrashPath);
-
-    const std::string m_aTrashDirectory;
+    TrashJournal m_aJournal;
     Clock m_pClock;
     Mutex m_aMutex;
     std::vector<Reference<XContentEventListener>> m_aListeners;

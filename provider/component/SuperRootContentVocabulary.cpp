@@ -3,10 +3,8 @@
 // lives in the one root.
 #include "component/SuperRootContent.hpp"
 
-#include <com/kel/vona/frame.hpp>
-#include <com/kel/vona/registry.hpp>
-#include <filehelper/file_helper.hpp>
 #include <vona/TextConversion.hpp>
+#include <vona/TrashLocation.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -59,26 +57,6 @@ Mutex& trashDirMutex()
 {
     static Mutex aMutex;
     return aMutex;
-}
-
-String configuredTrashDir(const Reference<lang::XMultiServiceFactory>& xFactory)
-{
-    if (!xFactory.is())
-        return {};
-    Reference<lang::XInterface> xService
-        = xFactory->createInstance(u"com.kel.vona.config.SpecialConfigManager");
-    Reference<registry::XSimpleRegistry> xRegistry(xService, Query);
-    Reference<frame::XConfigManager> xManager(xRegistry, Query);
-    if (!xRegistry.is() || !xManager.is())
-        return {};
-    Reference<registry::XRegistryKey> xKey = xRegistry->getRootKey();
-    if (xKey.is())
-        xKey = xKey->openKey(u"Directories");
-    if (xKey.is())
-        xKey = xKey->openKey(u"Trash-Dir");
-    if (!xKey.is())
-        return {};
-    return xManager->substituteVariables(xKey->getStringValue()) + u"/fsys-trash";
 }
 
 } // namespace
@@ -159,14 +137,12 @@ const String& SuperRootContent::getTrashDir()
         return s_aTrashDir;
     Guard aGuard(trashDirMutex());
     if (!s_bTrashDirReady.load(std::memory_order_relaxed)) {
-        // An exception of the configuration service leaves nothing published,
-        // so the next call tries again instead of fixing a half-made value.
+        // An exception (of the configuration service, or a location that is not absolute)
+        // leaves nothing published, so the next call tries again.
         SuperRootContent* pRoot = getSuperRoot();
-        String aDir = configuredTrashDir(
-            pRoot ? pRoot->m_xServiceFactory : Reference<lang::XMultiServiceFactory>());
-        if (aDir.empty())
-            aDir = getHomeDirectory() + u"/.qv-fsys-trash";
-        s_aTrashDir = file_helper::normalizeFileName(aDir);
+        s_aTrashDir = convertFilename(TrashLocation::locate(
+            pRoot ? pRoot->m_xServiceFactory : Reference<lang::XMultiServiceFactory>(),
+            convertFilename(getHomeDirectory())));
         s_bTrashDirReady.store(true, std::memory_order_release);
     }
     return s_aTrashDir;

@@ -7,9 +7,12 @@
 #include "interaction/InteractionContinuation.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
+#include <com/kel/vona/io.hpp>
 #include <filehelper/file_helper.hpp>
+#include <vona/TrashJournal.hpp>
 
 #include <cerrno>
+#include <ctime>
 
 namespace com::kel::vona::hierarchy {
 
@@ -49,20 +52,37 @@ template <class Step> Int32 withRetry(DesktopCommandTask* pTask, Step aStep)
     }
 }
 
-// The trash directory is private to its user.
-Int32 makeTrashDir(const std::string& rTrashDir)
+// A failure that has a reason of its own rather than an error number, offered with abort only.
+void reportFailure(const String& rReason, DesktopCommandTask* pTask)
 {
-    struct stat aStat;
-    if (::stat(rTrashDir.c_str(), &aStat) == 0)
-        return S_ISDIR(aStat.st_mode) ? 0 : ENOTDIR;
-    std::string aParent = SuperRootContent::convertFilename(
-        file_helper::dirname(SuperRootContent::convertFilename(rTrashDir)));
-    if (aParent != rTrashDir && ::stat(aParent.c_str(), &aStat) != 0)
-        if (Int32 nError = makeTrashDir(aParent))
-            return nError;
-    if (::mkdir(rTrashDir.c_str(), 0700) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
+    Reference<ucb::XContentTask> xTask = taskReference(pTask);
+    if (!xTask.is())
+        return;
+    ucb::InteractiveIOException aRequest(rReason, Reference<lang::XInterface>(xTask),
+        task::InteractionClassification::ERROR, ucb::IOErrorCode::GENERAL);
+    DesktopContent::handleError(nAbort, Any(aRequest), xTask);
+}
+
+// The trash directory, or empty after telling the user why there is none.
+String trashDirectory(DesktopCommandTask* pTask)
+{
+    try {
+        return SuperRootContent::getTrashDir();
+    } catch (const io::IOException& rError) {
+        reportFailure(rError.Message, pTask);
+        return {};
+    }
+}
+
+// The trash's journal for the provider's moves.
+TrashJournal journalOf(const String& rTrashDir)
+{
+    return TrashJournal(SuperRootContent::convertFilename(rTrashDir));
+}
+
+std::string systemPath(const String& rPath)
+{
+    return SuperRootContent::convertFilename(file_helper::normalizeFileName(rPath));
 }
 
 } // namespace
@@ -92,38 +112,47 @@ bool DesktopContent::deleteForGood(DesktopCommandTask* pTask)
 
 bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
 {
-    const String& rTrashDir = SuperRootContent::getTrashDir();
+    String aTrashDir = trashDirectory(pTask);
     String aPath = getPath();
-    if (isWithin(aPath, rTrashDir))
+    if (aTrashDir.empty())
+        return false;
+    if (isWithin(aPath, aTrashDir))
         return true; // already in the trash: not moved again
-    if (isWithin(rTrashDir, aPath)) {
+    if (isWithin(aTrashDir, aPath)) {
         // The trash lies inside the item: it would be moved into itself.
         handleIOError(EINVAL, nAbortFlag, taskReference(pTask));
         return false;
     }
-    String aTrashPath = rTrashDir + aPath;
-    std::string aSource = SuperRootContent::convertFilename(aPath);
-    std::string aDestination = SuperRootContent::convertFilename(aTrashPath);
-    std::string aTrashDir = SuperRootContent::convertFilename(rTrashDir);
-    if (withRetry(pTask, [&] { return makeTrashDir(aTrashDir); }) != 0)
+    std::string aSource = systemPath(aPath);
+    try {
+        TrashJournal aJournal = journalOf(aTrashDir);
+        TrashJournal::Operation aOperation = aJournal.beginTrash(aSource, std::time(nullptr));
+        const std::string& rDestination = aOperation.trashPath();
+        bool bCopied = false;
+        Int32 nError = withRetry(pTask, [&] {
+            Int32 nMove = file_helper::movePath(rDestination, aSource);
+            if (nMove != EXDEV)
+                return nMove;
+            // Another file system: copy, then remove the original below.
+            aJournal.markCopying(aOperation);
+            Int32 nCopy = file_helper::copyPath(rDestination, aSource, true);
+            bCopied = nCopy == 0;
+            return nCopy;
+        });
+        if (nError != 0) {
+            aJournal.cancel(aOperation);
+            return false;
+        }
+        aJournal.finish(aOperation);
+        reportToTrashCan(SuperRootContent::convertFilename(rDestination));
+        // After a copy the original goes; if it cannot, the complete copy stays in
+        // the trash and the item is not reported deleted.
+        if (bCopied && withRetry(pTask, [&] { return file_helper::deletePath(aSource); }) != 0)
+            return false;
+    } catch (const io::IOException& rError) {
+        reportFailure(rError.Message, pTask);
         return false;
-    bool bCopied = false;
-    Int32 nError = withRetry(pTask, [&] {
-        Int32 nMove = file_helper::movePath(aDestination, aSource);
-        if (nMove != EXDEV)
-            return nMove;
-        // Another file system: copy, then remove the original below.
-        Int32 nCopy = file_helper::copyPath(aDestination, aSource, true);
-        bCopied = nCopy == 0;
-        return nCopy;
-    });
-    if (nError != 0)
-        return false;
-    reportToTrashCan(aTrashPath);
-    // After a copy the original goes; if it cannot, the complete copy stays in
-    // the trash and the item is not reported deleted.
-    if (bCopied && withRetry(pTask, [&] { return file_helper::deletePath(aSource); }) != 0)
-        return false;
+    }
     handleDeleted();
     return true;
 }
@@ -143,19 +172,42 @@ void DesktopContent::reportToTrashCan(const String& rTrashPath)
 
 void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pTask)
 {
-    const String& rTrashDir = SuperRootContent::getTrashDir();
+    String aTrashDir = trashDirectory(pTask);
     String aPath = getPath();
-    if (!isWithin(aPath, rTrashDir) || aPath.size() == rTrashDir.size())
+    if (aTrashDir.empty()) {
+        abortTask(pTask);
         return;
-    String aFormerPath = aPath.substr(rTrashDir.size());
-    std::string aSource = SuperRootContent::convertFilename(aPath);
-    std::string aDestination = SuperRootContent::convertFilename(aFormerPath);
-    Int32 nError = withRetry(pTask, [&] {
-        Int32 nMove = file_helper::movePath(aDestination, aSource);
-        // Across file systems the item comes back as a copy; the trash keeps its own.
-        return nMove == EXDEV ? file_helper::copyPath(aDestination, aSource, true) : nMove;
-    });
-    if (nError != 0) {
+    }
+    if (!isWithin(aPath, aTrashDir) || aPath.size() == aTrashDir.size())
+        return;
+    std::string aSource = systemPath(aPath);
+    String aFormerPath;
+    try {
+        TrashJournal aJournal = journalOf(aTrashDir);
+        TrashJournal::Operation aOperation = aJournal.beginRestore(aSource);
+        const std::string& rDestination = aOperation.originalPath();
+        bool bCopied = false;
+        Int32 nError = withRetry(pTask, [&] {
+            Int32 nMove = file_helper::movePath(rDestination, aSource);
+            if (nMove != EXDEV)
+                return nMove;
+            aJournal.markCopying(aOperation);
+            Int32 nCopy = file_helper::copyPath(rDestination, aSource, true);
+            bCopied = nCopy == 0;
+            return nCopy;
+        });
+        if (nError != 0) {
+            aJournal.cancel(aOperation);
+            abortTask(pTask);
+            return;
+        }
+        // The item is back whole: what stays in the trash is a second copy.
+        if (bCopied)
+            file_helper::deletePath(aSource);
+        aJournal.finish(aOperation);
+        aFormerPath = SuperRootContent::convertFilename(rDestination);
+    } catch (const io::IOException& rError) {
+        reportFailure(rError.Message, pTask);
         abortTask(pTask);
         return;
     }

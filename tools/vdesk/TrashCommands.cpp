@@ -42,14 +42,18 @@ int runTrash(Session& rSession, const Arguments& rArguments)
 {
     rArguments.expect(0, false, "trash");
     for (const auto& rItem : trashedContents(rSession)) {
+        std::string aState = toUtf8(rItem.State);
         if (rSession.output().json()) {
             rSession.output().record(JsonRecord("trashed")
                                          .text("url", rItem.TrashURL)
                                          .text("original", rItem.OriginalURL)
-                                         .raw("deleted", jsonString(isoDate(rItem.DeletionDate))));
+                                         .raw("deleted", jsonString(isoDate(rItem.DeletionDate)))
+                                         .raw("state", jsonString(aState)));
+        } else if (aState == "damaged") {
+            rSession.output().line("damaged entry in the trash index (not followed)");
         } else {
             rSession.output().line(isoDate(rItem.DeletionDate) + "  " + toLocal(rItem.OriginalURL)
-                + "  " + toLocal(rItem.TrashURL));
+                + "  " + toLocal(rItem.TrashURL) + (aState == "found" ? "  (found)" : ""));
         }
     }
     return 0;

@@ -179,6 +179,8 @@ TEST_F(ContentBrokerTest, TrashCanRecordsItemsWithTheirDeletionTime)
     Reference<Listener> xListener(new Listener);
     Reference<ucb::XContent>(xTrashCan, Query)->addContentEventListener(xListener.get());
 
+    m_aTree.writeFile(rel(aTrash) + "/home/u/a.txt", "a");
+    m_aTree.writeFile(rel(aTrash) + "/odd\tname\n100%", "o");
     std::time_t nBefore = std::time(nullptr);
     Reference<ucb::XContentIdentifier> xItem
         = id(fromAscii("file://" + aTrash + "/home/u/a.txt").c_str());
@@ -214,6 +216,7 @@ TEST_F(ContentBrokerTest, TrashCanListsWhatIsStillInTheTrash)
     const std::string aKept = rel(aTrash) + "/home/u/odd\tname";
     m_aTree.writeFile(aGone, "g");
     m_aTree.writeFile(aKept, "k");
+    ::chmod(aTrash.c_str(), 0700);
     Reference<ucb::XTrashCan> xTrashCan = trashCan();
     for (const std::string& rItem : { aGone, aKept, aKept })
         xTrashCan->trashContent({}, id(fromAscii("file://" + m_aTree.path(rItem)).c_str()));
@@ -234,6 +237,8 @@ TEST_F(ContentBrokerTest, TrashCanUsesTheConfiguredTrashDirectory)
     m_aTree.writeFile(rel(std::getenv("XDG_CONFIG_HOME")) + "/vona/settings",
         "[Directories]\nTrash-Dir=$(home)/Bin//\n");
     const std::string aTrash = m_aTree.home() + "/Bin/fsys-trash";
+    m_aTree.writeFile(rel(aTrash) + "/x", "x");
+    ::chmod(aTrash.c_str(), 0700);
     trashCan()->trashContent({}, id(fromAscii("file://" + aTrash + "/x").c_str()));
     EXPECT_NE(index(aTrash).find("\t" + aTrash + "/x\n"), std::string::npos);
 }

@@ -311,11 +311,14 @@ public:
 };
 
 // An item in the trash: where it is, where it came from, and when it was deleted (local time).
+// State is "trashed" for a recorded item, "found" for an item in the trash that no record names
+// (restorable all the same), "damaged" for a record that cannot be followed (both URLs empty).
 struct TrashedContent {
     VONA_STRUCT(com.kel.vona.ucb.TrashedContent)
     String TrashURL;
     String OriginalURL;
     util::DateTime DeletionDate;
+    String State = u"trashed";
     bool operator==(const TrashedContent&) const = default;
 };
 
@@ -327,8 +330,8 @@ public:
     virtual void trashContent(const Reference<XPropertyTaskProcessor>& Properties,
         const Reference<XContentIdentifier>& Identifier)
         = 0;
-    // The recorded items that are still in the trash, oldest first; an item trashed more than
-    // once is listed with its latest deletion.
+    // The recorded items that are still in the trash, oldest first (an item trashed more than
+    // once is listed with its latest deletion), then the found and the damaged ones.
     virtual Sequence<TrashedContent> getTrashedContents() = 0;
 };
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace com::kel::vona {
+
+// One entry of the trash index, or one item of a listing.
+struct TrashEntry {
+    enum class State {
+        DONE, // the item is in the trash
+        TRASHING, // intent: the item is on its way into the trash
+        TRASHING_BY_COPY, // the same, copied from another file system
+        RESTORING, // intent: the item is on its way back
+        RESTORING_BY_COPY, // the same, copied to another file system
+        FOUND, // an item in the trash that no entry names (listings only)
+        DAMAGED, // a line that is not a valid entry; never followed
+    };
+    State eState = State::DONE;
+    std::time_t nTime = 0;
+    std::string aTrashPath;
+    std::string aOriginalPath;
+    // The lock file's name of the operation behind an intent.
+    std::string aOperation;
+    // A damaged line as it was read (empty when it was too long to keep).
+    std::string aLine;
+};
+
+// The journal of one trash directory. Every move into the trash or out of it is an operation:
+// its intent is in the index before anything moves, and it is marked finished after. An
+// operation whose process died is settled by the next journal call in any process: finished
+// when its item arrived, rolled back when it never left, never lost. Calls are serialised
+// across threads and processes by a lock on the trash directory.
+class TrashJournal {
+public:
+    // Removes from rSource what equals its copy at rCopy and leaves the rest: how the journal
+    // finishes a copy across file systems that was cut off while it removed the source.
+    using RemainderRemover = std::function<void(const std::string& rSource, const std::string& rCopy)>;
+
+    class Operation {
+    public:
+        Operation(Operation&& rOther) noexcept;
+        Operation& operator=(Operation&&) = delete;
+        ~Operation();
+        const std::string& trashPath() const { return m_aTrashPath; }
+        const std::string& originalPath() const { return m_aOriginalPath; }
+
+    private:
+        friend class TrashJournal;
+        Operation() = default;
+        std::string m_aName;
+        std::string m_aTrashPath;
+        std::string m_aOriginalPath;
+        int m_nLock = -1;
+    };
+
+    explicit TrashJournal(std::string aTrashDirectory, RemainderRemover aRemover = {});
+
+    // Records the intent to move rOriginal into the trash, at the layout's place or, when that
+    // is taken, at a sibling "name.2", "name.3", ... Makes the trash directory when needed.
+    // Throws io::IOException.
+    Operation beginTrash(const std::string& rOriginal, std::time_t nNow);
+    // Records the intent to move the item at rTrashPath back; its original place comes from the
+    // index (or from the layout for an item no entry names). Throws io::IOException.
+    Operation beginRestore(const std::string& rTrashPath);
+    // The move is going across file systems by copying (which a recovery finishes differently).
+    void markCopying(Operation& rOperation);
+    // The move happened / did not happen.
+    void finish(Operation& rOperation);
+    void cancel(Operation& rOperation);
+    // An item that someone else moved to rTrashPath, recorded unless an entry names it already.
+    void record(const std::string& rTrashPath, std::time_t nNow);
+    // What the trash holds: finished entries whose item is there (the latest per place, oldest
+    // first), then items no entry names (FOUND), then DAMAGED lines.
+    std::vector<TrashEntry> list();
+
+    const std::string& directory() const { return m_aDirectory; }
+
+private:
+    class Locked;
+    std::vector<TrashEntry> found(const std::vector<TrashEntry>& rEntries) const;
+
+    std::string m_aDirectory;
+    RemainderRemover m_aRemover;
+};
+
+} // namespace com::kel::vona

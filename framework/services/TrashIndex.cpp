@@ -1,0 +1,318 @@
+// Reading and writing the trash index: bounded, in one pass, compatible with the first form.
+#include "TrashIndex.hpp"
+
+#include "FileReplacement.hpp"
+#include "SystemPaths.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace com::kel::vona {
+
+namespace {
+
+std::string escape(const std::string& rPath)
+{
+    static const char* const pHex = "0123456789ABCDEF";
+    std::string aOut;
+    for (char c : rPath) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+            aOut += '%';
+            aOut += pHex[(unsigned char)c >> 4];
+            aOut += pHex[(unsigned char)c & 15];
+        } else {
+            aOut += c;
+        }
+    }
+    return aOut;
+}
+
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// The reverse of escape; a "%" without two hex digits stands for itself.
+std::string unescape(const std::string& rText)
+{
+    std::string aOut;
+    for (std::size_t i = 0; i < rText.size(); ++i) {
+        int nHigh = i + 2 < rText.size() ? hexDigit(rText[i + 1]) : -1;
+        int nLow = nHigh >= 0 ? hexDigit(rText[i + 2]) : -1;
+        if (rText[i] == '%' && nLow >= 0) {
+            aOut += char(nHigh * 16 + nLow);
+            i += 2;
+        } else {
+            aOut += rText[i];
+        }
+    }
+    return aOut;
+}
+
+bool parseUtc(const std::string& rText, std::time_t& rTime)
+{
+    struct tm aTime { };
+    const char* pEnd = ::strptime(rText.c_str(), "%Y-%m-%dT%H:%M:%SZ", &aTime);
+    if (!pEnd || *pEnd)
+        return false;
+    rTime = ::timegm(&aTime);
+    return true;
+}
+
+std::vector<std::string> fields(const std::string& rLine)
+{
+    std::vector<std::string> aFields;
+    std::size_t nStart = 0;
+    for (;;) {
+        std::size_t nTab = rLine.find('\t', nStart);
+        aFields.push_back(unescape(rLine.substr(nStart, nTab - nStart)));
+        if (nTab == std::string::npos)
+            return aFields;
+        nStart = nTab + 1;
+    }
+}
+
+// Absolute, without "." or ".." parts, doubled or trailing slashes, or NUL bytes.
+bool isNormal(const std::string& rPath)
+{
+    return !rPath.empty() && rPath[0] == '/' && rPath.find('\0') == std::string::npos
+        && normalizePath(rPath) == rPath;
+}
+
+// Operations' lock files have this form; an index line names nothing else.
+bool isOperationName(const std::string& rName)
+{
+    static const std::string aPrefix = ".vona-trash-op-";
+    if (rName.size() != aPrefix.size() + 16 || rName.compare(0, aPrefix.size(), aPrefix) != 0)
+        return false;
+    return rName.find_first_not_of("0123456789abcdef", aPrefix.size()) == std::string::npos;
+}
+
+using State = TrashEntry::State;
+
+const std::pair<const char*, State> aActions[] = { { "trash", State::TRASHING },
+    { "trash-copy", State::TRASHING_BY_COPY }, { "restore", State::RESTORING },
+    { "restore-copy", State::RESTORING_BY_COPY } };
+
+bool actionState(const std::string& rName, State& rState)
+{
+    for (const auto& [pName, eState] : aActions)
+        if (rName == pName) {
+            rState = eState;
+            return true;
+        }
+    return false;
+}
+
+std::string actionName(State eState)
+{
+    for (const auto& [pName, eAction] : aActions)
+        if (eAction == eState)
+            return pName;
+    return {};
+}
+
+TrashEntry damaged(const std::string& rLine)
+{
+    TrashEntry aEntry;
+    aEntry.eState = TrashEntry::State::DAMAGED;
+    aEntry.aLine = rLine;
+    return aEntry;
+}
+
+// Splits the read bytes into lines; a line over the bound is consumed but not kept.
+class LineSplitter {
+public:
+    LineSplitter(std::vector<std::string>& rLines, std::vector<bool>& rOverlong)
+        : m_rLines(rLines)
+        , m_rOverlong(rOverlong)
+    {
+    }
+    void feed(const char* pData, std::size_t nSize)
+    {
+        for (std::size_t i = 0; i < nSize; ++i) {
+            if (pData[i] == '\n') {
+                end();
+            } else if (!m_bOverlong) {
+                m_aLine += pData[i];
+                if (m_aLine.size() > TrashIndex::MAX_LINE) {
+                    m_bOverlong = true;
+                    m_aLine.clear();
+                    m_aLine.shrink_to_fit();
+                }
+            }
+        }
+    }
+    void end()
+    {
+        if (m_bOverlong || !m_aLine.empty()) {
+            m_rLines.push_back(std::move(m_aLine));
+            m_rOverlong.push_back(m_bOverlong);
+        }
+        m_aLine.clear();
+        m_bOverlong = false;
+    }
+
+private:
+    std::vector<std::string>& m_rLines;
+    std::vector<bool>& m_rOverlong;
+    std::string m_aLine;
+    bool m_bOverlong = false;
+};
+
+// The index's lines, at most MAX_SIZE bytes of it; EFBIG when there was more.
+int readLines(int nFd, std::vector<std::string>& rLines, std::vector<bool>& rOverlong)
+{
+    LineSplitter aSplitter(rLines, rOverlong);
+    std::size_t nTotal = 0;
+    char aBuffer[65536];
+    for (;;) {
+        ssize_t nRead = ::read(nFd, aBuffer, sizeof aBuffer);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0)
+            return errno;
+        if (nRead == 0)
+            break;
+        std::size_t nTake = std::min(std::size_t(nRead), TrashIndex::MAX_SIZE - nTotal);
+        aSplitter.feed(aBuffer, nTake);
+        nTotal += nTake;
+        if (nTake < std::size_t(nRead)) {
+            aSplitter.end();
+            rLines.emplace_back();
+            rOverlong.push_back(true);
+            return EFBIG;
+        }
+    }
+    aSplitter.end();
+    return 0;
+}
+
+} // namespace
+
+TrashIndex::TrashIndex(std::string aTrashDirectory)
+    : m_aDirectory(std::move(aTrashDirectory))
+{
+}
+
+std::string TrashIndex::formatUtc(std::time_t nTime)
+{
+    struct tm aTime;
+    char aText[32];
+    ::gmtime_r(&nTime, &aTime);
+    std::strftime(aText, sizeof aText, "%Y-%m-%dT%H:%M:%SZ", &aTime);
+    return aText;
+}
+
+std::string TrashIndex::defaultOriginal(const std::string& rTrashPath) const
+{
+    return rTrashPath.substr(m_aDirectory.size());
+}
+
+bool TrashIndex::isInside(const std::string& rPath) const
+{
+    if (!isNormal(rPath) || rPath.size() <= m_aDirectory.size() + 1
+        || rPath.compare(0, m_aDirectory.size(), m_aDirectory) != 0
+        || rPath[m_aDirectory.size()] != '/')
+        return false;
+    // The trash's own files are never items.
+    return rPath.compare(m_aDirectory.size() + 1, 12, ".vona-trash-") != 0;
+}
+
+int TrashIndex::read(std::vector<TrashEntry>& rEntries) const
+{
+    rEntries.clear();
+    int nFd = ::open(path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (nFd < 0)
+        return errno == ENOENT ? 0 : errno == ELOOP ? EINVAL : errno;
+    struct stat aStatus;
+    int nError = ::fstat(nFd, &aStatus) != 0 ? errno : S_ISREG(aStatus.st_mode) ? 0 : EINVAL;
+    std::vector<std::string> aLines;
+    std::vector<bool> aOverlong;
+    if (!nError)
+        nError = readLines(nFd, aLines, aOverlong);
+    ::close(nFd);
+    if (nError && nError != EFBIG)
+        return nError;
+    for (std::size_t i = 0; i < aLines.size(); ++i) {
+        TrashEntry aEntry = aOverlong[i] ? damaged({}) : parse(aLines[i]);
+        if (aEntry.eState == TrashEntry::State::DONE && !aEntry.aOperation.empty())
+            attachOriginal(rEntries, aEntry);
+        else
+            rEntries.push_back(std::move(aEntry));
+    }
+    return nError;
+}
+
+TrashEntry TrashIndex::parse(const std::string& rLine) const
+{
+    std::vector<std::string> aFields = fields(rLine);
+    TrashEntry aEntry;
+    if (aFields.size() == 2 && parseUtc(aFields[0], aEntry.nTime) && isInside(aFields[1])) {
+        aEntry.aTrashPath = aFields[1];
+        aEntry.aOriginalPath = defaultOriginal(aEntry.aTrashPath);
+        return aEntry;
+    }
+    if (aFields.size() == 3 && aFields[0] == "original" && isInside(aFields[1])
+        && isNormal(aFields[2])) {
+        // A note for the finished entry before it; marked by the operation field.
+        aEntry.aTrashPath = aFields[1];
+        aEntry.aOriginalPath = aFields[2];
+        aEntry.aOperation = "original";
+        return aEntry;
+    }
+    if (aFields.size() == 6 && aFields[0] == "pending" && isOperationName(aFields[1])
+        && actionState(aFields[2], aEntry.eState) && parseUtc(aFields[3], aEntry.nTime)
+        && isInside(aFields[4]) && isNormal(aFields[5])) {
+        aEntry.aOperation = aFields[1];
+        aEntry.aTrashPath = aFields[4];
+        aEntry.aOriginalPath = aFields[5];
+        return aEntry;
+    }
+    return damaged(rLine);
+}
+
+void TrashIndex::attachOriginal(std::vector<TrashEntry>& rEntries, const TrashEntry& rNote) const
+{
+    if (!rEntries.empty() && rEntries.back().eState == TrashEntry::State::DONE
+        && rEntries.back().aTrashPath == rNote.aTrashPath)
+        rEntries.back().aOriginalPath = rNote.aOriginalPath;
+    else
+        rEntries.push_back(damaged("original\t" + escape(rNote.aTrashPath) + "\t"
+            + escape(rNote.aOriginalPath)));
+}
+
+int TrashIndex::write(const std::vector<TrashEntry>& rEntries) const
+{
+    std::string aText;
+    for (const TrashEntry& rEntry : rEntries) {
+        switch (rEntry.eState) {
+        case TrashEntry::State::DONE:
+            aText += formatUtc(rEntry.nTime) + "\t" + escape(rEntry.aTrashPath) + "\n";
+            if (rEntry.aOriginalPath != defaultOriginal(rEntry.aTrashPath))
+                aText += "original\t" + escape(rEntry.aTrashPath) + "\t"
+                    + escape(rEntry.aOriginalPath) + "\n";
+            break;
+        case TrashEntry::State::FOUND:
+            break;
+        case TrashEntry::State::TRASHING:
+        case TrashEntry::State::TRASHING_BY_COPY:
+        case TrashEntry::State::RESTORING:
+        case TrashEntry::State::RESTORING_BY_COPY:
+            aText += "pending\t" + rEntry.aOperation + "\t" + actionName(rEntry.eState) + "\t"
+                + formatUtc(rEntry.nTime) + "\t" + escape(rEntry.aTrashPath) + "\t"
+                + escape(rEntry.aOriginalPath) + "\n";
+            break;
+        case TrashEntry::State::DAMAGED:
+            // Kept for whoever looks into it, unless it was too long to hold.
+            if (!rEntry.aLine.empty())
+                aText += rEntry.aLine + "\n";
+            break;
+        }
+    }
+    return replaceFile(path(), aText, 0600);
+}
+
+} // namespace com::kel::vona

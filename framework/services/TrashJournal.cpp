@@ -1,0 +1,582 @@
+// The trash journal: intents before moves, done marks after, and the settling of what a killed
+// process left half done.
+#include <vona/TrashJournal.hpp>
+
+#include "SystemPaths.hpp"
+#include "TrashIndex.hpp"
+
+#include <com/kel/vona/io.hpp>
+#include <com/kel/vona/lang.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/Strings.hpp>
+#include <vona/TrashLocation.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace com::kel::vona {
+
+namespace {
+
+using State = TrashEntry::State;
+
+constexpr const char* OPERATION_PREFIX = ".vona-trash-op-";
+constexpr int MAX_SIBLINGS = 100000;
+
+Mutex& processMutex()
+{
+    static Mutex aMutex;
+    return aMutex;
+}
+
+[[noreturn]] void fail(const std::string& rText, int nError = 0)
+{
+    throw io::IOException(
+        pathToString(nError ? rText + ": error " + std::to_string(nError) : rText));
+}
+
+bool exists(const std::string& rPath)
+{
+    struct stat aStatus;
+    return ::lstat(rPath.c_str(), &aStatus) == 0;
+}
+
+bool isPending(State eState)
+{
+    return eState == State::TRASHING || eState == State::TRASHING_BY_COPY
+        || eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
+}
+
+bool isRestore(State eState) { return eState == State::RESTORING || eState == State::RESTORING_BY_COPY; }
+
+bool isCopy(State eState)
+{
+    return eState == State::TRASHING_BY_COPY || eState == State::RESTORING_BY_COPY;
+}
+
+bool isWithin(const std::string& rPath, const std::string& rDirectory)
+{
+    return rPath.size() > rDirectory.size() && rPath.compare(0, rDirectory.size(), rDirectory) == 0
+        && rPath[rDirectory.size()] == '/';
+}
+
+// Whether an operation's process still holds its lock.
+bool isAlive(const std::string& rLockPath)
+{
+    int nFd = ::open(rLockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (nFd < 0)
+        return false;
+    bool bAlive = ::flock(nFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(nFd);
+    return bAlive;
+}
+
+std::string randomHex()
+{
+    unsigned char aBytes[8];
+    if (::getrandom(aBytes, sizeof aBytes, 0) != sizeof aBytes)
+        fail("cannot name a trash operation", errno);
+    std::string aText;
+    for (unsigned char c : aBytes) {
+        aText += "0123456789abcdef"[c >> 4];
+        aText += "0123456789abcdef"[c & 15];
+    }
+    return aText;
+}
+
+bool isIndexTemporary(const std::string& rName)
+{
+    // replaceFile's temporaries: the index name and six characters of mkstemp.
+    std::string aPrefix = std::string(TrashIndex::NAME) + ".";
+    return rName.size() == aPrefix.size() + 6 && rName.compare(0, aPrefix.size(), aPrefix) == 0;
+}
+
+bool isOperationLock(const std::string& rName)
+{
+    std::string aPrefix = OPERATION_PREFIX;
+    return rName.size() == aPrefix.size() + 16 && rName.compare(0, aPrefix.size(), aPrefix) == 0
+        && rName.find_first_not_of("0123456789abcdef", aPrefix.size()) == std::string::npos;
+}
+
+} // namespace
+
+// The index of one trash directory, read and settled under the lock, for the time of one call.
+class TrashJournal::Locked {
+public:
+    Locked(const TrashJournal& rJournal, bool bCreate)
+        : m_rJournal(rJournal)
+        , m_aIndex(rJournal.m_aDirectory)
+        , m_aGuard(processMutex())
+    {
+        if (!bCreate && !exists(rJournal.m_aDirectory)) {
+            m_bMissing = true;
+            return;
+        }
+        TrashLocation::prepare(rJournal.m_aDirectory);
+        lockDirectory();
+        int nError = m_aIndex.read(m_aEntries);
+        if (nError == EINVAL)
+            fail("the trash index " + m_aIndex.path() + " is not a regular file");
+        m_bTooLarge = nError == EFBIG;
+        if (nError && !m_bTooLarge)
+            fail("cannot read the trash index " + m_aIndex.path(), nError);
+        m_bChanged = settle();
+    }
+    ~Locked()
+    {
+        if (m_nLock >= 0)
+            ::close(m_nLock);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+    bool missing() const { return m_bMissing; }
+    bool changed() const { return m_bChanged; }
+    std::vector<TrashEntry>& entries() { return m_aEntries; }
+    const TrashIndex& index() const { return m_aIndex; }
+
+    void save()
+    {
+        if (m_bTooLarge)
+            fail("the trash index " + m_aIndex.path() + " is too large to be rewritten");
+        compact();
+        if (int nError = m_aIndex.write(m_aEntries))
+            fail("cannot write the trash index " + m_aIndex.path(), nError);
+        m_bChanged = false;
+    }
+
+    std::string lockPath(const std::string& rName) const
+    {
+        return m_rJournal.m_aDirectory + "/" + rName;
+    }
+
+    TrashEntry* byOperation(const std::string& rName)
+    {
+        for (TrashEntry& rEntry : m_aEntries)
+            if (isPending(rEntry.eState) && rEntry.aOperation == rName)
+                return &rEntry;
+        return nullptr;
+    }
+
+    // The entry (any state but damaged) whose item lies at or above rPath.
+    const TrashEntry* holding(const std::string& rPath, bool bStrictlyAbove) const
+    {
+        for (const TrashEntry& rEntry : m_aEntries)
+            if (rEntry.eState != State::DAMAGED
+                && ((!bStrictlyAbove && rEntry.aTrashPath == rPath)
+                    || isWithin(rPath, rEntry.aTrashPath)))
+                return &rEntry;
+        return nullptr;
+    }
+
+    bool isAncestorOfEntry(const std::string& rPath) const
+    {
+        return std::any_of(m_aEntries.begin(), m_aEntries.end(), [&](const TrashEntry& rEntry) {
+            return rEntry.eState != State::DAMAGED && isWithin(rEntry.aTrashPath, rPath);
+        });
+    }
+
+    // A restore that did not happen: the item is in the trash again, under its own entry
+    // unless it lies inside another one's item.
+    void rollBackRestore(TrashEntry& rEntry)
+    {
+        rEntry.eState = State::DONE;
+        rEntry.aOperation.clear();
+        if (holding(rEntry.aTrashPath, true))
+            erase(rEntry);
+    }
+
+    void erase(const TrashEntry& rEntry)
+    {
+        std::erase_if(m_aEntries, [&](const TrashEntry& r) { return &r == &rEntry; });
+    }
+
+private:
+    void lockDirectory()
+    {
+        m_nLock = ::open(
+            m_rJournal.m_aDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_nLock < 0)
+            fail("cannot open the trash directory " + m_rJournal.m_aDirectory, errno);
+        while (::flock(m_nLock, LOCK_EX) != 0)
+            if (errno != EINTR)
+                fail("cannot lock the trash directory " + m_rJournal.m_aDirectory, errno);
+    }
+
+    // Settles the operations of dead processes and removes what dead writers left; whether the
+    // index changed.
+    bool settle()
+    {
+        bool bChanged = false;
+        for (std::size_t i = 0; i < m_aEntries.size();) {
+            TrashEntry& rEntry = m_aEntries[i];
+            std::size_t nBefore = m_aEntries.size();
+            if (isPending(rEntry.eState) && !isAlive(lockPath(rEntry.aOperation))) {
+                std::string aLock = lockPath(rEntry.aOperation);
+                if (settleOne(rEntry)) {
+                    ::unlink(aLock.c_str());
+                    bChanged = true;
+                }
+            }
+            if (m_aEntries.size() == nBefore)
+                ++i;
+        }
+        removeLeftovers();
+        return bChanged;
+    }
+
+    // One dead operation decided by what is on disk; false when it must wait for a journal
+    // that can finish copies.
+    bool settleOne(TrashEntry& rEntry)
+    {
+        const std::string aFrom = isRestore(rEntry.eState) ? rEntry.aTrashPath : rEntry.aOriginalPath;
+        const std::string aTo = isRestore(rEntry.eState) ? rEntry.aOriginalPath : rEntry.aTrashPath;
+        bool bArrived = exists(aTo);
+        bool bLeft = exists(aFrom);
+        if (bArrived && bLeft && isCopy(rEntry.eState)) {
+            // Cut off while the source was removed: remove the rest of what was copied.
+            if (!m_rJournal.m_aRemover)
+                return false;
+            m_rJournal.m_aRemover(aFrom, aTo);
+            bLeft = exists(aFrom);
+        }
+        if (isRestore(rEntry.eState)) {
+            if (bLeft)
+                rollBackRestore(rEntry);
+            else
+                erase(rEntry);
+        } else if (bArrived) {
+            rEntry.eState = State::DONE;
+            rEntry.aOperation.clear();
+        } else {
+            erase(rEntry);
+        }
+        return true;
+    }
+
+    void removeLeftovers()
+    {
+        DIR* pDir = ::opendir(m_rJournal.m_aDirectory.c_str());
+        if (!pDir)
+            return;
+        std::vector<std::string> aNames;
+        while (struct dirent* pEntry = ::readdir(pDir))
+            aNames.emplace_back(pEntry->d_name);
+        ::closedir(pDir);
+        for (const std::string& rName : aNames) {
+            // Only the lock holder writes the index, so every temporary of it is a dead one's.
+            bool bDead = isIndexTemporary(rName)
+                || (isOperationLock(rName) && !byOperation(rName) && !isAlive(lockPath(rName)));
+            if (bDead)
+                ::unlinkat(m_nLock, rName.c_str(), 0);
+        }
+    }
+
+    // Entries of items no longer in the trash go once they outnumber the others.
+    void compact()
+    {
+        auto isRemoved = [](const TrashEntry& rEntry) {
+            return rEntry.eState == State::DONE && !exists(rEntry.aTrashPath);
+        };
+        std::size_t nRemoved = std::count_if(m_aEntries.begin(), m_aEntries.end(), isRemoved);
+        if (nRemoved > m_aEntries.size() - nRemoved)
+            std::erase_if(m_aEntries, isRemoved);
+    }
+
+    const TrashJournal& m_rJournal;
+    TrashIndex m_aIndex;
+    Guard m_aGuard;
+    int m_nLock = -1;
+    std::vector<TrashEntry> m_aEntries;
+    bool m_bMissing = false;
+    bool m_bTooLarge = false;
+    bool m_bChanged = false;
+};
+
+TrashJournal::Operation::Operation(Operation&& rOther) noexcept
+    : m_aName(std::move(rOther.m_aName))
+    , m_aTrashPath(std::move(rOther.m_aTrashPath))
+    , m_aOriginalPath(std::move(rOther.m_aOriginalPath))
+    , m_nLock(rOther.m_nLock)
+{
+    rOther.m_nLock = -1;
+}
+
+TrashJournal::Operation::~Operation()
+{
+    // Unfinished: the lock goes with it and the next journal call settles the entry.
+    if (m_nLock >= 0)
+        ::close(m_nLock);
+}
+
+TrashJournal::TrashJournal(std::string aTrashDirectory, RemainderRemover aRemover)
+    : m_aDirectory(std::move(aTrashDirectory))
+    , m_aRemover(std::move(aRemover))
+{
+}
+
+namespace {
+
+// The place for rOriginal: the layout's, or a numbered sibling of the first part of it that is
+// taken.
+template <class Journal> std::string choosePlace(const Journal& rLocked, const std::string& rDirectory, const std::string& rOriginal)
+{
+    std::string aPlace = rDirectory;
+    std::size_t nStart = 1;
+    while (nStart <= rOriginal.size()) {
+        std::size_t nEnd = std::min(rOriginal.find('/', nStart), rOriginal.size());
+        std::string aName = rOriginal.substr(nStart, nEnd - nStart);
+        bool bLast = nEnd == rOriginal.size();
+        std::string aTry = aPlace + "/" + aName;
+        auto isTaken = [&](const std::string& rPath) {
+            struct stat aStatus;
+            bool bThere = ::lstat(rPath.c_str(), &aStatus) == 0;
+            if (!rLocked.index().isInside(rPath) || rLocked.holding(rPath, false))
+                return true;
+            return bLast ? bThere || rLocked.isAncestorOfEntry(rPath)
+                         : bThere && !S_ISDIR(aStatus.st_mode);
+        };
+        if (isTaken(aTry)) {
+            int n = 2;
+            while (n <= MAX_SIBLINGS && isTaken(aPlace + "/" + aName + "." + std::to_string(n)))
+                ++n;
+            if (n > MAX_SIBLINGS)
+                fail("no free place in the trash for " + rOriginal);
+            return aPlace + "/" + aName + "." + std::to_string(n) + rOriginal.substr(nEnd);
+        }
+        aPlace = aTry;
+        nStart = nEnd + 1;
+    }
+    return aPlace;
+}
+
+} // namespace
+
+TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, std::time_t nNow)
+{
+    if (rOriginal.size() < 2 || normalizePath(rOriginal) != rOriginal)
+        throw lang::IllegalArgumentException(u"only a normal absolute path can go to the trash");
+    Locked aLocked(*this, true);
+    Operation aOperation;
+    aOperation.m_aTrashPath = choosePlace(aLocked, m_aDirectory, rOriginal);
+    aOperation.m_aOriginalPath = rOriginal;
+    aOperation.m_aName = OPERATION_PREFIX + randomHex();
+    std::string aLock = aLocked.lockPath(aOperation.m_aName);
+    aOperation.m_nLock
+        = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (aOperation.m_nLock < 0 || ::flock(aOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
+        fail("cannot start a trash operation in " + m_aDirectory, errno);
+    TrashEntry aIntent;
+    aIntent.eState = State::TRASHING;
+    aIntent.nTime = nNow;
+    aIntent.aTrashPath = aOperation.m_aTrashPath;
+    aIntent.aOriginalPath = rOriginal;
+    aIntent.aOperation = aOperation.m_aName;
+    aLocked.entries().push_back(aIntent);
+    try {
+        aLocked.save();
+    } catch (...) {
+        ::unlink(aLock.c_str());
+        throw;
+    }
+    return aOperation;
+}
+
+TrashJournal::Operation TrashJournal::beginRestore(const std::string& rTrashPath)
+{
+    Locked aLocked(*this, false);
+    if (aLocked.missing() || !aLocked.index().isInside(rTrashPath) || !exists(rTrashPath))
+        fail(rTrashPath + " is not in the trash");
+    Operation aOperation;
+    aOperation.m_aName = OPERATION_PREFIX + randomHex();
+    aOperation.m_aTrashPath = rTrashPath;
+    TrashEntry* pEntry = nullptr;
+    for (TrashEntry& rEntry : aLocked.entries())
+        if (rEntry.eState != State::DAMAGED && rEntry.aTrashPath == rTrashPath)
+            pEntry = &rEntry;
+    if (pEntry && pEntry->eState != State::DONE)
+        fail(rTrashPath + " is being moved by another task");
+    if (!pEntry) {
+        // Inside a trashed item, or an item no entry names: its own pending entry.
+        const TrashEntry* pAbove = aLocked.holding(rTrashPath, true);
+        TrashEntry aEntry;
+        aEntry.nTime = std::time(nullptr);
+        aEntry.aTrashPath = rTrashPath;
+        aEntry.aOriginalPath = pAbove
+            ? pAbove->aOriginalPath + rTrashPath.substr(pAbove->aTrashPath.size())
+            : aLocked.index().defaultOriginal(rTrashPath);
+        aLocked.entries().push_back(aEntry);
+        pEntry = &aLocked.entries().back();
+    }
+    pEntry->eState = State::RESTORING;
+    pEntry->aOperation = aOperation.m_aName;
+    aOperation.m_aOriginalPath = pEntry->aOriginalPath;
+    std::string aLock = aLocked.lockPath(aOperation.m_aName);
+    aOperation.m_nLock
+        = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (aOperation.m_nLock < 0 || ::flock(aOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
+        fail("cannot start a trash operation in " + m_aDirectory, errno);
+    try {
+        aLocked.save();
+    } catch (...) {
+        ::unlink(aLock.c_str());
+        throw;
+    }
+    return aOperation;
+}
+
+void TrashJournal::markCopying(Operation& rOperation)
+{
+    Locked aLocked(*this, true);
+    TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName);
+    if (!pEntry)
+        fail("the trash operation on " + rOperation.m_aTrashPath + " is no longer recorded");
+    pEntry->eState = isRestore(pEntry->eState) ? State::RESTORING_BY_COPY : State::TRASHING_BY_COPY;
+    aLocked.save();
+}
+
+void TrashJournal::finish(Operation& rOperation)
+{
+    Locked aLocked(*this, true);
+    if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
+        if (isRestore(pEntry->eState)) {
+            aLocked.erase(*pEntry);
+        } else {
+            pEntry->eState = State::DONE;
+            pEntry->aOperation.clear();
+        }
+        aLocked.save();
+    }
+    ::unlink(aLocked.lockPath(rOperation.m_aName).c_str());
+    ::close(rOperation.m_nLock);
+    rOperation.m_nLock = -1;
+}
+
+void TrashJournal::cancel(Operation& rOperation)
+{
+    Locked aLocked(*this, true);
+    if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
+        if (isRestore(pEntry->eState))
+            aLocked.rollBackRestore(*pEntry);
+        else
+            aLocked.erase(*pEntry);
+        aLocked.save();
+    }
+    ::unlink(aLocked.lockPath(rOperation.m_aName).c_str());
+    ::close(rOperation.m_nLock);
+    rOperation.m_nLock = -1;
+}
+
+void TrashJournal::record(const std::string& rTrashPath, std::time_t nNow)
+{
+    Locked aLocked(*this, true);
+    if (!aLocked.index().isInside(rTrashPath))
+        throw lang::IllegalArgumentException(
+            pathToString(rTrashPath + " does not lie inside the trash " + m_aDirectory));
+    if (!aLocked.holding(rTrashPath, false)) {
+        TrashEntry aEntry;
+        aEntry.nTime = nNow;
+        aEntry.aTrashPath = rTrashPath;
+        aEntry.aOriginalPath = aLocked.index().defaultOriginal(rTrashPath);
+        aLocked.entries().push_back(aEntry);
+        aLocked.save();
+    } else if (aLocked.changed()) {
+        aLocked.save();
+    }
+}
+
+std::vector<TrashEntry> TrashJournal::list()
+{
+    Locked aLocked(*this, false);
+    if (aLocked.missing())
+        return {};
+    if (aLocked.changed()) {
+        try {
+            aLocked.save();
+        } catch (const io::IOException&) {
+            // Listing still works on what was read; the next writer settles it again.
+        }
+    }
+    std::vector<TrashEntry> aItems, aDamaged;
+    for (const TrashEntry& rEntry : aLocked.entries()) {
+        if (rEntry.eState == State::DAMAGED) {
+            aDamaged.push_back(rEntry);
+            continue;
+        }
+        // Finished, or a copy that arrived whole and waits for its source to be removed.
+        bool bListed = rEntry.eState == State::DONE
+            || (rEntry.eState == State::TRASHING_BY_COPY && !isAlive(aLocked.lockPath(rEntry.aOperation)));
+        if (!bListed || !exists(rEntry.aTrashPath))
+            continue;
+        std::erase_if(aItems, [&](const TrashEntry& r) { return r.aTrashPath == rEntry.aTrashPath; });
+        aItems.push_back(rEntry);
+        aItems.back().eState = State::DONE;
+    }
+    for (TrashEntry& rFound : found(aLocked.entries()))
+        aItems.push_back(std::move(rFound));
+    aItems.insert(aItems.end(), aDamaged.begin(), aDamaged.end());
+    return aItems;
+}
+
+std::vector<TrashEntry> TrashJournal::found(const std::vector<TrashEntry>& rEntries) const
+{
+    TrashIndex aIndex(m_aDirectory);
+    std::vector<std::string> aNamed;
+    for (const TrashEntry& rEntry : rEntries)
+        if (rEntry.eState != State::DAMAGED)
+            aNamed.push_back(rEntry.aTrashPath);
+    auto isNamed = [&](const std::string& rPath) {
+        return std::find(aNamed.begin(), aNamed.end(), rPath) != aNamed.end();
+    };
+    auto leadsToNamed = [&](const std::string& rPath) {
+        return std::any_of(aNamed.begin(), aNamed.end(), [&](const std::string& r) { return isWithin(r, rPath); });
+    };
+    std::vector<TrashEntry> aFound;
+    std::vector<std::string> aFolders { m_aDirectory };
+    while (!aFolders.empty()) {
+        std::string aFolder = std::move(aFolders.back());
+        aFolders.pop_back();
+        DIR* pDir = ::opendir(aFolder.c_str());
+        if (!pDir)
+            continue;
+        std::vector<std::string> aNames;
+        while (struct dirent* pEntry = ::readdir(pDir))
+            aNames.emplace_back(pEntry->d_name);
+        ::closedir(pDir);
+        std::sort(aNames.begin(), aNames.end());
+        for (const std::string& rName : aNames) {
+            std::string aPath = aFolder + "/" + rName;
+            // Names of the trash itself and copies still being made are not items.
+            if (rName == "." || rName == ".." || rName.rfind(".vona-tmp-", 0) == 0
+                || !aIndex.isInside(aPath) || isNamed(aPath))
+                continue;
+            struct stat aStatus, aOriginal;
+            if (::lstat(aPath.c_str(), &aStatus) != 0)
+                continue;
+            std::string aOriginalPath = aIndex.defaultOriginal(aPath);
+            // A folder the layout made on the way to other items: its original is a folder.
+            bool bOnTheWay = S_ISDIR(aStatus.st_mode)
+                && (leadsToNamed(aPath)
+                    || (::lstat(aOriginalPath.c_str(), &aOriginal) == 0 && S_ISDIR(aOriginal.st_mode)));
+            if (bOnTheWay) {
+                aFolders.push_back(aPath);
+                continue;
+            }
+            TrashEntry aEntry;
+            aEntry.eState = State::FOUND;
+            aEntry.nTime = aStatus.st_ctime;
+            aEntry.aTrashPath = aPath;
+            aEntry.aOriginalPath = aOriginalPath;
+            aFound.push_back(aEntry);
+        }
+    }
+    return aFound;
+}
+
+} // namespace com::kel::vona
