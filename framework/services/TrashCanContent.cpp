@@ -2,7 +2,8 @@
 #include "TrashCanContent.hpp"
 
 #include "ContentIdentifier.hpp"
-#include "SystemPaths.hpp"
+
+#include <vona/Path.hpp>
 
 #include <algorithm>
 #include <ctime>

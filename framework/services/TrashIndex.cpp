@@ -2,7 +2,12 @@
 #include "TrashIndex.hpp"
 
 #include "FileReplacement.hpp"
-#include "SystemPaths.hpp"
+
+#include <vona/Errno.hpp>
+#include <vona/LineReader.hpp>
+#include <vona/Path.hpp>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -122,72 +127,21 @@ TrashEntry damaged(const std::string& rLine)
     return aEntry;
 }
 
-// Splits the read bytes into lines; a line over the bound is consumed but not kept.
-class LineSplitter {
-public:
-    LineSplitter(std::vector<std::string>& rLines, std::vector<bool>& rOverlong)
-        : m_rLines(rLines)
-        , m_rOverlong(rOverlong)
-    {
-    }
-    void feed(const char* pData, std::size_t nSize)
-    {
-        for (std::size_t i = 0; i < nSize; ++i) {
-            if (pData[i] == '\n') {
-                end();
-            } else if (!m_bOverlong) {
-                m_aLine += pData[i];
-                if (m_aLine.size() > TrashIndex::MAX_LINE) {
-                    m_bOverlong = true;
-                    m_aLine.clear();
-                    m_aLine.shrink_to_fit();
-                }
-            }
-        }
-    }
-    void end()
-    {
-        if (m_bOverlong || !m_aLine.empty()) {
-            m_rLines.push_back(std::move(m_aLine));
-            m_rOverlong.push_back(m_bOverlong);
-        }
-        m_aLine.clear();
-        m_bOverlong = false;
-    }
-
-private:
-    std::vector<std::string>& m_rLines;
-    std::vector<bool>& m_rOverlong;
-    std::string m_aLine;
-    bool m_bOverlong = false;
-};
-
-// The index's lines, at most MAX_SIZE bytes of it; EFBIG when there was more.
-int readLines(int nFd, std::vector<std::string>& rLines, std::vector<bool>& rOverlong)
+// At most MAX_SIZE bytes of the index; EFBIG when there was more.
+int readBounded(int nFd, std::string& rText)
 {
-    LineSplitter aSplitter(rLines, rOverlong);
-    std::size_t nTotal = 0;
     char aBuffer[65536];
     for (;;) {
-        ssize_t nRead = ::read(nFd, aBuffer, sizeof aBuffer);
-        if (nRead < 0 && errno == EINTR)
-            continue;
+        ssize_t nRead = retryOnInterrupt(::read, nFd, aBuffer, sizeof aBuffer);
         if (nRead < 0)
             return errno;
         if (nRead == 0)
-            break;
-        std::size_t nTake = std::min(std::size_t(nRead), TrashIndex::MAX_SIZE - nTotal);
-        aSplitter.feed(aBuffer, nTake);
-        nTotal += nTake;
-        if (nTake < std::size_t(nRead)) {
-            aSplitter.end();
-            rLines.emplace_back();
-            rOverlong.push_back(true);
+            return 0;
+        std::size_t nTake = std::min(std::size_t(nRead), TrashIndex::MAX_SIZE - rText.size());
+        rText.append(aBuffer, nTake);
+        if (nTake < std::size_t(nRead))
             return EFBIG;
-        }
     }
-    aSplitter.end();
-    return 0;
 }
 
 } // namespace
@@ -229,20 +183,24 @@ int TrashIndex::read(std::vector<TrashEntry>& rEntries) const
         return errno == ENOENT ? 0 : errno == ELOOP ? EINVAL : errno;
     struct stat aStatus;
     int nError = ::fstat(nFd, &aStatus) != 0 ? errno : S_ISREG(aStatus.st_mode) ? 0 : EINVAL;
-    std::vector<std::string> aLines;
-    std::vector<bool> aOverlong;
+    std::string aText;
     if (!nError)
-        nError = readLines(nFd, aLines, aOverlong);
+        nError = readBounded(nFd, aText);
     ::close(nFd);
     if (nError && nError != EFBIG)
         return nError;
-    for (std::size_t i = 0; i < aLines.size(); ++i) {
-        TrashEntry aEntry = aOverlong[i] ? damaged({}) : parse(aLines[i]);
+    std::string_view aLine;
+    for (LineReader aLines(aText); aLines.next(aLine);) {
+        // A line over the bound is never looked into, nor kept.
+        TrashEntry aEntry = aLine.size() > MAX_LINE ? damaged({}) : parse(std::string(aLine));
         if (aEntry.eState == TrashEntry::State::DONE && !aEntry.aOperation.empty())
             attachOriginal(rEntries, aEntry);
-        else
+        else if (!aLine.empty())
             rEntries.push_back(std::move(aEntry));
     }
+    // What lies beyond the bound is one damaged entry.
+    if (nError == EFBIG)
+        rEntries.push_back(damaged({}));
     return nError;
 }
 

@@ -2,12 +2,12 @@
 // process left half done.
 #include <vona/TrashJournal.hpp>
 
-#include "SystemPaths.hpp"
 #include "TrashIndex.hpp"
 
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/lang.hpp>
 #include <vona/Mutex.hpp>
+#include <vona/Path.hpp>
 #include <vona/Strings.hpp>
 #include <vona/TrashLocation.hpp>
 
@@ -128,11 +128,6 @@ public:
             fail("cannot read the trash index " + m_aIndex.path(), nError);
         m_bChanged = settle();
     }
-    ~Locked()
-    {
-        if (m_nLock >= 0)
-            ::close(m_nLock);
-    }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
@@ -200,11 +195,11 @@ public:
 private:
     void lockDirectory()
     {
-        m_nLock = ::open(
+        m_aLock.n = ::open(
             m_rJournal.m_aDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_nLock < 0)
+        if (m_aLock.n < 0)
             fail("cannot open the trash directory " + m_rJournal.m_aDirectory, errno);
-        while (::flock(m_nLock, LOCK_EX) != 0)
+        while (::flock(m_aLock.n, LOCK_EX) != 0)
             if (errno != EINTR)
                 fail("cannot lock the trash directory " + m_rJournal.m_aDirectory, errno);
     }
@@ -274,7 +269,7 @@ private:
             bool bDead = isIndexTemporary(rName)
                 || (isOperationLock(rName) && !byOperation(rName) && !isAlive(lockPath(rName)));
             if (bDead)
-                ::unlinkat(m_nLock, rName.c_str(), 0);
+                ::unlinkat(m_aLock.n, rName.c_str(), 0);
         }
     }
 
@@ -292,7 +287,15 @@ private:
     const TrashJournal& m_rJournal;
     TrashIndex m_aIndex;
     Guard m_aGuard;
-    int m_nLock = -1;
+    // Closed (and so unlocked) also when the constructor throws.
+    struct Descriptor {
+        int n = -1;
+        ~Descriptor()
+        {
+            if (n >= 0)
+                ::close(n);
+        }
+    } m_aLock;
     std::vector<TrashEntry> m_aEntries;
     bool m_bMissing = false;
     bool m_bTooLarge = false;

@@ -1,11 +1,11 @@
 // The one rule for the trash directory's place, and the checks made before anything goes there.
 #include <vona/TrashLocation.hpp>
 
-#include "SystemPaths.hpp"
 
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/registry.hpp>
+#include <vona/Path.hpp>
 #include <vona/Strings.hpp>
 
 #include <cerrno>

@@ -181,6 +181,7 @@ TEST_F(ContentBrokerTest, TrashCanRecordsItemsWithTheirDeletionTime)
 
     m_aTree.writeFile(rel(aTrash) + "/home/u/a.txt", "a");
     m_aTree.writeFile(rel(aTrash) + "/odd\tname\n100%", "o");
+    ::chmod(aTrash.c_str(), 0700);
     std::time_t nBefore = std::time(nullptr);
     Reference<ucb::XContentIdentifier> xItem
         = id(fromAscii("file://" + aTrash + "/home/u/a.txt").c_str());

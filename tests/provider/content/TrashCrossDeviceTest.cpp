@@ -39,11 +39,11 @@ TEST_F(CrossDeviceTrashTest, TheItemIsCopiedWholeAndThenRemoved)
     EXPECT_EQ(xEvents->actions(), std::vector<Int32> { ucb::ContentAction::DELETED });
     EXPECT_EQ(m_xBroker->m_xTrashCan->m_aTrashed.size(), 1u);
 
-    // Back again: a copy, and the trash keeps its own.
+    // Back again: copied, and what was copied leaves the trash.
     Reference<PlainContent> xTrashed = plain(trashPathOf(aDir));
     EXPECT_EQ(run(xTrashed.get(), nUndelete)->getStatus(), ContentTaskStatus::DONE);
     EXPECT_EQ(contents(aItem), "data");
-    EXPECT_TRUE(exists(trashPathOf(aItem)));
+    EXPECT_FALSE(exists(trashPathOf(aDir)));
     EXPECT_EQ(xTrashed->getPath(), u16(aDir));
 }
 

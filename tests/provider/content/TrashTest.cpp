@@ -101,35 +101,45 @@ TEST_F(SameDeviceTrashTest, AnItemHoldingTheTrashIsRefused)
     EXPECT_TRUE(exists(m_aTrashDir));
 }
 
-TEST_F(SameDeviceTrashTest, NothingAtTheDestinationIsReplaced)
+TEST_F(SameDeviceTrashTest, ATakenPlaceGetsANumberedSiblingAndNothingIsReplaced)
 {
     // A second item of the same path while the first is still in the trash.
     std::string aItem = m_aTree.writeFile("twice", "first");
     run(plain(aItem).get(), nDelete, Any(true));
     std::ofstream(aItem) << "second";
     Reference<PlainContent> xSecond = plain(aItem);
-    Reference<ContentEvents> xEvents = new ContentEvents;
-    xSecond->addContentEventListener(xEvents.get());
-    Reference<ScriptedEnvironment> xEnvironment = new ScriptedEnvironment;
-    xEnvironment->m_aAnswers = { 2 }; // retry once, then give up
-    EXPECT_EQ(run(xSecond.get(), nDelete, Any(true), xEnvironment.get())->getStatus(),
-        ContentTaskStatus::ABORTED);
-    EXPECT_EQ(xEnvironment->codes(),
-        (std::vector<IOErrorCode> {
-            IOErrorCode::ALREADY_EXISTING, IOErrorCode::ALREADY_EXISTING }));
-    EXPECT_EQ(contents(aItem), "second");
+    EXPECT_EQ(run(xSecond.get(), nDelete, Any(true))->getStatus(), ContentTaskStatus::DONE);
     EXPECT_EQ(contents(trashPathOf(aItem)), "first");
-    EXPECT_TRUE(xEvents->actions().empty());
+    EXPECT_EQ(contents(trashPathOf(aItem) + ".2"), "second");
+    EXPECT_FALSE(exists(aItem));
 
-    // Undeleting the first onto the reused path fails the same way.
-    Reference<PlainContent> xTrashed = plain(trashPathOf(aItem));
+    // The second comes back to its own place, by the index.
+    Reference<PlainContent> xTrashed = plain(trashPathOf(aItem) + ".2");
+    EXPECT_EQ(run(xTrashed.get(), nUndelete)->getStatus(), ContentTaskStatus::DONE);
+    EXPECT_EQ(contents(aItem), "second");
+    EXPECT_EQ(xTrashed->getPath(), u16(aItem));
+
+    // Undeleting the first onto the reused path replaces nothing.
+    Reference<PlainContent> xFirst = plain(trashPathOf(aItem));
     Reference<ScriptedEnvironment> xUndelete = new ScriptedEnvironment;
-    EXPECT_EQ(run(xTrashed.get(), nUndelete, {}, xUndelete.get())->getStatus(),
+    EXPECT_EQ(run(xFirst.get(), nUndelete, {}, xUndelete.get())->getStatus(),
         ContentTaskStatus::ABORTED);
     EXPECT_EQ(xUndelete->codes(), std::vector<IOErrorCode> { IOErrorCode::ALREADY_EXISTING });
     EXPECT_EQ(contents(aItem), "second");
     EXPECT_EQ(contents(trashPathOf(aItem)), "first");
-    EXPECT_EQ(xTrashed->getPath(), u16(trashPathOf(aItem)));
+    EXPECT_EQ(xFirst->getPath(), u16(trashPathOf(aItem)));
+}
+
+TEST_F(SameDeviceTrashTest, AnAncestorOfATrashedItemCanBeTrashedToo)
+{
+    std::string aInner = m_aTree.writeFile("proj/a", "a");
+    m_aTree.writeFile("proj/b", "b");
+    std::string aProject = m_aTree.path("proj");
+    EXPECT_EQ(run(plain(aInner).get(), nDelete, Any(true))->getStatus(), ContentTaskStatus::DONE);
+    EXPECT_EQ(run(plain(aProject).get(), nDelete, Any(true))->getStatus(), ContentTaskStatus::DONE);
+    EXPECT_EQ(contents(trashPathOf(aInner)), "a");
+    EXPECT_EQ(contents(trashPathOf(aProject) + ".2/b"), "b");
+    EXPECT_FALSE(exists(aProject));
 }
 
 TEST_F(SameDeviceTrashTest, RetryRepeatsTheFailingStep)

@@ -1,0 +1,282 @@
+// The trash journal: intents settled after a writer died, unique places, bounded and hostile
+// indexes, items no entry names.
+#include "support/TempTree.hpp"
+
+#include <com/kel/vona/io.hpp>
+#include <vona/TrashJournal.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace com::kel::vona::test {
+namespace {
+
+namespace fs = std::filesystem;
+using State = TrashEntry::State;
+
+constexpr const char* INDEX = "/.vona-trash-index";
+constexpr const char* DEAD_OPERATION = ".vona-trash-op-00112233445566ff";
+
+class TrashJournalTest : public ::testing::Test {
+protected:
+    TrashJournalTest()
+    {
+        m_aTrash = m_aTree.path("trash");
+        m_aHome = m_aTree.makeDir("u");
+        ::mkdir(m_aTrash.c_str(), 0700);
+    }
+
+    std::string index() const { return m_aTree.readFile("trash/.vona-trash-index"); }
+    void writeIndex(const std::string& rText) const { m_aTree.writeFile("trash/.vona-trash-index", rText); }
+    std::string inTrash(const std::string& rPath) const { return m_aTrash + rPath; }
+    static bool exists(const std::string& rPath)
+    {
+        struct stat aStatus;
+        return ::lstat(rPath.c_str(), &aStatus) == 0;
+    }
+    // Moves rOriginal into the trash the way the provider does on one file system.
+    std::string trash(TrashJournal& rJournal, const std::string& rOriginal)
+    {
+        TrashJournal::Operation aOperation = rJournal.beginTrash(rOriginal, 1000);
+        fs::create_directories(fs::path(aOperation.trashPath()).parent_path());
+        EXPECT_EQ(::rename(rOriginal.c_str(), aOperation.trashPath().c_str()), 0)
+            << aOperation.trashPath();
+        rJournal.finish(aOperation);
+        return aOperation.trashPath();
+    }
+    std::vector<std::pair<State, std::string>> listed(TrashJournal& rJournal)
+    {
+        std::vector<std::pair<State, std::string>> aListed;
+        for (const TrashEntry& rEntry : rJournal.list())
+            aListed.emplace_back(rEntry.eState, rEntry.aTrashPath + " <- " + rEntry.aOriginalPath);
+        return aListed;
+    }
+
+    TempTree m_aTree;
+    std::string m_aTrash;
+    std::string m_aHome;
+};
+
+TEST_F(TrashJournalTest, TheIntentIsRecordedBeforeAnythingMovesAndFinishedAfter)
+{
+    std::string aItem = m_aTree.writeFile("u/a", "x");
+    TrashJournal aJournal(m_aTrash);
+    TrashJournal::Operation aOperation = aJournal.beginTrash(aItem, 1000);
+    EXPECT_EQ(aOperation.trashPath(), inTrash(aItem));
+    EXPECT_EQ(index().rfind("pending\t.vona-trash-op-", 0), 0u) << index();
+    EXPECT_NE(index().find("\ttrash\t1970-01-01T00:16:40Z\t" + inTrash(aItem) + "\t" + aItem + "\n"),
+        std::string::npos);
+    EXPECT_TRUE(listed(aJournal).empty()) << "an operation under way is not listed";
+    fs::create_directories(fs::path(aOperation.trashPath()).parent_path());
+    ASSERT_EQ(::rename(aItem.c_str(), aOperation.trashPath().c_str()), 0);
+    aJournal.finish(aOperation);
+    // The finished form is the one every earlier reader knows.
+    EXPECT_EQ(index(), "1970-01-01T00:16:40Z\t" + inTrash(aItem) + "\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_aTrash), {}), 2) << "the index and the item";
+}
+
+// What a process killed in the middle of an operation left, settled by the next call.
+TEST_F(TrashJournalTest, ADeadWritersOperationIsFinishedOrRolledBack)
+{
+    struct Case {
+        const char* pName;
+        const char* pAction;
+        bool bInTrash, bAtHome;
+        bool bListed; // in the trash afterwards
+    } const aCases[] = {
+        { "trash-not-moved", "trash", false, true, false },
+        { "trash-moved", "trash", true, false, true },
+        { "restore-not-moved", "restore", true, false, true },
+        { "restore-moved", "restore", false, true, false },
+        { "copy-removal-cut-off", "trash-copy", true, true, true },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        std::string aItem = m_aHome + "/" + rCase.pName;
+        std::string aPlace = inTrash(aItem);
+        if (rCase.bAtHome)
+            m_aTree.writeFile("u/" + std::string(rCase.pName), "home");
+        if (rCase.bInTrash)
+            m_aTree.writeFile("trash" + aItem, "trash");
+        writeIndex(std::string("pending\t") + DEAD_OPERATION + "\t" + rCase.pAction
+            + "\t2026-12-20T10:00:00Z\t" + aPlace + "\t" + aItem + "\n");
+        m_aTree.writeFile("trash/" + std::string(DEAD_OPERATION), "");
+        m_aTree.writeFile("trash/.vona-trash-index.Ab12Cd", "a dead writer's index");
+
+        std::vector<std::pair<std::string, std::string>> aRemoved;
+        TrashJournal aJournal(m_aTrash, [&](const std::string& rSource, const std::string& rCopy) {
+            aRemoved.emplace_back(rSource, rCopy);
+            fs::remove(rSource);
+        });
+        std::vector<TrashEntry> aListed = aJournal.list();
+        ASSERT_EQ(aListed.size(), rCase.bListed ? 1u : 0u);
+        if (rCase.bListed) {
+            EXPECT_EQ(aListed[0].eState, State::DONE);
+            EXPECT_EQ(aListed[0].aOriginalPath, aItem);
+        }
+        EXPECT_EQ(index().find("pending"), std::string::npos) << index();
+        EXPECT_FALSE(exists(m_aTrash + "/" + DEAD_OPERATION));
+        EXPECT_FALSE(exists(m_aTrash + "/.vona-trash-index.Ab12Cd"));
+        EXPECT_EQ(exists(aItem) || exists(aPlace), true) << "nothing is lost";
+        if (std::string(rCase.pAction) == "trash-copy") {
+            ASSERT_EQ(aRemoved.size(), 1u);
+            EXPECT_EQ(aRemoved[0], std::make_pair(aItem, aPlace));
+        }
+        fs::remove(aItem);
+        fs::remove(aPlace);
+    }
+}
+
+TEST_F(TrashJournalTest, ALiveOperationIsLeftAloneAndACopyWaitsForOneThatCanFinishIt)
+{
+    std::string aItem = m_aTree.writeFile("u/live", "x");
+    TrashJournal aJournal(m_aTrash);
+    TrashJournal::Operation aLive = aJournal.beginTrash(aItem, 1000);
+    // Another journal of the same trash, as in another process.
+    TrashJournal aOther(m_aTrash);
+    EXPECT_TRUE(aOther.list().empty());
+    EXPECT_NE(index().find("pending"), std::string::npos) << "not settled while its writer lives";
+    aJournal.cancel(aLive);
+    EXPECT_EQ(index(), "");
+    EXPECT_TRUE(exists(aItem));
+
+    // Cut off while removing the source of a copy, with nobody able to finish it: listed, kept.
+    std::string aCopied = m_aTree.writeFile("u/copied", "x");
+    m_aTree.writeFile("trash" + aCopied, "x");
+    writeIndex(std::string("pending\t") + DEAD_OPERATION + "\ttrash-copy\t2026-12-20T10:00:00Z\t"
+        + inTrash(aCopied) + "\t" + aCopied + "\n");
+    ASSERT_EQ(aOther.list().size(), 1u);
+    EXPECT_NE(index().find("pending"), std::string::npos);
+}
+
+TEST_F(TrashJournalTest, ATakenPlaceGivesANumberedSiblingThatRestoreFollows)
+{
+    TrashJournal aJournal(m_aTrash);
+    std::string aFile = m_aHome + "/f";
+    std::string aProject = m_aHome + "/proj";
+    struct Step {
+        std::string aItem;
+        std::string aExpected;
+    } const aSteps[] = {
+        { aFile, inTrash(aFile) }, // the first keeps the layout's place
+        { aFile, inTrash(aFile) + ".2" }, // the same path again
+        { aProject + "/a", inTrash(aProject + "/a") },
+        { aProject, inTrash(aProject) + ".2" }, // an ancestor of a trashed item
+        { aFile + "/x", inTrash(aFile) + ".3/x" }, // below a trashed item
+    };
+    for (const Step& rStep : aSteps) {
+        SCOPED_TRACE(rStep.aItem);
+        std::string aRelative = rStep.aItem.substr(m_aTree.root().size() + 1);
+        m_aTree.writeFile(aRelative + (rStep.aItem == aProject ? "/c" : ""), "x");
+        EXPECT_EQ(trash(aJournal, rStep.aItem), rStep.aExpected);
+    }
+    std::vector<TrashEntry> aListed = aJournal.list();
+    ASSERT_EQ(aListed.size(), std::size(aSteps));
+    for (std::size_t i = 0; i < aListed.size(); ++i) {
+        EXPECT_EQ(aListed[i].aTrashPath, aSteps[i].aExpected);
+        EXPECT_EQ(aListed[i].aOriginalPath, aSteps[i].aItem);
+    }
+    // Restore takes the original place from the index.
+    TrashJournal::Operation aRestore = aJournal.beginRestore(inTrash(aProject) + ".2");
+    EXPECT_EQ(aRestore.originalPath(), aProject);
+    aJournal.cancel(aRestore);
+    EXPECT_EQ(aJournal.list().size(), std::size(aSteps));
+}
+
+TEST_F(TrashJournalTest, HostileAndOversizedEntriesAreListedAsDamagedAndNeverFollowed)
+{
+    std::string aKept = m_aTree.writeFile("trash" + m_aHome + "/kept", "x");
+    m_aTree.writeFile("x/passwd", "secret");
+    std::string aGood = "2026-12-20T10:00:00Z\t" + aKept + "\n";
+    struct Case {
+        const char* pName;
+        std::string aLine;
+    } const aCases[] = {
+        { "dot-dot", "2026-12-20T10:00:00Z\t" + m_aTrash + "/../x/passwd" },
+        { "outside", "2026-12-20T10:00:00Z\t" + m_aTree.path("x/passwd") },
+        { "the-index", "2026-12-20T10:00:00Z\t" + m_aTrash + INDEX },
+        { "pending-outside", std::string("pending\t") + DEAD_OPERATION + "\trestore\t2026-12-20T10:00:00Z\t"
+                + m_aTree.path("x/passwd") + "\t/etc/passwd" },
+        { "over-long", "2026-12-20T10:00:00Z\t" + m_aTrash + "/" + std::string(70000, 'a') },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        writeIndex(rCase.aLine + "\n" + aGood);
+        TrashJournal aJournal(m_aTrash);
+        std::vector<TrashEntry> aListed = aJournal.list();
+        ASSERT_EQ(aListed.size(), 2u);
+        EXPECT_EQ(aListed[0].aTrashPath, aKept);
+        EXPECT_EQ(aListed[1].eState, State::DAMAGED);
+        EXPECT_EQ(aListed[1].aTrashPath, "");
+        EXPECT_THROW(aJournal.beginRestore(m_aTree.path("x/passwd")), io::IOException);
+        EXPECT_EQ(m_aTree.readFile("x/passwd"), "secret");
+    }
+}
+
+TEST_F(TrashJournalTest, AnIndexThatIsNoRegularFileOrTooLargeStopsTheTrashBeforeAnythingMoves)
+{
+    std::string aItem = m_aTree.writeFile("u/a", "x");
+    TrashJournal aJournal(m_aTrash);
+    ASSERT_EQ(::mkfifo((m_aTrash + INDEX).c_str(), 0600), 0);
+    EXPECT_THROW(aJournal.beginTrash(aItem, 1000), io::IOException) << "and does not hang";
+    EXPECT_THROW(aJournal.list(), io::IOException);
+    ::unlink((m_aTrash + INDEX).c_str());
+
+    ASSERT_EQ(::symlink("/dev/zero", (m_aTrash + INDEX).c_str()), 0);
+    EXPECT_THROW(aJournal.beginTrash(aItem, 1000), io::IOException);
+    ::unlink((m_aTrash + INDEX).c_str());
+
+    std::string aLine = "2026-12-20T10:00:00Z\t" + m_aTrash + "/gone\n";
+    std::string aHuge;
+    while (aHuge.size() <= (16u << 20))
+        aHuge += aLine;
+    writeIndex(aHuge);
+    EXPECT_THROW(aJournal.beginTrash(aItem, 1000), io::IOException) << "a rewrite would lose entries";
+    std::vector<TrashEntry> aListed = aJournal.list();
+    ASSERT_FALSE(aListed.empty());
+    EXPECT_EQ(aListed.back().eState, State::DAMAGED);
+    EXPECT_TRUE(exists(aItem));
+}
+
+TEST_F(TrashJournalTest, AnItemNoEntryNamesIsFoundAndRestorable)
+{
+    TrashJournal aJournal(m_aTrash);
+    std::string aNamed = m_aTree.writeFile("u/named", "x");
+    trash(aJournal, aNamed);
+    std::string aOrphan = m_aTree.writeFile("trash" + m_aHome + "/orphan/inside", "x");
+    m_aTree.makeDir("trash" + m_aHome + "/emptyparent"); // a folder of the layout, but no item
+    m_aTree.makeDir("u/emptyparent");
+    m_aTree.writeFile("trash/.vona-tmp-0123456789abcdef-copy", "a copy under way");
+    std::vector<std::pair<State, std::string>> aExpected {
+        { State::DONE, inTrash(aNamed) + " <- " + aNamed },
+        { State::FOUND, inTrash(m_aHome + "/orphan") + " <- " + m_aHome + "/orphan" },
+    };
+    EXPECT_EQ(listed(aJournal), aExpected);
+    TrashJournal::Operation aRestore = aJournal.beginRestore(inTrash(m_aHome + "/orphan"));
+    EXPECT_EQ(aRestore.originalPath(), m_aHome + "/orphan");
+    aJournal.cancel(aRestore);
+    EXPECT_EQ(listed(aJournal).size(), 2u);
+}
+
+TEST_F(TrashJournalTest, RemovedEntriesGoOnceTheyOutnumberTheLiveOnes)
+{
+    TrashJournal aJournal(m_aTrash);
+    std::string aText;
+    for (int i = 0; i < 3; ++i)
+        aText += "2026-12-20T10:00:00Z\t" + m_aTrash + "/gone" + std::to_string(i) + "\n";
+    std::string aKept = m_aTree.writeFile("trash" + m_aHome + "/kept", "x");
+    aText += "2026-12-20T10:00:00Z\t" + aKept + "\n";
+    writeIndex(aText);
+    aJournal.record(aKept, 1000); // named already: a rewrite only if something changed
+    EXPECT_EQ(index(), aText);
+    trash(aJournal, m_aTree.writeFile("u/new", "x"));
+    EXPECT_EQ(index(), "2026-12-20T10:00:00Z\t" + aKept + "\n1970-01-01T00:16:40Z\t" + inTrash(m_aHome + "/new") + "\n");
+}
+
+} // namespace
+} // namespace com::kel::vona::test

@@ -1,0 +1,116 @@
+// The one rule for the trash's place and the checks before anything goes there.
+#include "support/FakeConfiguration.hpp"
+#include "support/FakeServiceManager.hpp"
+#include "support/TempTree.hpp"
+
+#include <com/kel/vona/io.hpp>
+#include <vona/Strings.hpp>
+#include <vona/TrashLocation.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace com::kel::vona::test {
+namespace {
+
+class TrashLocationTest : public ::testing::Test {
+protected:
+    // A service manager whose settings hold rValue for "Directories"/"Trash-Dir"; a key without
+    // a value for nullptr.
+    Reference<lang::XMultiServiceFactory> settings(const char16_t* pValue)
+    {
+        Reference<FakeConfiguration> xConfiguration = new FakeConfiguration;
+        xConfiguration->m_aTmp = u"/tmp";
+        Reference<registry::XRegistryKey> xKey
+            = xConfiguration->m_xRoot->createKey(u"Directories")->createKey(u"Trash-Dir");
+        if (pValue)
+            xKey->setStringValue(pValue);
+        Reference<FakeServiceManager> xServices = new FakeServiceManager;
+        xServices->offer(u"com.kel.vona.config.SpecialConfigManager",
+            Reference<lang::XInterface>(Reference<registry::XSimpleRegistry>(xConfiguration.get())));
+        return Reference<lang::XMultiServiceFactory>(xServices.get());
+    }
+    static std::string refusal(const std::function<void()>& rCall)
+    {
+        try {
+            rCall();
+        } catch (const io::IOException& rError) {
+            return toUtf8(rError.Message);
+        }
+        return "";
+    }
+
+    TempTree m_aTree;
+};
+
+TEST_F(TrashLocationTest, OnlyAnAbsoluteConfiguredPlaceIsTaken)
+{
+    EXPECT_EQ(TrashLocation::locate({}, "/home/u"), "/home/u/.qv-fsys-trash");
+    EXPECT_EQ(TrashLocation::locate(settings(u"/srv//bin/"), "/home/u"), "/srv/bin/fsys-trash");
+    EXPECT_EQ(TrashLocation::locate(settings(u"$(tmp)"), "/home/u"), "/tmp/fsys-trash");
+    for (const char16_t* pValue : { u"", u"reltrash", u"./x", static_cast<const char16_t*>(nullptr) }) {
+        SCOPED_TRACE(pValue ? toUtf8(pValue) : "no value");
+        EXPECT_EQ(refusal([&] { TrashLocation::locate(settings(pValue), "/home/u"); }),
+            TrashLocation::NOT_ABSOLUTE);
+    }
+}
+
+TEST_F(TrashLocationTest, TheTrashIsThisUsersOwnPrivateDirectory)
+{
+    std::string aShared = m_aTree.makeDir("shared");
+    ::chmod(aShared.c_str(), 01777);
+    std::string aTheirs = m_aTree.makeDir("theirs");
+    struct Case {
+        const char* pName;
+        std::function<void(const std::string&)> aSetUp;
+        std::string aTrash;
+        const char* pRefusal; // empty: accepted
+    } const aCases[] = {
+        { "new", [](const std::string&) { }, m_aTree.path("new/fsys-trash"), "" },
+        { "new-in-shared", [](const std::string&) { }, aShared + "/mine/fsys-trash", "" },
+        { "link-in-shared",
+            [&](const std::string& rTrash) {
+                ::symlink(aTheirs.c_str(), rTrash.c_str());
+                ::lchown(rTrash.c_str(), 65534, 65534);
+            },
+            aShared + "/fsys-trash", "lies in a shared folder" },
+        { "theirs-in-shared",
+            [](const std::string& rTrash) {
+                ::mkdir(rTrash.c_str(), 0700);
+                ::chown(rTrash.c_str(), 65534, 65534);
+            },
+            aShared + "/other", "lies in a shared folder" },
+        { "link", [&](const std::string& rTrash) { ::symlink(aTheirs.c_str(), rTrash.c_str()); },
+            m_aTree.path("link"), "is not a directory (or is a link)" },
+        { "file", [](const std::string& rTrash) { ::close(::creat(rTrash.c_str(), 0600)); },
+            m_aTree.path("file"), "is not a directory (or is a link)" },
+        { "open", [](const std::string& rTrash) { ::mkdir(rTrash.c_str(), 0755); ::chmod(rTrash.c_str(), 0755); },
+            m_aTree.path("open"), "is open to others" },
+        { "not-owned",
+            [](const std::string& rTrash) {
+                ::mkdir(rTrash.c_str(), 0700);
+                ::chown(rTrash.c_str(), 65534, 65534);
+            },
+            m_aTree.path("notowned"), "is not owned by this user" },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        rCase.aSetUp(rCase.aTrash);
+        std::string aRefusal = refusal([&] { TrashLocation::prepare(rCase.aTrash); });
+        if (!*rCase.pRefusal) {
+            EXPECT_EQ(aRefusal, "");
+            EXPECT_EQ(lstatOf(rCase.aTrash).st_mode & 07777, 0700u);
+        } else {
+            EXPECT_NE(aRefusal.find(rCase.pRefusal), std::string::npos) << aRefusal;
+        }
+    }
+    EXPECT_NE(refusal([] { TrashLocation::prepare("relative/trash"); }), "");
+}
+
+} // namespace
+} // namespace com::kel::vona::test
