@@ -97,9 +97,9 @@ bool isOperationName(const std::string& rName)
 
 using State = TrashEntry::State;
 
-const std::pair<const char*, State> aActions[] = { { "trash", State::TRASHING },
-    { "trash-copy", State::TRASHING_BY_COPY }, { "restore", State::RESTORING },
-    { "restore-copy", State::RESTORING_BY_COPY } };
+const std::pair<const char*, State> aActions[]
+    = { { "trash", State::TRASHING }, { "trash-copy", State::TRASHING_BY_COPY },
+          { "restore", State::RESTORING }, { "restore-copy", State::RESTORING_BY_COPY } };
 
 bool actionState(const std::string& rName, State& rState)
 {
@@ -238,8 +238,8 @@ void TrashIndex::attachOriginal(std::vector<TrashEntry>& rEntries, const TrashEn
         && rEntries.back().aTrashPath == rNote.aTrashPath)
         rEntries.back().aOriginalPath = rNote.aOriginalPath;
     else
-        rEntries.push_back(damaged("original\t" + escape(rNote.aTrashPath) + "\t"
-            + escape(rNote.aOriginalPath)));
+        rEntries.push_back(
+            damaged("original\t" + escape(rNote.aTrashPath) + "\t" + escape(rNote.aOriginalPath)));
 }
 
 int TrashIndex::write(const std::vector<TrashEntry>& rEntries) const

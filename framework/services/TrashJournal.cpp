@@ -53,7 +53,10 @@ bool isPending(State eState)
         || eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
 }
 
-bool isRestore(State eState) { return eState == State::RESTORING || eState == State::RESTORING_BY_COPY; }
+bool isRestore(State eState)
+{
+    return eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
+}
 
 bool isCopy(State eState)
 {
@@ -230,7 +233,8 @@ private:
     // that can finish copies.
     bool settleOne(TrashEntry& rEntry)
     {
-        const std::string aFrom = isRestore(rEntry.eState) ? rEntry.aTrashPath : rEntry.aOriginalPath;
+        const std::string aFrom
+            = isRestore(rEntry.eState) ? rEntry.aTrashPath : rEntry.aOriginalPath;
         const std::string aTo = isRestore(rEntry.eState) ? rEntry.aOriginalPath : rEntry.aTrashPath;
         bool bArrived = exists(aTo);
         bool bLeft = exists(aFrom);
@@ -328,7 +332,9 @@ namespace {
 
 // The place for rOriginal: the layout's, or a numbered sibling of the first part of it that is
 // taken.
-template <class Journal> std::string choosePlace(const Journal& rLocked, const std::string& rDirectory, const std::string& rOriginal)
+template <class Journal>
+std::string choosePlace(
+    const Journal& rLocked, const std::string& rDirectory, const std::string& rOriginal)
 {
     std::string aPlace = rDirectory;
     std::size_t nStart = 1;
@@ -514,10 +520,12 @@ std::vector<TrashEntry> TrashJournal::list()
         }
         // Finished, or a copy that arrived whole and waits for its source to be removed.
         bool bListed = rEntry.eState == State::DONE
-            || (rEntry.eState == State::TRASHING_BY_COPY && !isAlive(aLocked.lockPath(rEntry.aOperation)));
+            || (rEntry.eState == State::TRASHING_BY_COPY
+                && !isAlive(aLocked.lockPath(rEntry.aOperation)));
         if (!bListed || !exists(rEntry.aTrashPath))
             continue;
-        std::erase_if(aItems, [&](const TrashEntry& r) { return r.aTrashPath == rEntry.aTrashPath; });
+        std::erase_if(
+            aItems, [&](const TrashEntry& r) { return r.aTrashPath == rEntry.aTrashPath; });
         aItems.push_back(rEntry);
         aItems.back().eState = State::DONE;
     }
@@ -538,7 +546,8 @@ std::vector<TrashEntry> TrashJournal::found(const std::vector<TrashEntry>& rEntr
         return std::find(aNamed.begin(), aNamed.end(), rPath) != aNamed.end();
     };
     auto leadsToNamed = [&](const std::string& rPath) {
-        return std::any_of(aNamed.begin(), aNamed.end(), [&](const std::string& r) { return isWithin(r, rPath); });
+        return std::any_of(
+            aNamed.begin(), aNamed.end(), [&](const std::string& r) { return isWithin(r, rPath); });
     };
     std::vector<TrashEntry> aFound;
     std::vector<std::string> aFolders { m_aDirectory };
@@ -566,7 +575,8 @@ std::vector<TrashEntry> TrashJournal::found(const std::vector<TrashEntry>& rEntr
             // A folder the layout made on the way to other items: its original is a folder.
             bool bOnTheWay = S_ISDIR(aStatus.st_mode)
                 && (leadsToNamed(aPath)
-                    || (::lstat(aOriginalPath.c_str(), &aOriginal) == 0 && S_ISDIR(aOriginal.st_mode)));
+                    || (::lstat(aOriginalPath.c_str(), &aOriginal) == 0
+                        && S_ISDIR(aOriginal.st_mode)));
             if (bOnTheWay) {
                 aFolders.push_back(aPath);
                 continue;

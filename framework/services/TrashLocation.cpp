@@ -1,7 +1,6 @@
 // The one rule for the trash directory's place, and the checks made before anything goes there.
 #include <vona/TrashLocation.hpp>
 
-
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/registry.hpp>
@@ -89,12 +88,14 @@ std::string TrashLocation::locate(
         : Reference<lang::XInterface>();
     Reference<registry::XSimpleRegistry> xRegistry(xConfig, Query);
     Reference<frame::XConfigManager> xVariables(xConfig, Query);
-    Reference<registry::XRegistryKey> xKey
-        = xRegistry.is() && xVariables.is() ? trashKey(xRegistry) : Reference<registry::XRegistryKey>();
+    Reference<registry::XRegistryKey> xKey = xRegistry.is() && xVariables.is()
+        ? trashKey(xRegistry)
+        : Reference<registry::XRegistryKey>();
     if (!xKey.is())
         return normalizePath(rHome + "/.qv-fsys-trash");
-    std::string aConfigured
-        = xKey->hasValue() ? stringToPath(xVariables->substituteVariables(xKey->getStringValue())) : "";
+    std::string aConfigured = xKey->hasValue()
+        ? stringToPath(xVariables->substituteVariables(xKey->getStringValue()))
+        : "";
     if (aConfigured.empty() || aConfigured[0] != '/')
         refuse(NOT_ABSOLUTE);
     return normalizePath(aConfigured + "/fsys-trash");
@@ -117,7 +118,8 @@ void TrashLocation::prepare(const std::string& rTrashDirectory)
         // In a folder others can write to, only this user's own folder may lead on.
         if (writableByOthers(aParent)
             && (!S_ISDIR(aStatus.st_mode) || aStatus.st_uid != ::geteuid()))
-            refuse(rTrashDirectory, aPart + " lies in a shared folder and is not this user's own folder");
+            refuse(rTrashDirectory,
+                aPart + " lies in a shared folder and is not this user's own folder");
         if (bLast) {
             checkTrashDirectory(aPart, bMade);
             return;

@@ -60,7 +60,7 @@ void reportFailure(const String& rReason, DesktopCommandTask* pTask)
         return;
     ucb::InteractiveIOException aRequest(rReason, Reference<lang::XInterface>(xTask),
         task::InteractionClassification::ERROR, ucb::IOErrorCode::GENERAL);
-    DesktopContent::handleError(nAbort, Any(aRequest), xTask);
+    DesktopContent::handleError(nAbortFlag, Any(aRequest), xTask);
 }
 
 // The trash directory, or empty after telling the user why there is none.

@@ -105,7 +105,8 @@ std::string InteractionHandler::describe(
     ucb::InteractivePLIXOException aPlixo;
     if (rRequest.get(aIO)) {
         rCode = codeName(aIO.Code);
-        aMessage += ": " + (aIO.Message.empty() ? std::string(reasonOf(aIO.Code)) : toUtf8(aIO.Message));
+        aMessage
+            += ": " + (aIO.Message.empty() ? std::string(reasonOf(aIO.Code)) : toUtf8(aIO.Message));
     } else if (rRequest.get(aPlixo)) {
         rId = aPlixo.ID;
         if (!aPlixo.Message.empty())

@@ -37,7 +37,8 @@ class TrashJournal {
 public:
     // Removes from rSource what equals its copy at rCopy and leaves the rest: how the journal
     // finishes a copy across file systems that was cut off while it removed the source.
-    using RemainderRemover = std::function<void(const std::string& rSource, const std::string& rCopy)>;
+    using RemainderRemover
+        = std::function<void(const std::string& rSource, const std::string& rCopy)>;
 
     class Operation {
     public:

@@ -32,7 +32,10 @@ protected:
     }
 
     std::string index() const { return m_aTree.readFile("trash/.vona-trash-index"); }
-    void writeIndex(const std::string& rText) const { m_aTree.writeFile("trash/.vona-trash-index", rText); }
+    void writeIndex(const std::string& rText) const
+    {
+        m_aTree.writeFile("trash/.vona-trash-index", rText);
+    }
     std::string inTrash(const std::string& rPath) const { return m_aTrash + rPath; }
     static bool exists(const std::string& rPath)
     {
@@ -69,7 +72,8 @@ TEST_F(TrashJournalTest, TheIntentIsRecordedBeforeAnythingMovesAndFinishedAfter)
     TrashJournal::Operation aOperation = aJournal.beginTrash(aItem, 1000);
     EXPECT_EQ(aOperation.trashPath(), inTrash(aItem));
     EXPECT_EQ(index().rfind("pending\t.vona-trash-op-", 0), 0u) << index();
-    EXPECT_NE(index().find("\ttrash\t1970-01-01T00:16:40Z\t" + inTrash(aItem) + "\t" + aItem + "\n"),
+    EXPECT_NE(
+        index().find("\ttrash\t1970-01-01T00:16:40Z\t" + inTrash(aItem) + "\t" + aItem + "\n"),
         std::string::npos);
     EXPECT_TRUE(listed(aJournal).empty()) << "an operation under way is not listed";
     fs::create_directories(fs::path(aOperation.trashPath()).parent_path());
@@ -200,7 +204,8 @@ TEST_F(TrashJournalTest, HostileAndOversizedEntriesAreListedAsDamagedAndNeverFol
         { "dot-dot", "2026-12-20T10:00:00Z\t" + m_aTrash + "/../x/passwd" },
         { "outside", "2026-12-20T10:00:00Z\t" + m_aTree.path("x/passwd") },
         { "the-index", "2026-12-20T10:00:00Z\t" + m_aTrash + INDEX },
-        { "pending-outside", std::string("pending\t") + DEAD_OPERATION + "\trestore\t2026-12-20T10:00:00Z\t"
+        { "pending-outside",
+            std::string("pending\t") + DEAD_OPERATION + "\trestore\t2026-12-20T10:00:00Z\t"
                 + m_aTree.path("x/passwd") + "\t/etc/passwd" },
         { "over-long", "2026-12-20T10:00:00Z\t" + m_aTrash + "/" + std::string(70000, 'a') },
     };
@@ -236,7 +241,8 @@ TEST_F(TrashJournalTest, AnIndexThatIsNoRegularFileOrTooLargeStopsTheTrashBefore
     while (aHuge.size() <= (16u << 20))
         aHuge += aLine;
     writeIndex(aHuge);
-    EXPECT_THROW(aJournal.beginTrash(aItem, 1000), io::IOException) << "a rewrite would lose entries";
+    EXPECT_THROW(aJournal.beginTrash(aItem, 1000), io::IOException)
+        << "a rewrite would lose entries";
     std::vector<TrashEntry> aListed = aJournal.list();
     ASSERT_FALSE(aListed.empty());
     EXPECT_EQ(aListed.back().eState, State::DAMAGED);
@@ -275,7 +281,9 @@ TEST_F(TrashJournalTest, RemovedEntriesGoOnceTheyOutnumberTheLiveOnes)
     aJournal.record(aKept, 1000); // named already: a rewrite only if something changed
     EXPECT_EQ(index(), aText);
     trash(aJournal, m_aTree.writeFile("u/new", "x"));
-    EXPECT_EQ(index(), "2026-12-20T10:00:00Z\t" + aKept + "\n1970-01-01T00:16:40Z\t" + inTrash(m_aHome + "/new") + "\n");
+    EXPECT_EQ(index(),
+        "2026-12-20T10:00:00Z\t" + aKept + "\n1970-01-01T00:16:40Z\t" + inTrash(m_aHome + "/new")
+            + "\n");
 }
 
 } // namespace

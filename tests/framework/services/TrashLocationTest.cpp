@@ -32,7 +32,8 @@ protected:
             xKey->setStringValue(pValue);
         Reference<FakeServiceManager> xServices = new FakeServiceManager;
         xServices->offer(u"com.kel.vona.config.SpecialConfigManager",
-            Reference<lang::XInterface>(Reference<registry::XSimpleRegistry>(xConfiguration.get())));
+            Reference<lang::XInterface>(
+                Reference<registry::XSimpleRegistry>(xConfiguration.get())));
         return Reference<lang::XMultiServiceFactory>(xServices.get());
     }
     static std::string refusal(const std::function<void()>& rCall)
@@ -53,7 +54,8 @@ TEST_F(TrashLocationTest, OnlyAnAbsoluteConfiguredPlaceIsTaken)
     EXPECT_EQ(TrashLocation::locate({}, "/home/u"), "/home/u/.qv-fsys-trash");
     EXPECT_EQ(TrashLocation::locate(settings(u"/srv//bin/"), "/home/u"), "/srv/bin/fsys-trash");
     EXPECT_EQ(TrashLocation::locate(settings(u"$(tmp)"), "/home/u"), "/tmp/fsys-trash");
-    for (const char16_t* pValue : { u"", u"reltrash", u"./x", static_cast<const char16_t*>(nullptr) }) {
+    for (const char16_t* pValue :
+        { u"", u"reltrash", u"./x", static_cast<const char16_t*>(nullptr) }) {
         SCOPED_TRACE(pValue ? toUtf8(pValue) : "no value");
         EXPECT_EQ(refusal([&] { TrashLocation::locate(settings(pValue), "/home/u"); }),
             TrashLocation::NOT_ABSOLUTE);
@@ -71,8 +73,8 @@ TEST_F(TrashLocationTest, TheTrashIsThisUsersOwnPrivateDirectory)
         std::string aTrash;
         const char* pRefusal; // empty: accepted
     } const aCases[] = {
-        { "new", [](const std::string&) { }, m_aTree.path("new/fsys-trash"), "" },
-        { "new-in-shared", [](const std::string&) { }, aShared + "/mine/fsys-trash", "" },
+        { "new", [](const std::string&) {}, m_aTree.path("new/fsys-trash"), "" },
+        { "new-in-shared", [](const std::string&) {}, aShared + "/mine/fsys-trash", "" },
         { "link-in-shared",
             [&](const std::string& rTrash) {
                 ::symlink(aTheirs.c_str(), rTrash.c_str());
@@ -89,7 +91,11 @@ TEST_F(TrashLocationTest, TheTrashIsThisUsersOwnPrivateDirectory)
             m_aTree.path("link"), "is not a directory (or is a link)" },
         { "file", [](const std::string& rTrash) { ::close(::creat(rTrash.c_str(), 0600)); },
             m_aTree.path("file"), "is not a directory (or is a link)" },
-        { "open", [](const std::string& rTrash) { ::mkdir(rTrash.c_str(), 0755); ::chmod(rTrash.c_str(), 0755); },
+        { "open",
+            [](const std::string& rTrash) {
+                ::mkdir(rTrash.c_str(), 0755);
+                ::chmod(rTrash.c_str(), 0755);
+            },
             m_aTree.path("open"), "is open to others" },
         { "not-owned",
             [](const std::string& rTrash) {

@@ -122,8 +122,8 @@ TEST_F(SameDeviceTrashTest, ATakenPlaceGetsANumberedSiblingAndNothingIsReplaced)
     // Undeleting the first onto the reused path replaces nothing.
     Reference<PlainContent> xFirst = plain(trashPathOf(aItem));
     Reference<ScriptedEnvironment> xUndelete = new ScriptedEnvironment;
-    EXPECT_EQ(run(xFirst.get(), nUndelete, {}, xUndelete.get())->getStatus(),
-        ContentTaskStatus::ABORTED);
+    EXPECT_EQ(
+        run(xFirst.get(), nUndelete, {}, xUndelete.get())->getStatus(), ContentTaskStatus::ABORTED);
     EXPECT_EQ(xUndelete->codes(), std::vector<IOErrorCode> { IOErrorCode::ALREADY_EXISTING });
     EXPECT_EQ(contents(aItem), "second");
     EXPECT_EQ(contents(trashPathOf(aItem)), "first");
