@@ -1,9 +1,12 @@
+// One icon theme: its index, its size folders and the icons found in them.
 #include "IconTheme.hpp"
 
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 
 #include "BoundedReader.hpp"
 #include "KeyFile.hpp"
@@ -36,19 +39,31 @@ int number(const KeyFile& rFile, const std::string& rGroup, const char* pKey, in
     return aValue && !aValue->empty() ? std::atoi(aValue->c_str()) : nDefault;
 }
 
-bool endsWithPng(const std::string& rName)
+bool endsWithPng(std::string_view aName)
 {
-    return rName.size() > 4 && rName.compare(rName.size() - 4, 4, ".png") == 0;
+    return aName.size() > 4 && aName.compare(aName.size() - 4, 4, ".png") == 0;
 }
 
 // Themes link many icons to others; a dangling link is no icon.
-bool isUsableFile(const struct dirent* pEntry, const std::string& rPath)
+bool isUsableFile(int nFolder, const struct dirent* pEntry)
 {
     if (pEntry->d_type == DT_REG)
         return true;
     struct stat aStat { };
     return (pEntry->d_type == DT_LNK || pEntry->d_type == DT_UNKNOWN)
-        && ::stat(rPath.c_str(), &aStat) == 0 && S_ISREG(aStat.st_mode);
+        && ::fstatat(nFolder, pEntry->d_name, &aStat, 0) == 0 && S_ISREG(aStat.st_mode);
+}
+
+// The names in a folder, empty when it cannot be read.
+std::unordered_set<std::string> namesIn(const std::string& rFolder)
+{
+    std::unordered_set<std::string> aNames;
+    if (DIR* pDir = ::opendir(rFolder.c_str())) {
+        while (const struct dirent* pEntry = ::readdir(pDir))
+            aNames.insert(pEntry->d_name);
+        ::closedir(pDir);
+    }
+    return aNames;
 }
 
 } // namespace
@@ -88,35 +103,42 @@ std::unique_ptr<IconTheme> IconTheme::load(
                                       : SizeType::Threshold;
         pTheme->m_aDirectories.push_back(aDir);
     }
-    std::vector<std::string> aRoots;
-    aRoots.reserve(rBaseDirectories.size());
+    pTheme->m_aRoots.reserve(rBaseDirectories.size());
     for (const std::string& rBase : rBaseDirectories)
-        aRoots.push_back(rBase + '/' + rName);
-    pTheme->scan(aRoots);
+        pTheme->m_aRoots.push_back(rBase + '/' + rName);
+    pTheme->scan();
     return pTheme;
 }
 
-void IconTheme::scan(const std::vector<std::string>& rThemeRoots)
+void IconTheme::scan()
 {
-    for (std::size_t nDir = 0; nDir < m_aDirectories.size(); ++nDir) {
-        for (const std::string& rRoot : rThemeRoots) {
-            std::string aFolder = rRoot + '/' + m_aDirectories[nDir].aName;
-            DIR* pDir = ::opendir(aFolder.c_str());
-            if (!pDir)
-                continue;
-            while (const struct dirent* pEntry = ::readdir(pDir)) {
-                std::string aFile = pEntry->d_name;
-                if (!endsWithPng(aFile))
-                    continue;
-                std::string aPath = aFolder + '/' + aFile;
-                if (!isUsableFile(pEntry, aPath))
-                    continue;
-                std::string aIcon = aFile.substr(0, aFile.size() - 4);
-                m_aIcons[aIcon].push_back(Location { nDir, std::move(aPath) });
-            }
-            ::closedir(pDir);
-        }
+    // Index files list far more folders than a theme installs below each base folder (hicolor
+    // names hundreds): a folder whose first component is not there is not opened.
+    std::vector<std::unordered_set<std::string>> aTopLevels;
+    for (const std::string& rRoot : m_aRoots)
+        aTopLevels.push_back(namesIn(rRoot));
+    for (std::uint32_t nDir = 0; nDir < m_aDirectories.size(); ++nDir) {
+        const std::string& rName = m_aDirectories[nDir].aName;
+        const std::string aTop = rName.substr(0, rName.find('/'));
+        for (std::uint32_t nRoot = 0; nRoot < m_aRoots.size(); ++nRoot)
+            if (aTopLevels[nRoot].count(aTop) != 0)
+                scanFolder(nDir, nRoot);
     }
+}
+
+void IconTheme::scanFolder(std::uint32_t nDirectory, std::uint32_t nRoot)
+{
+    const std::string aFolder = m_aRoots[nRoot] + '/' + m_aDirectories[nDirectory].aName;
+    DIR* pDir = ::opendir(aFolder.c_str());
+    if (!pDir)
+        return;
+    while (const struct dirent* pEntry = ::readdir(pDir)) {
+        const std::string_view aFile = pEntry->d_name;
+        if (endsWithPng(aFile) && isUsableFile(::dirfd(pDir), pEntry))
+            m_aIcons[std::string(aFile.substr(0, aFile.size() - 4))].push_back(
+                Location { nDirectory, nRoot });
+    }
+    ::closedir(pDir);
 }
 
 int IconTheme::distance(const Directory& rDirectory, int nSize)
@@ -154,7 +176,10 @@ std::string IconTheme::find(const std::string& rIcon, int nSize) const
             pBest = &rLocation;
         }
     }
-    return pBest ? pBest->aPath : std::string();
+    if (!pBest)
+        return std::string();
+    return m_aRoots[pBest->nRoot] + '/' + m_aDirectories[pBest->nDirectory].aName + '/' + rIcon
+        + ".png";
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -9,7 +10,8 @@
 namespace com::kel::vona::hierarchy {
 
 // One installed icon theme: the folders its index.theme lists, and the PNG icons in them. The
-// folders are read once, when the theme is loaded, so that finding an icon touches no disk.
+// folders are read once, when the theme is loaded, so that finding an icon touches no disk; only
+// the size folders that are there are opened, and an icon is kept by name and folder alone.
 class IconTheme {
 public:
     // The theme of that name from the first base folder that has its index.theme (its icons may
@@ -34,17 +36,19 @@ private:
         SizeType eType = SizeType::Threshold;
     };
     struct Location {
-        std::size_t nDirectory;
-        std::string aPath;
+        std::uint32_t nDirectory;
+        std::uint32_t nRoot;
     };
 
     IconTheme() = default;
-    void scan(const std::vector<std::string>& rThemeRoots);
+    void scan();
+    void scanFolder(std::uint32_t nDirectory, std::uint32_t nRoot);
     static int distance(const Directory& rDirectory, int nSize);
 
     std::string m_aName;
     std::vector<std::string> m_aParents;
     std::vector<Directory> m_aDirectories;
+    std::vector<std::string> m_aRoots;
     std::unordered_map<std::string, std::vector<Location>> m_aIcons;
 };
 
