@@ -1,5 +1,6 @@
 #include "Text.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "vona/Path.hpp"
@@ -65,15 +66,37 @@ std::string jsonString(const String& rText)
     return aOut;
 }
 
-std::string jsonString(const std::string& rUtf8) { return jsonString(vona::fromUtf8(rUtf8)); }
+std::string jsonString(const std::string& rUtf8)
+{
+    // Field names and most values are plain ASCII that needs no escape.
+    const bool bPlain = std::all_of(rUtf8.begin(), rUtf8.end(),
+        [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    return bPlain ? '"' + rUtf8 + '"' : jsonString(vona::fromUtf8(rUtf8));
+}
 
 std::string isoDate(const vona::util::DateTime& rDate)
 {
-    char aBuffer[64];
-    std::snprintf(aBuffer, sizeof aBuffer, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned(rDate.Year),
-        unsigned(rDate.Month), unsigned(rDate.Day), unsigned(rDate.Hours), unsigned(rDate.Minutes),
-        unsigned(rDate.Seconds));
-    return aBuffer;
+    if (rDate.Year > 9999 || rDate.Month > 99 || rDate.Day > 99 || rDate.Hours > 99
+        || rDate.Minutes > 99 || rDate.Seconds > 99) {
+        char aBuffer[64];
+        std::snprintf(aBuffer, sizeof aBuffer, "%04u-%02u-%02uT%02u:%02u:%02u",
+            unsigned(rDate.Year), unsigned(rDate.Month), unsigned(rDate.Day), unsigned(rDate.Hours),
+            unsigned(rDate.Minutes), unsigned(rDate.Seconds));
+        return aBuffer;
+    }
+    // Written digit by digit: a listing formats a date a line.
+    std::string aText = "0000-00-00T00:00:00";
+    auto put = [&aText](std::size_t nLast, unsigned nValue) {
+        for (std::size_t i = nLast; nValue != 0; --i, nValue /= 10)
+            aText[i] = char('0' + nValue % 10);
+    };
+    put(3, rDate.Year);
+    put(6, rDate.Month);
+    put(9, rDate.Day);
+    put(12, rDate.Hours);
+    put(15, rDate.Minutes);
+    put(18, rDate.Seconds);
+    return aText;
 }
 
 std::string isoDate(std::time_t nTime)
