@@ -1,8 +1,8 @@
 #include "filehelper/file_helper.hpp"
 
 #include "filehelper/CrossDeviceMove.hpp"
+#include "filehelper/DirectoryListing.hpp"
 
-#include "DirectoryReader.hpp"
 #include "FileDescriptor.hpp"
 #include "ParentDirectories.hpp"
 #include "PathChecks.hpp"
@@ -24,8 +24,6 @@ using namespace filehelper;
 
 namespace {
 
-constexpr int nDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
 bool namesNoEntry(const std::string& rName)
 {
     return rName.empty() || rName == "." || rName == "..";
@@ -46,15 +44,9 @@ vona::String file_helper::getExtension(const vona::String& rPath) { return exten
 
 vona::Int32 file_helper::readDirectory(const std::string& rDir, std::vector<std::string>& rNames)
 {
-    rNames.clear();
-    DirectoryReader aReader(::open(rDir.c_str(), nDirectoryFlags));
-    if (aReader.openError())
-        return aReader.openError();
-    while (const dirent* pEntry = aReader.next())
-        rNames.emplace_back(pEntry->d_name);
-    if (aReader.readError())
-        rNames.clear();
-    return aReader.readError();
+    DirectoryListing aListing(rDir);
+    rNames = std::move(aListing.names());
+    return aListing.error();
 }
 
 bool file_helper::pathExists(const std::string& rPath)

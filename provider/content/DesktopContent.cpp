@@ -56,7 +56,7 @@ DesktopContent::DesktopContent(const String& rPath,
     if (m_aPath.empty())
         return;
     if (m_aPath != s_aTopNodeName) {
-        fetchDesktopTexts();
+        fetchDesktopTexts(&rStat);
         m_xIdentifier = new DesktopIdentifier(m_aPath, u"file");
     }
     Guard aGuard(s_aAllDesktopContentsMutex);
@@ -73,7 +73,7 @@ DesktopContent::~DesktopContent()
         s_aAllDesktopContents.erase(aFound);
 }
 
-void DesktopContent::fetchDesktopTexts()
+void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
 {
     DesktopEntry aEntry;
     Reference<XUnxDesktopConnector> xConnector;
@@ -84,7 +84,10 @@ void DesktopContent::fetchDesktopTexts()
     }
     if (!xConnector.is())
         return;
-    xConnector->getFileInfo(aEntry, -1);
+    if (pStat)
+        xConnector->getFileInfoWithStatus(aEntry, -1, *pStat);
+    else
+        xConnector->getFileInfo(aEntry, -1);
     Guard aGuard(m_aStateMutex);
     m_aTitle = aEntry.title;
     m_aMimeType = aEntry.mimetype;

@@ -72,6 +72,10 @@ public:
     // asks for; empty when nothing exists at the path.
     static ContentEntry createDesktopContent(
         const String& rPath, const Reference<XUnxDesktopConnector>& xConnector);
+    // The same for an absolute, normalized path whose lstat record the caller
+    // has just taken (relative to the directory it listed): no second one.
+    static ContentEntry createDesktopContent(const String& rPath,
+        const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);
 
     static void initStatics();
     static util::DateTime convertUTCsec(std::time_t nSeconds);
@@ -260,7 +264,8 @@ private:
     void commandInsert(DesktopCommandTask* pTask);
     void startSearch(const ucb::Command& rCommand, DesktopCommandTask* pTask);
     propState renameByTitle(const String& rTitle);
-    void fetchDesktopTexts();
+    // pStat: the path's lstat record when the caller has just taken it.
+    void fetchDesktopTexts(const struct stat* pStat = nullptr);
     bool moveToTrash(DesktopCommandTask* pTask);
     bool deleteForGood(DesktopCommandTask* pTask);
     void reportToTrashCan(const String& rTrashPath);

@@ -45,7 +45,17 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(
     if (aPath.empty() || aPath[0] != u'/'
         || ::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) != 0)
         return {};
-    aEntry.pContent = makeContent(aPath, xConnector, aStat);
+    return createDesktopContent(aPath, xConnector, aStat);
+}
+
+DesktopContent::ContentEntry DesktopContent::createDesktopContent(const String& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
+{
+    Guard aGuard(s_aAllDesktopContentsMutex);
+    ContentEntry aEntry = findDesktopContent(rPath);
+    if (aEntry.is())
+        return aEntry;
+    aEntry.pContent = makeContent(rPath, xConnector, rStat);
     aEntry.xContent = static_cast<ucb::XContent*>(aEntry.pContent);
     return aEntry;
 }

@@ -8,6 +8,7 @@
 #include "kinds/DesktopNewChild.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
+#include <filehelper/DirectoryListing.hpp>
 #include <filehelper/file_helper.hpp>
 
 #include <algorithm>
@@ -116,8 +117,8 @@ void DesktopFolderContent::updateMembers()
         forgetDirectoryTime(aSeen);
         return;
     }
-    std::vector<std::string> aNames;
-    if (const Int32 nError = file_helper::readDirectory(getSystemPath(), aNames)) {
+    const DirectoryListing aListing(getSystemPath());
+    if (const Int32 nError = aListing.error()) {
         // An unreadable directory is not an empty one: keep the children and
         // read again at the next update.
         forgetDirectoryTime(aSeen);
@@ -127,14 +128,14 @@ void DesktopFolderContent::updateMembers()
     m_nReadError = 0;
     m_bListed = true;
     std::vector<String> aOrdered;
-    aOrdered.reserve(aNames.size());
+    aOrdered.reserve(aListing.names().size());
     std::unordered_set<String> aOnDisk(100);
-    for (const std::string& rName : aNames) {
+    for (const std::string& rName : aListing.names()) {
         aOrdered.push_back(SuperRootContent::convertFilename(rName));
         aOnDisk.insert(aOrdered.back());
     }
     removeVanished(aOnDisk);
-    insertAppeared(aOrdered);
+    insertAppeared(aOrdered, aListing);
 }
 
 void DesktopFolderContent::removeVanished(const std::unordered_set<String>& rOnDisk)
@@ -176,20 +177,25 @@ void DesktopFolderContent::reportVanished(const String& rName, const ChildEntry&
     broadcastContentEvent(aEvent);
 }
 
-void DesktopFolderContent::insertAppeared(const std::vector<String>& rNames)
+void DesktopFolderContent::insertAppeared(
+    const std::vector<String>& rNames, const DirectoryListing& rListing)
 {
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::INSERTED;
     aEvent.Id = getIdentifier();
     const String aPath = getPath();
     const Reference<XUnxDesktopConnector> xConnector = getConnector();
-    for (const String& rName : rNames) {
+    struct stat aStat;
+    for (std::size_t i = 0; i < rNames.size(); ++i) {
+        const String& rName = rNames[i];
         if (m_aMembers.count(rName) != 0)
             continue;
-        ContentEntry aChild
-            = createDesktopContent(DesktopNewChild::childPath(aPath, rName), xConnector);
-        if (!aChild.is())
+        if (!rListing.statusOf(rListing.names()[i], aStat))
             continue; // gone between the listing and the status query
+        ContentEntry aChild
+            = createDesktopContent(DesktopNewChild::childPath(aPath, rName), xConnector, aStat);
+        if (!aChild.is())
+            continue;
         m_aMembers[rName] = ChildEntry { aChild.pContent, aChild.xContent };
         if (!aChild.pContent->getParent().is())
             aChild.pContent->setParent(this);

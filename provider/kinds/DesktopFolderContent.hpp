@@ -17,6 +17,8 @@
 
 namespace com::kel::vona::hierarchy {
 
+class DirectoryListing;
+
 // A directory: keeps the children it has seen, compares them with the disk
 // when the directory's modification time changes, and makes new children.
 class DesktopFolderContent : public DesktopContent, public ucb::XContentCreator {
@@ -75,7 +77,8 @@ private:
     // The update, with the error of a directory reading that failed (0 when
     // it was read or did not need to be).
     void removeVanished(const std::unordered_set<String>& rOnDisk);
-    void insertAppeared(const std::vector<String>& rNames);
+    // rNames[i] is the framework text of rListing.names()[i].
+    void insertAppeared(const std::vector<String>& rNames, const DirectoryListing& rListing);
     void reportVanished(const String& rName, const ChildEntry& rEntry);
     // Marks the directory as not read, so that the next update reads it.
     void forgetDirectoryTime(const struct timespec& rModified = {});
