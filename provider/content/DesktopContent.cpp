@@ -116,15 +116,17 @@ void DesktopContent::updateMembers()
     bool bRefresh = false;
     {
         Guard aGuard(m_aStateMutex);
-        if (!m_xIdentifier.is())
+        if (!m_xIdentifier.is() || m_aPath.empty())
             return;
-        aPath = m_aPath;
-        bAskConnector = m_aTitle.empty() && !aPath.empty() && aPath != s_aTopNodeName;
+        bAskConnector = m_aTitle.empty() && m_aPath != s_aTopNodeName;
         std::time_t nNow = currentTime();
-        if (nNow - m_nLastStatRefresh > nRefreshSeconds && !aPath.empty()) {
+        if (nNow - m_nLastStatRefresh > nRefreshSeconds) {
             m_nLastStatRefresh = nNow;
             bRefresh = true;
         }
+        // Every property read passes here: the path is copied only for a refresh.
+        if (bRefresh)
+            aPath = m_aPath;
     }
     if (bAskConnector)
         fetchDesktopTexts();

@@ -56,7 +56,9 @@ DesktopContent::propState DesktopContent::getProperty(
     {
         Guard aGuard(m_aStateMutex);
         aStat = m_aStat;
-        aPath = m_aPath;
+        // Only two of the properties need the path: no copy for the others.
+        if (nHandle == nFilename || nHandle == nIsHidden)
+            aPath = m_aPath;
         switch (nHandle) {
         case nTitle:
             rValue = Any(m_aTitle);
