@@ -208,6 +208,8 @@ public:
     static bool isPolling();
 
 protected:
+    friend class DesktopNewChild; // makes a new child real with adoptNewPath
+
     DesktopContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
         const struct stat& rStat);
 

@@ -222,29 +222,18 @@ void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopComm
 
 bool DesktopFileContent::createAsChild(const String& rParentPath)
 {
-    const String aName = getPath();
-    if (!DesktopNewChild::isSingleName(aName)) {
-        m_nCreateError = EINVAL;
-        return false;
-    }
-    const String aNewPath = DesktopNewChild::childPath(rParentPath, aName);
-    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
-    // From the creation to the registry entry no other object may be made for the path.
-    Guard aRegistry(s_aAllDesktopContentsMutex);
-    // Exclusive: an existing file (or a link planted in its place) is never
-    // emptied or taken over. Documents are not programs: no execute bits.
-    const int nFd
-        = ::open(aSystemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (nFd < 0) {
-        m_nCreateError = errno;
-        return false;
-    }
-    ::close(nFd);
-    adoptNewPath(aNewPath, DesktopNewChild::statusOf(aSystemPath),
-        DesktopNewChild::askConnector(getConnector(), aNewPath));
-    DesktopNewChild::enterIntoRegistry(this, aNewPath);
-    m_nCreateError = 0;
-    return true;
+    const auto fMake = [](const std::string& rPath) {
+        // Exclusive: an existing file (or a link planted in its place) is never
+        // emptied or taken over. Documents are not programs: no execute bits.
+        const int nFd
+            = ::open(rPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (nFd < 0)
+            return errno;
+        ::close(nFd);
+        return 0;
+    };
+    m_nCreateError = DesktopNewChild::createOnDisk(*this, rParentPath, fMake);
+    return m_nCreateError == 0;
 }
 
 } // namespace com::kel::vona::hierarchy

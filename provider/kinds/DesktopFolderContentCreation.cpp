@@ -39,25 +39,11 @@ Reference<ucb::XContent> DesktopFolderContent::createNewContent(const ucb::Conte
 
 bool DesktopFolderContent::createAsChild(const String& rParentPath)
 {
-    const String aName = getPath();
-    if (!DesktopNewChild::isSingleName(aName)) {
-        m_nCreateError = EINVAL;
-        return false;
-    }
-    const String aNewPath = DesktopNewChild::childPath(rParentPath, aName);
-    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
-    // From the creation to the registry entry no other object may be made for the path.
-    Guard aRegistry(s_aAllDesktopContentsMutex);
     // Never takes over what exists: an existing name fails with EEXIST.
-    if (::mkdir(aSystemPath.c_str(), 0777) != 0) {
-        m_nCreateError = errno;
-        return false;
-    }
-    adoptNewPath(aNewPath, DesktopNewChild::statusOf(aSystemPath),
-        DesktopNewChild::askConnector(getConnector(), aNewPath));
-    DesktopNewChild::enterIntoRegistry(this, aNewPath);
-    m_nCreateError = 0;
-    return true;
+    const auto fMake
+        = [](const std::string& rPath) { return ::mkdir(rPath.c_str(), 0777) == 0 ? 0 : errno; };
+    m_nCreateError = DesktopNewChild::createOnDisk(*this, rParentPath, fMake);
+    return m_nCreateError == 0;
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -142,31 +142,23 @@ DesktopContent::propState DesktopLinkContent::setProperty(
 
 bool DesktopLinkContent::createAsChild(const String& rParentPath)
 {
-    const String aName = getPath();
-    if (!DesktopNewChild::isSingleName(aName))
-        return false;
-    const String aNewPath = DesktopNewChild::childPath(rParentPath, aName);
-    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
     String aTarget;
     {
         Guard aGuard(m_aMutex);
         aTarget = m_aTarget;
     }
-    // From the creation to the registry entry no other object may be made for the path.
-    Guard aRegistry(s_aAllDesktopContentsMutex);
-    // symlink never replaces what exists: the new link is made exclusively.
-    if (aTarget.empty()
-        || ::symlink(SuperRootContent::convertFilename(aTarget).c_str(), aSystemPath.c_str()) != 0)
-        return false;
-    const DesktopEntry aEntry = DesktopNewChild::askConnector(getConnector(), aNewPath);
-    const struct stat aLinkStatus = DesktopNewChild::statusOf(aSystemPath);
-    {
+    const auto fMake = [&](const std::string& rPath) {
+        // symlink never replaces what exists: the new link is made exclusively.
+        if (aTarget.empty())
+            return ENOENT;
+        if (::symlink(SuperRootContent::convertFilename(aTarget).c_str(), rPath.c_str()) != 0)
+            return errno;
         Guard aGuard(m_aMutex);
-        m_aTargetStat = targetStatus(aSystemPath, aLinkStatus);
-    }
-    adoptNewPath(aNewPath, aLinkStatus, aEntry);
-    DesktopNewChild::enterIntoRegistry(this, aNewPath);
-    return true;
+        m_aTargetStat = targetStatus(rPath, DesktopNewChild::statusOf(rPath));
+        return 0;
+    };
+    // The base's insert reports no failure, so the error number goes unused.
+    return DesktopNewChild::createOnDisk(*this, rParentPath, fMake) == 0;
 }
 
 void DesktopLinkContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopContent* pOrigin,

@@ -1,6 +1,10 @@
 #include "kinds/DesktopNewChild.hpp"
 
+#include "component/SuperRootContent.hpp"
+
 #include <filehelper/file_helper.hpp>
+
+#include <cerrno>
 
 namespace com::kel::vona::hierarchy {
 
@@ -30,6 +34,24 @@ struct stat DesktopNewChild::statusOf(const std::string& rSystemPath)
     if (::lstat(rSystemPath.c_str(), &aStat) != 0)
         aStat = {};
     return aStat;
+}
+
+Int32 DesktopNewChild::createOnDisk(DesktopContent& rContent, const String& rParentPath,
+    const std::function<Int32(const std::string& rSystemPath)>& fMake)
+{
+    const String aName = rContent.getPath();
+    if (!isSingleName(aName))
+        return EINVAL;
+    const String aNewPath = childPath(rParentPath, aName);
+    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
+    // From the creation to the registry entry no other object may be made for the path.
+    Guard aRegistry(DesktopContent::s_aAllDesktopContentsMutex);
+    if (const Int32 nError = fMake(aSystemPath))
+        return nError;
+    rContent.adoptNewPath(
+        aNewPath, statusOf(aSystemPath), askConnector(rContent.getConnector(), aNewPath));
+    enterIntoRegistry(&rContent, aNewPath);
+    return 0;
 }
 
 void DesktopNewChild::enterIntoRegistry(DesktopContent* pContent, const String& rPath)

@@ -4,6 +4,7 @@
 
 #include <com/kel/vona/hierarchy.hpp>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,6 +27,13 @@ public:
 
     // The status of a path that was just made; cleared when it cannot be read.
     static struct stat statusOf(const std::string& rSystemPath);
+
+    // What every kind's createAsChild does around making its item: the content's name (its path
+    // until now) must be a single name (else EINVAL); the content moves to that name in the
+    // folder at rParentPath once fMake has made the item at the new path (given in the system
+    // encoding; fMake returns 0 or an error number). Returns 0 or the error number.
+    static Int32 createOnDisk(DesktopContent& rContent, const String& rParentPath,
+        const std::function<Int32(const std::string& rSystemPath)>& fMake);
 
     // Makes the content the one live content for its new path. The caller
     // holds the registry mutex from the creation on disk to this call, so
