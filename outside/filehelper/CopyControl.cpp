@@ -1,4 +1,4 @@
-// Progress reports and the abort flag of a long copy.
+// Progress reports and the abort check of a long copy.
 #include "CopyControl.hpp"
 
 #include <algorithm>
@@ -6,9 +6,9 @@
 
 namespace com::kel::vona::hierarchy::filehelper {
 
-CopyControl::CopyControl(Progress aProgress, const std::atomic<bool>* pAbort, std::uint64_t nTotal)
+CopyControl::CopyControl(Progress aProgress, AbortCheck aAborted, std::uint64_t nTotal)
     : m_aProgress(std::move(aProgress))
-    , m_pAbort(pAbort)
+    , m_aAborted(std::move(aAborted))
     , m_nTotal(nTotal)
 {
 }

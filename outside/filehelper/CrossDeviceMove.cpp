@@ -63,7 +63,15 @@ CrossDeviceMove::~CrossDeviceMove() = default;
 
 void CrossDeviceMove::setProgress(Progress aProgress) { m_aProgress = std::move(aProgress); }
 
-void CrossDeviceMove::setAbortFlag(const std::atomic<bool>* pAbort) { m_pAbort = pAbort; }
+void CrossDeviceMove::setAbortFlag(const std::atomic<bool>* pAbort)
+{
+    setAbortCheck([pAbort] { return pAbort->load(std::memory_order_relaxed); });
+}
+
+void CrossDeviceMove::setAbortCheck(std::function<bool()> aAborted)
+{
+    m_aAborted = std::move(aAborted);
+}
 
 vona::Int32 CrossDeviceMove::copy(bool bRecursive)
 {
@@ -105,7 +113,7 @@ int CrossDeviceMove::copyIntoPlace(bool bRecursive)
     const std::string aDestName = basenameOf(m_aDestination);
     removeAbandoned(aDestDir.get());
     CopyControl aControl(
-        m_aProgress, m_pAbort, m_aProgress ? dataSize(aSourceDir.get(), aSourceName.c_str()) : 0);
+        m_aProgress, m_aAborted, m_aProgress ? dataSize(aSourceDir.get(), aSourceName.c_str()) : 0);
     m_pManifest = std::make_unique<Manifest>();
     TreeCopy aCopy(bRecursive, &m_pManifest->aRecord, &aControl);
     TemporaryLock aLock;

@@ -3,10 +3,13 @@
 #include "component/SuperRootContent.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
+#include "kinds/DesktopTransferCopy.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <filehelper/file_helper.hpp>
 #include <vona/Path.hpp>
+
+#include <cerrno>
 
 namespace com::kel::vona::hierarchy {
 
@@ -15,22 +18,32 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
     if (rCommand.Argument.getValueTypeName() != u"com.kel.vona.plixo.TransferInfo")
         return failTransfer(pTask);
     const auto aInfo = rCommand.Argument.get<plixo::TransferInfo>();
-    // Only a move within the local file system; a title is one name, so that
-    // it cannot send the item elsewhere on the disk.
+    // Only items of the local file system; a title is one name, so that it
+    // cannot send the item elsewhere on the disk.
     const std::optional<String> aSource = identifierPath(aInfo.SourceURL);
-    if (!aSource || !aInfo.MoveData || !DesktopNewChild::isSingleName(aInfo.NewTitle))
+    if (!aSource || !DesktopNewChild::isSingleName(aInfo.NewTitle))
         return failTransfer(pTask);
     // A host part ("file://host/...") would leave a relative path, taken from
     // wherever the process happens to run: only local absolute paths move.
     if (!aSource->starts_with(u'/'))
         return failTransfer(pTask);
     const String aTarget = DesktopNewChild::childPath(getPath(), aInfo.NewTitle);
-    // The move never replaces: an existing target fails it, also one that
-    // appeared a moment ago.
-    if (file_helper::movePath(
-            SuperRootContent::convertFilename(aTarget), SuperRootContent::convertFilename(*aSource))
-        != 0)
+    const std::string aTo = SuperRootContent::convertFilename(aTarget);
+    const std::string aFrom = SuperRootContent::convertFilename(*aSource);
+    // Neither a move nor a copy ever replaces: an existing target fails it,
+    // also one that appeared a moment ago.
+    const Int32 nMove = aInfo.MoveData ? file_helper::movePath(aTo, aFrom) : EXDEV;
+    if (nMove == EXDEV) {
+        // Another file system, or a copy asked for: the item is copied, and
+        // a move removes the source only once the copy is complete in place.
+        const auto eOutcome = DesktopTransferCopy(pTask).transfer(aTo, aFrom, aInfo.MoveData);
+        if (eOutcome == DesktopTransferCopy::Outcome::REFUSED)
+            return failTransfer(pTask);
+        if (eOutcome == DesktopTransferCopy::Outcome::FAILED || !aInfo.MoveData)
+            return;
+    } else if (nMove != 0) {
         return failTransfer(pTask);
+    }
     // The reference is taken under the registry mutex; the rename, which locks
     // folders, runs without it.
     ContentEntry aMoved = findDesktopContent(*aSource);

@@ -1,5 +1,11 @@
 #include "provider/kinds/KindsFixture.hpp"
+#include "support/TreeSnapshot.hpp"
 
+#include <filehelper/file_helper.hpp>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace com::kel::vona::test {
@@ -43,13 +49,108 @@ protected:
     Reference<ScriptedEnvironment> m_xEnvironment = new ScriptedEnvironment;
 };
 
+// An environment that also shows progress: it keeps what it was told and
+// may act at each update, as a user would who presses Ctrl-C.
+class ProgressEnvironment : public ScriptedEnvironment, public task::XProgressHandler {
+public:
+    VONA_FORWARD_REFCOUNT(ScriptedEnvironment)
+    Any queryInterface(const Type& rType) override
+    {
+        Any aAnswer = queryInterfaces(rType, static_cast<task::XProgressHandler*>(this));
+        return aAnswer.hasValue() ? aAnswer : ScriptedEnvironment::queryInterface(rType);
+    }
+    void push(const String& rText, Int64 nTotal) override
+    {
+        m_aCalls.push_back("push " + toUtf8(rText) + " " + std::to_string(nTotal));
+    }
+    void update(Int64 nDone) override
+    {
+        m_nDone = nDone;
+        if (m_aOnUpdate)
+            std::exchange(m_aOnUpdate, nullptr)();
+    }
+    void pop() override { m_aCalls.push_back("pop " + std::to_string(m_nDone)); }
+
+    std::vector<std::string> m_aCalls;
+    Int64 m_nDone = 0;
+    std::function<void()> m_aOnUpdate; // runs at the first update only
+};
+
+// A folder on another file system than the test tree (/dev/shm), removed
+// with the fixture; empty where there is none.
+class OtherFileSystem {
+public:
+    explicit OtherFileSystem(const TempTree& rTree)
+    {
+        struct stat aShm, aHere;
+        char aTemplate[] = "/dev/shm/vona-transfer-XXXXXX";
+        if (::stat("/dev/shm", &aShm) == 0 && ::stat(rTree.root().c_str(), &aHere) == 0
+            && aShm.st_dev != aHere.st_dev && ::mkdtemp(aTemplate))
+            m_aRoot = aTemplate;
+    }
+    ~OtherFileSystem()
+    {
+        if (!m_aRoot.empty())
+            hierarchy::file_helper::deletePath(m_aRoot);
+    }
+    const std::string& root() const { return m_aRoot; }
+
+private:
+    std::string m_aRoot;
+};
+
+// Transfers that copy: across file systems, and those that keep the source.
+class FolderTransferCopyTest : public FolderTransferTest {
+protected:
+    // album/: a photo larger than a copy chunk, a note, a link, a sub-folder.
+    static void makeAlbum(const std::string& rPath)
+    {
+        ASSERT_EQ(::mkdir(rPath.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((rPath + "/sub").c_str(), 0700), 0);
+        writeAt(rPath + "/photo.jpg", std::string(2 * 1024 * 1024 + 3, 'p'));
+        writeAt(rPath + "/sub/note.txt", "note");
+        ASSERT_EQ(::symlink("photo.jpg", (rPath + "/cover").c_str()), 0);
+    }
+
+    static void writeAt(const std::string& rPath, const std::string& rData)
+    {
+        const int nFd = ::open(rPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ASSERT_GE(nFd, 0) << rPath;
+        ASSERT_EQ(::write(nFd, rData.data(), rData.size()), ssize_t(rData.size()));
+        ::close(nFd);
+    }
+
+    Reference<ucb::XCommandTask> transferWith(
+        const Reference<ScriptedEnvironment>& xEnvironment, const Any& rArgument)
+    {
+        return run(m_aTarget.pContent, nTransfer, rArgument, xEnvironment.get());
+    }
+
+    static std::vector<std::string> listing(const std::string& rDir)
+    {
+        std::vector<std::string> aNames;
+        EXPECT_EQ(hierarchy::file_helper::readDirectory(rDir, aNames), 0) << rDir;
+        std::sort(aNames.begin(), aNames.end());
+        return aNames;
+    }
+
+    static void remove(const std::string& rPath)
+    {
+        ASSERT_EQ(hierarchy::file_helper::deletePath(rPath), 0) << rPath;
+    }
+
+    OtherFileSystem m_aOther { m_aTree };
+};
+
 TEST_F(FolderTransferTest, EveryFailureRaisesTheOneRequestAndMovesNothing)
 {
     m_aTree.writeFile("to/taken", "other");
     const std::vector<std::pair<std::string, Any>> aCases = {
         { "argument of another type", Any(u16(url(m_aSource))) },
         { "no argument", Any() },
-        { "copy instead of move", transferInfo(url(m_aSource), "copy", false) },
+        { "copy onto an existing target", transferInfo(url(m_aSource), "taken", false) },
+        { "copy of a missing source", transferInfo(url(m_aTree.path("from/none")), "n", false) },
+        { "copy of a folder into itself", transferInfo(url(m_aTo), "inner", false) },
         { "scheme in capitals", transferInfo("FILE://" + m_aSource, "upper") },
         { "another scheme", transferInfo("ftp://" + m_aSource, "ftp") },
         { "existing target", transferInfo(url(m_aSource), "taken") },
@@ -144,6 +245,128 @@ TEST_F(FolderTransferTest, MovedFolderTakesItsKnownChildrenAlong)
     EXPECT_EQ(aInner.pContent->getPath(), u16(m_aTree.path("to/sub2/inner")));
     EXPECT_TRUE(DesktopContent::findDesktopContent(u16(m_aTree.path("to/sub2/inner"))).xContent
         == aInner.xContent);
+}
+
+TEST_F(FolderTransferCopyTest, MovesAcrossFileSystemsAndCopiesAsAskedNeverReplacing)
+{
+    struct Case {
+        const char* pName;
+        bool bOtherFileSystem;
+        bool bMove;
+    };
+    const Case aCases[] = {
+        { "move from another file system", true, true },
+        { "copy from another file system", true, false },
+        { "copy on the same file system", false, false },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        if (rCase.bOtherFileSystem && m_aOther.root().empty())
+            continue;
+        const std::string aAlbum
+            = (rCase.bOtherFileSystem ? m_aOther.root() : m_aTree.path("from")) + "/album";
+        makeAlbum(aAlbum);
+        DesktopContent::ContentEntry aItem = create(aAlbum);
+        const Snapshot aBefore = snapshot(aAlbum);
+        Reference<ProgressEnvironment> xEnvironment = new ProgressEnvironment;
+
+        EXPECT_EQ(transferWith(xEnvironment, transferInfo(url(aAlbum), "pictures", rCase.bMove))
+                      ->getStatus(),
+            ucb::ContentTaskStatus::DONE);
+        const std::string aTarget = m_aTree.path("to/pictures");
+        EXPECT_EQ(snapshot(aTarget), aBefore);
+        EXPECT_TRUE(xEnvironment->m_aRequests.empty());
+        EXPECT_EQ(xEnvironment->m_aCalls,
+            (std::vector<std::string> { "push album 2097159", "pop 2097159" }));
+        EXPECT_EQ(exists(aAlbum), !rCase.bMove);
+        EXPECT_EQ(aItem.pContent->getPath(), u16(rCase.bMove ? aTarget : aAlbum));
+
+        // A second time the target is taken: the one request, nothing replaced.
+        if (!rCase.bMove) {
+            EXPECT_EQ(transferWith(xEnvironment, transferInfo(url(aAlbum), "pictures", false))
+                          ->getStatus(),
+                ucb::ContentTaskStatus::ABORTED);
+            ASSERT_EQ(xEnvironment->m_aRequests.size(), 1u);
+            EXPECT_EQ(
+                xEnvironment->m_aRequests[0].get<ucb::InteractivePLIXOException>().ID, 122962);
+            EXPECT_EQ(snapshot(aTarget), aBefore);
+            remove(aAlbum);
+        }
+        remove(aTarget);
+    }
+}
+
+// A copy that fails or is aborted part way: the source stays whole, no
+// target and no temporary remain, the task ends aborted.
+TEST_F(FolderTransferCopyTest, FailurePartWayLeavesTheSourceWholeAndNoTarget)
+{
+    struct Case {
+        const char* pName;
+        bool bOtherFileSystem;
+        bool bMove;
+        bool bAbort; // else a pipe in the folder, which no copy can carry over
+    };
+    const Case aCases[] = {
+        { "move across file systems, aborted", true, true, true },
+        { "move across file systems, a pipe", true, true, false },
+        { "copy, aborted", false, false, true },
+        { "copy, a pipe", false, false, false },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        if (rCase.bOtherFileSystem && m_aOther.root().empty())
+            continue;
+        const std::string aAlbum
+            = (rCase.bOtherFileSystem ? m_aOther.root() : m_aTree.path("from")) + "/album";
+        makeAlbum(aAlbum);
+        if (!rCase.bAbort) {
+            ASSERT_EQ(::mkfifo((aAlbum + "/sub/zz-pipe").c_str(), 0644), 0);
+        }
+        const Snapshot aBefore = snapshot(aAlbum);
+        Reference<ProgressEnvironment> xEnvironment = new ProgressEnvironment;
+        Reference<ucb::XCommandTask> xTask;
+        if (rCase.bAbort)
+            xEnvironment->m_aOnUpdate = [&] { xTask->abort(); };
+        ucb::Command aCommand;
+        aCommand.Handle = nTransfer;
+        aCommand.Argument = transferInfo(url(aAlbum), "pictures", rCase.bMove);
+        xTask = m_aTarget.pContent->createCommandTask(aCommand, {}, xEnvironment.get());
+        xTask->execute();
+
+        EXPECT_EQ(xTask->getStatus(), ucb::ContentTaskStatus::ABORTED);
+        EXPECT_EQ(snapshot(aAlbum), aBefore);
+        EXPECT_EQ(listing(m_aTo), std::vector<std::string> {}) << "no target, no temporary";
+        // An abort asked for needs no request; a failure names its cause.
+        EXPECT_EQ(xEnvironment->m_aRequests.size(), rCase.bAbort ? 0u : 1u);
+        if (!rCase.bAbort) {
+            EXPECT_TRUE(xEnvironment->m_aRequests[0].has<ucb::InteractiveIOException>());
+        }
+        remove(aAlbum);
+    }
+}
+
+// What changed while it was being moved stays where it was and is named;
+// the rest is moved, and the task does not end as done.
+TEST_F(FolderTransferCopyTest, WhatChangesDuringAMoveStaysInPlace)
+{
+    if (m_aOther.root().empty())
+        GTEST_SKIP() << "no other file system to move from";
+    const std::string aAlbum = m_aOther.root() + "/album";
+    makeAlbum(aAlbum);
+    Reference<ProgressEnvironment> xEnvironment = new ProgressEnvironment;
+    xEnvironment->m_aOnUpdate = [&] { writeAt(aAlbum + "/photo.jpg", "retouched"); };
+
+    EXPECT_EQ(transferWith(xEnvironment, transferInfo(url(aAlbum), "pictures"))->getStatus(),
+        ucb::ContentTaskStatus::ABORTED);
+    ASSERT_EQ(xEnvironment->m_aRequests.size(), 1u);
+    const auto aRequest = xEnvironment->m_aRequests[0].get<ucb::InteractivePLIXOException>();
+    EXPECT_EQ(
+        aRequest.Message, u"some items changed while they were moved; they were left in place");
+    EXPECT_EQ(aRequest.Arguments.getLength(), 1);
+    EXPECT_EQ(aRequest.Arguments[0], u16(aAlbum + "/photo.jpg"));
+    EXPECT_EQ(listing(aAlbum), std::vector<std::string> { "photo.jpg" });
+    EXPECT_EQ(listing(m_aTree.path("to/pictures")),
+        (std::vector<std::string> { "cover", "photo.jpg", "sub" }));
 }
 
 } // namespace

@@ -45,6 +45,9 @@ public:
     // The copy stops soon after *pAbort becomes true (set from any thread)
     // and fails with ECANCELED, leaving no destination.
     void setAbortFlag(const std::atomic<bool>* pAbort);
+    // The same with a check of the caller's, asked on the copying thread
+    // between entries and chunks of data.
+    void setAbortCheck(std::function<bool()> aAborted);
 
     // 0 when the complete copy is in place. EEXIST when the destination is
     // taken, EINVAL when it lies inside the source directory, EISDIR for a
@@ -81,7 +84,7 @@ private:
     std::string m_aSource;
     std::string m_aDestination;
     Progress m_aProgress;
-    const std::atomic<bool>* m_pAbort = nullptr;
+    std::function<bool()> m_aAborted;
     std::unique_ptr<Manifest> m_pManifest;
     bool m_bCopied = false;
     std::vector<std::string> m_aLeftInPlace;

@@ -67,4 +67,18 @@ public:
     virtual void handle(const Reference<XInteractionRequest>& xRequest) = 0;
 };
 
+// Hears how far a long piece of work has come, to show it. A task
+// environment that shows progress offers this beside its own interface
+// (found by query); one that does not simply lacks it.
+class XProgressHandler : public lang::XInterface {
+public:
+    VONA_INTERFACE(com.kel.vona.task.XProgressHandler)
+    // Work of nTotal units (bytes) that rText names begins.
+    virtual void push(const String& rText, Int64 nTotal) = 0;
+    // nDone units of the work begun last are done.
+    virtual void update(Int64 nDone) = 0;
+    // The work begun last has ended.
+    virtual void pop() = 0;
+};
+
 } // namespace com::kel::vona::task
