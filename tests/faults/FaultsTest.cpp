@@ -41,7 +41,18 @@ std::string patterned(std::size_t nSize, unsigned nSeed)
     return aBytes;
 }
 
-enum class Operation { Trash, TrashFolder, Restore, Put, PutNew, Move, Relink, Bookmark, List };
+enum class Operation {
+    Trash,
+    TrashFolder,
+    Restore,
+    Put,
+    PutNew,
+    Move,
+    Copy,
+    Relink,
+    Bookmark,
+    List
+};
 // Which paths the fault applies to: the item operated on, or where it goes.
 enum class Where { Source, Destination };
 
@@ -147,6 +158,19 @@ protected:
         }
     }
 
+    // A transfer that failed leaves no part of the item at the destination:
+    // either nothing or the complete copy.
+    void expectAbsentOrComplete(const std::string& rTarget, const std::string& rOriginalBelow)
+    {
+        if (!fs::exists(fs::symlink_status(rTarget)))
+            return;
+        std::map<std::string, std::string> aExpected;
+        for (const auto& [rName, rBytes] : m_aBefore)
+            if (rName.rfind(rOriginalBelow + "/", 0) == 0)
+                aExpected[rName.substr(rOriginalBelow.size() + 1)] = rBytes;
+        EXPECT_EQ(userFiles(rTarget), aExpected) << rTarget << " is a part of the item";
+    }
+
     std::vector<std::string> originalVersions() const
     {
         std::vector<std::string> aVersions;
@@ -224,10 +248,16 @@ TEST_P(FaultsTest, FailsVisiblyAndLosesNothing)
         break;
     }
     case Operation::Move:
-        expectFailedVisibly(runWithFaults(
-            { "--json", "mv", m_aDocs + "/sub", m_aDest }, m_aDocs + "/sub", m_aDest));
+    case Operation::Copy:
+        expectFailedVisibly(
+            runWithFaults({ "--json", rCase.eOperation == Operation::Move ? "mv" : "cp",
+                              m_aDocs + "/sub", m_aDest },
+                m_aDocs + "/sub", m_aDest));
         expectWholeAtOneOf(m_aBefore, m_aDocs, m_aDest);
+        expectAbsentOrComplete(m_aDest + "/sub", "sub");
         expectNothingHalf(originalVersions());
+        // Each of these fails before anything of the source could go.
+        EXPECT_EQ(userFiles(m_aDocs), m_aBefore);
         break;
     case Operation::Relink: {
         expectFailedVisibly(runWithFaults(
@@ -302,7 +332,16 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsTest,
         FaultCase { "PutNewOutOfSpace", Operation::PutNew, { { WRITE, "1000", SOURCE } } },
         FaultCase { "PutNewNotCreatable", Operation::PutNew, { { OPEN, "EACCES", SOURCE } } },
         FaultCase { "MoveRefused", Operation::Move, { { RENAME, "EACCES", SOURCE } } },
-        FaultCase { "MoveAcrossDevices", Operation::Move, { { RENAME, "EXDEV", SOURCE } } },
+        FaultCase { "MoveAcrossDevicesOutOfSpace", Operation::Move,
+            { { RENAME, "EXDEV", SOURCE }, { WRITE, "60000", TARGET } } },
+        FaultCase { "MoveAcrossDevicesNoMkdir", Operation::Move,
+            { { RENAME, "EXDEV", SOURCE }, { MKDIR, "EACCES", TARGET } } },
+        FaultCase { "MoveAcrossDevicesUnreadable", Operation::Move,
+            { { RENAME, "EXDEV", SOURCE }, { READDIR, "EIO", SOURCE } } },
+        FaultCase { "MoveAcrossDevicesOriginalBusy", Operation::Move,
+            { { RENAME, "EXDEV", SOURCE }, { UNLINK, "EBUSY", SOURCE } } },
+        FaultCase { "CopyOutOfSpace", Operation::Copy, { { WRITE, "60000", TARGET } } },
+        FaultCase { "CopyTargetUnwritable", Operation::Copy, { { OPEN, "EACCES", TARGET } } },
         FaultCase { "RelinkRenameRefused", Operation::Relink, { { RENAME, "EACCES", SOURCE } } },
         FaultCase { "BookmarkOutOfSpace", Operation::Bookmark, { { WRITE, "10", SOURCE } } },
         FaultCase {

@@ -34,6 +34,8 @@ const std::vector<CommandSpec>& commands()
             runTrash },
         { "mv", "mv SOURCE FOLDER [--name NEW]", "Moves SOURCE into FOLDER, optionally renamed.",
             { { "--name", true } }, runMove },
+        { "cp", "cp SOURCE FOLDER [--name NEW]", "Copies SOURCE into FOLDER, optionally renamed.",
+            { { "--name", true } }, runCopy },
         { "rename", "rename TARGET TITLE", "Renames the item (writes its Title).", {}, runRename },
         { "relink", "relink LINK TARGET", "Points the symbolic link LINK at TARGET.", {},
             runRelink },

@@ -33,6 +33,9 @@ int runRemove(Session& rSession, const Arguments& rArguments);
 int runRestore(Session& rSession, const Arguments& rArguments);
 int runTrash(Session& rSession, const Arguments& rArguments);
 int runMove(Session& rSession, const Arguments& rArguments);
+int runCopy(Session& rSession, const Arguments& rArguments);
+// mv and cp: SOURCE moved or copied into FOLDER, optionally renamed.
+int transferInto(Session& rSession, const Arguments& rArguments, bool bMove);
 int runSearch(Session& rSession, const Arguments& rArguments);
 int runWatch(Session& rSession, const Arguments& rArguments);
 

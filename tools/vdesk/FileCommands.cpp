@@ -36,19 +36,7 @@ int runRemove(Session& rSession, const Arguments& rArguments)
 
 int runMove(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(2, false, "mv SOURCE FOLDER [--name NEW]");
-    Target aSource = rSession.target(rArguments.positional()[0]);
-    rSession.require(aSource);
-    Target aFolder = rSession.target(rArguments.positional()[1]);
-    auto xFolder = rSession.require(aFolder);
-    plixo::TransferInfo aInfo;
-    aInfo.MoveData = true;
-    aInfo.SourceURL = aSource.aURL;
-    aInfo.NewTitle
-        = rArguments.has("--name") ? fromLocal(rArguments.value("--name")) : nameOf(aSource.aURL);
-    auto eStatus = rSession.execute(
-        xFolder, "transfer", Any(aInfo), "move " + aSource.aShown + " into", aFolder.aShown);
-    return finish(rSession, eStatus);
+    return transferInto(rSession, rArguments, true);
 }
 
 } // namespace vdesk

@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "Failure.hpp"
+#include "InterruptAbort.hpp"
 #include "Text.hpp"
 #include "filehelper/file_helper.hpp"
 #include "vona/Path.hpp"
@@ -127,7 +129,7 @@ Reference<ucb::XContent> Session::brokerContent(const String& rURL)
 
 ucb::ContentTaskStatus Session::execute(const Reference<ucb::XContent>& xContent,
     const char* pCommand, const Any& rArgument, const std::string& rVerb, const std::string& rShown,
-    const Reference<ucb::XResultAcceptor>& xAcceptor)
+    const Reference<ucb::XResultAcceptor>& xAcceptor, bool bAbortOnInterrupt)
 {
     Reference<ucb::XCommandTaskProcessor> xProcessor(xContent, Query);
     if (!xProcessor.is())
@@ -136,6 +138,9 @@ ucb::ContentTaskStatus Session::execute(const Reference<ucb::XContent>& xContent
     ucb::Command aCommand { fromAscii(pCommand), -1, rArgument };
     Reference<ucb::XCommandTask> xTask
         = xProcessor->createCommandTask(aCommand, xAcceptor, m_xEnvironment.get());
+    std::optional<InterruptAbort> aInterrupt;
+    if (bAbortOnInterrupt)
+        aInterrupt.emplace(Reference<ucb::XContentTask>(xTask.get()));
     xTask->execute();
     return xTask->getStatus();
 }

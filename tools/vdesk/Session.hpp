@@ -42,11 +42,13 @@ public:
     vona::Reference<vona::ucb::XContent> brokerContent(const vona::String& rURL);
 
     // Runs a command on this thread; verb and target name the work in
-    // interaction messages. Returns the task's final status.
+    // interaction messages. Returns the task's final status. With
+    // bAbortOnInterrupt, Ctrl-C aborts the task (see InterruptAbort).
     vona::ucb::ContentTaskStatus execute(const vona::Reference<vona::ucb::XContent>& xContent,
         const char* pCommand, const vona::Any& rArgument, const std::string& rVerb,
         const std::string& rShown,
-        const vona::Reference<vona::ucb::XResultAcceptor>& xAcceptor = {});
+        const vona::Reference<vona::ucb::XResultAcceptor>& xAcceptor = {},
+        bool bAbortOnInterrupt = false);
 
     vona::Sequence<vona::ucb::PropertyValueInfo> getProperties(
         const vona::Reference<vona::ucb::XContent>& xContent,

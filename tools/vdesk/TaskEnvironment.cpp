@@ -1,5 +1,9 @@
 #include "TaskEnvironment.hpp"
 
+#include "Text.hpp"
+
+#include <utility>
+
 namespace vdesk {
 
 using namespace com::kel::vona;
@@ -11,7 +15,8 @@ TaskEnvironment::TaskEnvironment(const Reference<InteractionHandler>& xHandler)
 
 Any TaskEnvironment::queryInterface(const Type& rType)
 {
-    Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentTaskEnvironment*>(this));
+    Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentTaskEnvironment*>(this),
+        static_cast<task::XProgressHandler*>(this));
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
@@ -21,5 +26,19 @@ Reference<task::XInteractionHandler> TaskEnvironment::getInteractionHandler()
 {
     return m_xHandler.get();
 }
+
+void TaskEnvironment::push(const String& rText, Int64 nTotal)
+{
+    m_pProgress = std::make_unique<Progress>(toLocal(rText), std::uint64_t(nTotal));
+    m_nDone = 0;
+}
+
+void TaskEnvironment::update(Int64 nDone)
+{
+    if (m_pProgress && nDone > m_nDone)
+        m_pProgress->advance(std::uint64_t(nDone - std::exchange(m_nDone, nDone)));
+}
+
+void TaskEnvironment::pop() { m_pProgress.reset(); }
 
 } // namespace vdesk
