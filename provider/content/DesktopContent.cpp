@@ -6,6 +6,7 @@
 #include "component/DesktopTrace.hpp"
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKernelSource.hpp"
 #include "content/DesktopKindLists.hpp"
 
 #include <filehelper/file_helper.hpp>
@@ -65,6 +66,7 @@ DesktopContent::DesktopContent(const String& rPath,
 
 DesktopContent::~DesktopContent()
 {
+    DesktopKernelSource::forget(this);
     Guard aGuard(s_aAllDesktopContentsMutex);
     auto aFound = s_aAllDesktopContents.find(m_aPath);
     // A content made for the same path after this one's count reached zero has
@@ -209,8 +211,11 @@ void DesktopContent::removeEventListener(const Reference<lang::XEventListener>& 
 
 void DesktopContent::addContentEventListener(const Reference<ucb::XContentEventListener>& xListener)
 {
-    Guard aGuard(m_aMutex);
-    m_aContentListeners.push_back(xListener);
+    {
+        Guard aGuard(m_aMutex);
+        m_aContentListeners.push_back(xListener);
+    }
+    DesktopKernelSource::notice(this);
 }
 
 void DesktopContent::removeContentEventListener(

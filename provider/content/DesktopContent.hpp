@@ -207,6 +207,19 @@ public:
     void pollForChanges();
     static bool isPolling();
 
+    // Kernel notification (implemented beside the kernel source's updates).
+    // The directory changed on disk: the next update reads it, whatever its
+    // modification time says (its resolution may hide a second change).
+    void markChangedOnDisk() { m_bChangedOnDisk.store(true); }
+    // The pass's update of this content, then its status and desktop texts
+    // (asked again after a change of data) compared with what they were:
+    // differences go to the property listeners.
+    void reportChangesOnDisk(bool bDataChanged);
+    // A rename seen on disk within one folder (null when it has no live
+    // content): the content at the old path follows it to the new one.
+    static void followRename(
+        DesktopContent* pFolder, const String& rOldPath, const String& rNewPath);
+
 protected:
     friend class DesktopNewChild; // makes a new child real with adoptNewPath
 
@@ -217,6 +230,8 @@ protected:
 
     // The path converted for system calls.
     std::string getSystemPath() const;
+    // Whether the kernel said the directory changed since the last call.
+    bool takeChangedOnDisk() { return m_bChangedOnDisk.exchange(false); }
     // This object's identity as event sources and references name it.
     lang::XInterface* getInterface() const;
     bool hasIdentifier() const;
@@ -248,6 +263,7 @@ protected:
     Reference<lang::XAdapter> m_xParent;
     mutable Mutex m_aStateMutex;
     std::atomic<bool> m_bReportedDeleted { false };
+    std::atomic<bool> m_bChangedOnDisk { false };
 
 public:
     // Made at load and deliberately never destroyed: contents that outlive the

@@ -4,6 +4,7 @@
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKernelSource.hpp"
 #include "tasks/DesktopPropertyTask.hpp"
 
 #include <com/kel/vona/awt.hpp>
@@ -194,8 +195,11 @@ void DesktopContent::addPropertiesChangeListener(
     aEntry.xListener = xListener;
     for (const String& rName : rNames)
         aEntry.aHandles.push_back(SuperRootContent::mapProperty(rName));
-    Guard aGuard(m_aMutex);
-    m_aPropertyListeners.push_back(std::move(aEntry));
+    {
+        Guard aGuard(m_aMutex);
+        m_aPropertyListeners.push_back(std::move(aEntry));
+    }
+    DesktopKernelSource::notice(this);
 }
 
 void DesktopContent::removePropertiesChangeListener(

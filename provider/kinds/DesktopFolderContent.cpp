@@ -3,6 +3,7 @@
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKernelSource.hpp"
 #include "content/DesktopKindLists.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
@@ -107,7 +108,8 @@ void DesktopFolderContent::updateMembers()
 
     Guard aGuard(m_aMutex);
     const struct timespec aNow = getStat().st_mtim;
-    if (aNow.tv_sec == aSeen.tv_sec && aNow.tv_nsec == aSeen.tv_nsec)
+    const bool bChangedOnDisk = takeChangedOnDisk();
+    if (aNow.tv_sec == aSeen.tv_sec && aNow.tv_nsec == aSeen.tv_nsec && !bChangedOnDisk)
         return;
     // The change notifier polls every folder; it reads the directories of
     // those that someone listed or listens to. Reading the others would make
@@ -127,6 +129,7 @@ void DesktopFolderContent::updateMembers()
     }
     m_nReadError = 0;
     m_bListed = true;
+    DesktopKernelSource::notice(this);
     std::vector<String> aOrdered;
     aOrdered.reserve(aListing.names().size());
     std::unordered_set<String> aOnDisk(100);

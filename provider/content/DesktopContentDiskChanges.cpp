@@ -1,0 +1,70 @@
+// What kernel notification adds to a content's update: the comparison of its
+// status and texts with what they were, and renames followed as they happen.
+#include "content/DesktopContent.hpp"
+
+#include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+void addChange(std::vector<beans::PropertyChangeEvent>& rEvents, Int32 nHandle,
+    lang::XInterface* pSource, Any aOld, Any aNew)
+{
+    beans::PropertyChangeEvent& rEvent = rEvents.emplace_back();
+    rEvent.Source = pSource;
+    rEvent.PropertyName = SuperRootContent::mapProperty(nHandle);
+    rEvent.Further = false;
+    rEvent.PropertyHandle = nHandle;
+    rEvent.OldValue = std::move(aOld);
+    rEvent.NewValue = std::move(aNew);
+}
+
+} // namespace
+
+void DesktopContent::reportChangesOnDisk(bool bDataChanged)
+{
+    const struct stat aBefore = getStat();
+    const String aTitleBefore = getTitle();
+    pollForChanges();
+    // Gone: the update has reported it deleted.
+    if (!hasIdentifier())
+        return;
+    if (bDataChanged)
+        fetchDesktopTexts();
+    const struct stat aAfter = getStat();
+    const String aTitleAfter = getTitle();
+
+    std::vector<beans::PropertyChangeEvent> aEvents;
+    lang::XInterface* pSource = getInterface();
+    if (aTitleBefore != aTitleAfter)
+        addChange(aEvents, nTitle, pSource, Any(aTitleBefore), Any(aTitleAfter));
+    if (aBefore.st_mtime != aAfter.st_mtime)
+        addChange(aEvents, nDateModified, pSource, Any(convertUTCsec(aBefore.st_mtime)),
+            Any(convertUTCsec(aAfter.st_mtime)));
+    if (isReadonly(aBefore) != isReadonly(aAfter))
+        addChange(
+            aEvents, u"IsReadonly", pSource, Any(isReadonly(aBefore)), Any(isReadonly(aAfter)));
+    if (!aEvents.empty())
+        firePropertiesChangeEvent(Sequence<beans::PropertyChangeEvent>(std::move(aEvents)));
+}
+
+void DesktopContent::followRename(
+    DesktopContent* pFolder, const String& rOldPath, const String& rNewPath)
+{
+    // Under the folder's mutex, as its update compares its members: the
+    // child is either renamed before that comparison (and re-keyed by it) or
+    // found gone by it (and then left alone here).
+    Mutex aUnshared;
+    Guard aGuard(pFolder ? pFolder->m_aMutex : aUnshared);
+    ContentEntry aChild = findDesktopContent(rOldPath);
+    if (!aChild.is() || !aChild.pContent->hasIdentifier() || aChild.pContent->getPath() != rOldPath)
+        return;
+    // A live content under the new name stays for the folder to compare.
+    if (findDesktopContent(rNewPath).is())
+        return;
+    aChild.pContent->handleRenamed(rNewPath, aChild.pContent->getParent());
+}
+
+} // namespace com::kel::vona::hierarchy

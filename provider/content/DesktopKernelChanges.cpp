@@ -1,0 +1,132 @@
+// Kernel notification events gathered per watched directory and coalesced.
+#include "content/DesktopKernelChanges.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+constexpr std::uint32_t nEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr std::uint32_t nSelfEvents = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
+
+unsigned namedChange(std::uint32_t nMask)
+{
+    unsigned nChange = 0;
+    if (nMask & (IN_MODIFY | IN_CLOSE_WRITE))
+        nChange |= DirectoryChanges::Data;
+    if (nMask & IN_ATTRIB)
+        nChange |= DirectoryChanges::Attributes;
+    if (nMask & nEntryEvents)
+        nChange |= DirectoryChanges::Entry;
+    return nChange;
+}
+
+} // namespace
+
+DesktopKernelChanges::DesktopKernelChanges(Clock::duration aWindow)
+    : m_aWindow(aWindow)
+{
+}
+
+DesktopKernelChanges::Pending& DesktopKernelChanges::pendingFor(int nWatch, Clock::time_point aNow)
+{
+    auto [aIt, bNew] = m_aPending.try_emplace(nWatch);
+    if (bNew) {
+        auto aLast = m_aLastUpdate.find(nWatch);
+        aIt->second.aDue
+            = aLast == m_aLastUpdate.end() ? aNow : std::max(aNow, aLast->second + m_aWindow);
+    }
+    return aIt->second;
+}
+
+DesktopKernelChanges::Notes DesktopKernelChanges::addEvents(
+    const char* pBuffer, std::size_t nLength, Clock::time_point aNow)
+{
+    Notes aNotes;
+    std::size_t nOffset = 0;
+    while (nOffset + sizeof(inotify_event) <= nLength) {
+        inotify_event aEvent;
+        std::memcpy(&aEvent, pBuffer + nOffset, sizeof aEvent);
+        if (aEvent.mask & IN_Q_OVERFLOW)
+            aNotes.bOverflow = true;
+        else
+            addEvent(aEvent, aNow);
+        if (aEvent.mask & IN_IGNORED)
+            aNotes.aGone.push_back(aEvent.wd);
+        if (aEvent.len != 0 && !(aEvent.mask & IN_Q_OVERFLOW)) {
+            const char* pName = pBuffer + nOffset + sizeof aEvent;
+            std::string aName(pName, strnlen(pName, aEvent.len));
+            Pending& rPending = pendingFor(aEvent.wd, aNow);
+            DirectoryChanges& rChanges = rPending.aChanges;
+            if (aEvent.mask & IN_MOVED_FROM) {
+                rPending.aMovedFrom[aEvent.cookie] = aName;
+            } else if (aEvent.mask & IN_MOVED_TO) {
+                auto aFrom = rPending.aMovedFrom.find(aEvent.cookie);
+                if (aFrom != rPending.aMovedFrom.end()) {
+                    rChanges.aRenames.emplace_back(std::move(aFrom->second), aName);
+                    rPending.aMovedFrom.erase(aFrom);
+                }
+            }
+            rChanges.aNames[aName] |= namedChange(aEvent.mask);
+        }
+        nOffset += sizeof(inotify_event) + aEvent.len;
+    }
+    return aNotes;
+}
+
+void DesktopKernelChanges::addEvent(const inotify_event& rEvent, Clock::time_point aNow)
+{
+    DirectoryChanges& rChanges = pendingFor(rEvent.wd, aNow).aChanges;
+    if (rEvent.mask & nEntryEvents)
+        rChanges.bEntries = true;
+    if (rEvent.len == 0 && (rEvent.mask & nSelfEvents))
+        rChanges.bSelf = true;
+}
+
+void DesktopKernelChanges::addOverflow(const std::vector<int>& rWatches, Clock::time_point aNow)
+{
+    for (int nWatch : rWatches) {
+        Pending& rPending = m_aPending[nWatch];
+        rPending.aDue = aNow;
+        rPending.aChanges.bEntries = true;
+        rPending.aChanges.bSelf = true;
+        rPending.aChanges.bLost = true;
+    }
+}
+
+std::vector<std::pair<int, DirectoryChanges>> DesktopKernelChanges::takeDue(Clock::time_point aNow)
+{
+    std::vector<std::pair<int, DirectoryChanges>> aDue;
+    for (auto aIt = m_aPending.begin(); aIt != m_aPending.end();) {
+        if (aIt->second.aDue > aNow) {
+            ++aIt;
+            continue;
+        }
+        aDue.emplace_back(aIt->first, std::move(aIt->second.aChanges));
+        m_aLastUpdate[aIt->first] = aNow;
+        aIt = m_aPending.erase(aIt);
+    }
+    // Watches quiet for a window need no memory of their last update.
+    std::erase_if(m_aLastUpdate, [&](const auto& rLast) {
+        return rLast.second + m_aWindow < aNow && m_aPending.count(rLast.first) == 0;
+    });
+    return aDue;
+}
+
+DesktopKernelChanges::Clock::time_point DesktopKernelChanges::nextDue() const
+{
+    Clock::time_point aNext = Clock::time_point::max();
+    for (const auto& rPending : m_aPending)
+        aNext = std::min(aNext, rPending.second.aDue);
+    return aNext;
+}
+
+void DesktopKernelChanges::forget(int nWatch)
+{
+    m_aPending.erase(nWatch);
+    m_aLastUpdate.erase(nWatch);
+}
+
+} // namespace com::kel::vona::hierarchy

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sys/inotify.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace com::kel::vona::hierarchy {
+
+// What the kernel said about one watched directory since its last update.
+struct DirectoryChanges {
+    enum : unsigned { Data = 1, Attributes = 2, Entry = 4 };
+
+    // Entries came, went or moved: the directory must be read again.
+    bool bEntries = false;
+    // The directory itself changed its attributes, went or moved.
+    bool bSelf = false;
+    // Events were lost: anything may have changed.
+    bool bLost = false;
+    // Names of entries touched, with what happened to them (the flags above).
+    std::map<std::string, unsigned> aNames;
+    // Renames within the directory, old name then new name, in order.
+    std::vector<std::pair<std::string, std::string>> aRenames;
+};
+
+// The changes that kernel notification events report, gathered per watch, and
+// when each watch is due for its update. A watch updated a moment ago waits
+// out the coalescing window, so that a burst costs one update per window; an
+// idle one is due at once.
+class DesktopKernelChanges {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit DesktopKernelChanges(Clock::duration aWindow);
+
+    // What a read said beyond the changes it brought.
+    struct Notes {
+        // The kernel's queue overflowed: events were lost.
+        bool bOverflow = false;
+        // Watches that the kernel has taken away (their directory went).
+        std::vector<int> aGone;
+    };
+
+    // Takes the events of one read.
+    Notes addEvents(const char* pBuffer, std::size_t nLength, Clock::time_point aNow);
+    // Every watch of the list is to be updated whole, now.
+    void addOverflow(const std::vector<int>& rWatches, Clock::time_point aNow);
+
+    // The watches due by aNow with their changes, taken out.
+    std::vector<std::pair<int, DirectoryChanges>> takeDue(Clock::time_point aNow);
+    bool empty() const { return m_aPending.empty(); }
+    Clock::time_point nextDue() const;
+    void forget(int nWatch);
+
+private:
+    struct Pending {
+        DirectoryChanges aChanges;
+        Clock::time_point aDue;
+        // A move out seen whose move in (same cookie) may follow.
+        std::unordered_map<std::uint32_t, std::string> aMovedFrom;
+    };
+
+    void addEvent(const inotify_event& rEvent, Clock::time_point aNow);
+    Pending& pendingFor(int nWatch, Clock::time_point aNow);
+
+    Clock::duration m_aWindow;
+    std::unordered_map<int, Pending> m_aPending;
+    std::unordered_map<int, Clock::time_point> m_aLastUpdate;
+};
+
+} // namespace com::kel::vona::hierarchy

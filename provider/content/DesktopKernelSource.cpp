@@ -1,0 +1,381 @@
+// The kernel notification source: its descriptor, its thread, and the updates its events run.
+#include "content/DesktopKernelSource.hpp"
+
+#include "component/DesktopTrace.hpp"
+#include "component/SuperRootContent.hpp"
+#include "content/DesktopContent.hpp"
+
+#include <com/kel/vona/frame.hpp>
+#include <com/kel/vona/registry.hpp>
+#include <filehelper/file_helper.hpp>
+#include <vona/Thread.hpp>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+namespace com::kel::vona::hierarchy {
+
+namespace {
+
+using Clock = DesktopKernelChanges::Clock;
+
+// Long enough to gather a burst, short enough not to be seen.
+constexpr auto aCoalescingWindow = std::chrono::milliseconds(3);
+
+enum class State { Undecided, Off, On };
+std::mutex s_aStartMutex;
+std::atomic<State> s_eState { State::Undecided };
+// Made once and never destroyed: contents that outlive the library's static
+// destructors still unregister here.
+DesktopKernelSource* s_pSource = nullptr;
+
+// Polling on, or not decided yet (-1) and so no answer.
+std::optional<bool> pollingIsOn()
+{
+    Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
+    const struct timeval& rInterval = DesktopContent::s_aTimerIntervall;
+    if (rInterval.tv_sec == -1)
+        return std::nullopt;
+    return rInterval.tv_sec > 0 || rInterval.tv_usec > 0;
+}
+
+// The settings file's Notify-Kernel key; true unless it says false.
+bool wantedBySettings()
+{
+    SuperRootContent* pRoot = SuperRootContent::getSuperRoot();
+    if (!pRoot || !pRoot->m_xServiceFactory.is())
+        return true;
+    Reference<registry::XSimpleRegistry> xSettings(
+        pRoot->m_xServiceFactory->createInstance(u"com.kel.vona.config.SpecialConfigManager"),
+        Query);
+    Reference<registry::XRegistryKey> xKey = xSettings.is() ? xSettings->getRootKey() : nullptr;
+    if (xKey.is())
+        xKey = xKey->openKey(u"Notify-Kernel");
+    return !xKey.is() || xKey->getStringValue() != u"false";
+}
+
+bool wanted()
+{
+    const char* pValue = std::getenv("VONA_NOTIFY_KERNEL");
+    if (pValue && std::strcmp(pValue, "0") == 0)
+        return false;
+    try {
+        return wantedBySettings();
+    } catch (const std::exception& rError) {
+        // Settings that cannot be read change nothing here.
+        desktopTrace("kernel notification: settings unreadable: %s\n", rError.what());
+        return true;
+    }
+}
+
+std::string errorText(int nError) { return std::generic_category().message(nError); }
+
+std::size_t watchBudget()
+{
+    const char* pValue = std::getenv("VONA_NOTIFY_KERNEL_WATCHES");
+    const long nBudget = pValue ? std::atol(pValue) : 0;
+    return nBudget > 0 ? std::size_t(nBudget) : std::numeric_limits<std::size_t>::max();
+}
+
+// An update that fails must not end the others, nor the thread.
+template <class Function> void guarded(Function aUpdate)
+{
+    try {
+        aUpdate();
+    } catch (const std::exception& rException) {
+        desktopTrace("kernel notification: an update failed: %s\n", rException.what());
+    } catch (...) {
+        desktopTrace("kernel notification: an update failed\n");
+    }
+}
+
+String entryPath(const String& rDirectory, const std::string& rName)
+{
+    return file_helper::normalizeFileName(
+        rDirectory + u"/" + SuperRootContent::convertFilename(rName));
+}
+
+} // namespace
+
+std::atomic<bool> DesktopKernelSource::s_bForcedOverflow { false };
+
+// Ends the thread before the library goes, so that it never runs code that
+// is being unloaded; the table stays for contents that go later.
+struct KernelSourceShutdown {
+    ~KernelSourceShutdown()
+    {
+        std::lock_guard aLock(s_aStartMutex);
+        s_eState = State::Off;
+        if (s_pSource)
+            s_pSource->shutDown();
+    }
+} s_aKernelSourceShutdown;
+
+DesktopKernelSource::DesktopKernelSource(int nInotify, int nWake, std::size_t nBudget)
+    : m_aWatches(nInotify, nBudget)
+    , m_aChanges(aCoalescingWindow)
+    , m_nInotify(nInotify)
+    , m_nWake(nWake)
+{
+}
+
+DesktopKernelSource* DesktopKernelSource::instance()
+{
+    if (s_eState.load() != State::Undecided)
+        return s_eState.load() == State::On ? s_pSource : nullptr;
+    const std::optional<bool> bPolling = pollingIsOn();
+    if (!bPolling)
+        return nullptr;
+    // Decided outside the start lock: the settings may take a while.
+    const bool bWanted = *bPolling && wanted();
+    std::lock_guard aLock(s_aStartMutex);
+    if (s_eState.load() == State::Undecided) {
+        s_pSource = bWanted ? open() : nullptr;
+        s_eState = s_pSource ? State::On : State::Off;
+    }
+    return s_eState.load() == State::On ? s_pSource : nullptr;
+}
+
+DesktopKernelSource* DesktopKernelSource::open()
+{
+    const int nInotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int nWake = nInotify < 0 ? -1 : ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (nWake < 0) {
+        desktopTrace(
+            "kernel notification: unavailable (%s), polling alone\n", errorText(errno).c_str());
+        if (nInotify >= 0)
+            ::close(nInotify);
+        return nullptr;
+    }
+    return new DesktopKernelSource(nInotify, nWake, watchBudget());
+}
+
+void DesktopKernelSource::keepThreadWhileWatching()
+{
+    m_bThreadWanted = !m_aWatches.empty();
+    if (!m_bThreadWanted) {
+        wake();
+        return;
+    }
+    if (m_bThreadRunning)
+        return;
+    Thread aThread;
+    if (!aThread.create([this] { run(); })) {
+        desktopTrace("kernel notification: could not create its thread, polling alone\n");
+        return;
+    }
+    aThread.detach();
+    m_bThreadRunning = true;
+    m_aThreadEnded.reset();
+}
+
+void DesktopKernelSource::wake()
+{
+    const std::uint64_t nOne = 1;
+    if (::write(m_nWake, &nOne, sizeof nOne) < 0)
+        desktopTrace("kernel notification: cannot wake its thread\n");
+}
+
+void DesktopKernelSource::shutDown()
+{
+    {
+        Guard aGuard(m_aMutex);
+        m_bThreadWanted = false;
+        if (!m_bThreadRunning)
+            return;
+        wake();
+    }
+    m_aThreadEnded.wait();
+}
+
+void DesktopKernelSource::notice(DesktopContent* pContent)
+{
+    if (DesktopKernelSource* pSource = instance())
+        pSource->watch(pContent);
+}
+
+void DesktopKernelSource::forget(const DesktopContent* pContent)
+{
+    if (s_eState.load() == State::Undecided || !s_pSource)
+        return;
+    Guard aGuard(s_pSource->m_aMutex);
+    s_pSource->m_aWatches.remove(pContent);
+    s_pSource->m_aRefused.erase(pContent);
+    s_pSource->keepThreadWhileWatching();
+}
+
+void DesktopKernelSource::setForcedOverflow(bool bForced) { s_bForcedOverflow = bForced; }
+
+void DesktopKernelSource::watch(DesktopContent* pContent)
+{
+    const String aPath = pContent->getPath();
+    if (aPath.empty() || aPath[0] != u'/' || !pContent->getIdentifier().is())
+        return;
+    const bool bFolder = pContent->isFolder();
+    const std::string aDirectory
+        = SuperRootContent::convertFilename(bFolder ? aPath : file_helper::dirname(aPath));
+    Guard aGuard(m_aMutex);
+    if (m_aWatches.knows(pContent) || m_aRefused.count(pContent) != 0)
+        return;
+    int nError = 0;
+    const auto eRole
+        = bFolder ? DesktopKernelWatches::Role::Folder : DesktopKernelWatches::Role::Entry;
+    const DesktopKernelWatches::Added eAdded = m_aWatches.add(pContent, eRole, aDirectory, nError);
+    if (eAdded == DesktopKernelWatches::Added::Watched && s_eState.load() == State::On)
+        keepThreadWhileWatching();
+    if (eAdded != DesktopKernelWatches::Added::Refused)
+        return;
+    m_aRefused.insert(pContent);
+    if (nError == ENOSPC)
+        desktopTrace("kernel notification: watch budget reached, %s is seen by polling only\n",
+            aDirectory.c_str());
+    else
+        desktopTrace("kernel notification: cannot watch %s (%s), it is seen by polling only\n",
+            aDirectory.c_str(), errorText(nError).c_str());
+}
+
+void DesktopKernelSource::run()
+{
+    pollfd aDescriptors[2] = { { m_nInotify, POLLIN, 0 }, { m_nWake, POLLIN, 0 } };
+    while (goOn()) {
+        int nTimeout = -1;
+        if (!m_aChanges.empty()) {
+            const auto aWait = m_aChanges.nextDue() - Clock::now();
+            nTimeout = int(
+                std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(aWait).count()));
+        }
+        if (::poll(aDescriptors, 2, nTimeout) < 0 && errno != EINTR)
+            desktopTrace("kernel notification: poll failed (%s)\n", errorText(errno).c_str());
+        if (aDescriptors[1].revents & POLLIN) {
+            std::uint64_t nWakes = 0;
+            if (::read(m_nWake, &nWakes, sizeof nWakes) < 0 && errno != EAGAIN)
+                desktopTrace("kernel notification: cannot read its wake-ups\n");
+        }
+        if (aDescriptors[0].revents & POLLIN)
+            readEvents();
+        for (const auto& [nWatch, rChanges] : m_aChanges.takeDue(Clock::now()))
+            update(nWatch, rChanges);
+    }
+}
+
+bool DesktopKernelSource::goOn()
+{
+    Guard aGuard(m_aMutex);
+    for (int nWatch : m_aGone) {
+        m_aWatches.dropWatch(nWatch);
+        m_aChanges.forget(nWatch);
+    }
+    m_aGone.clear();
+    m_bThreadWanted = m_bThreadWanted && !m_aWatches.empty();
+    if (m_bThreadWanted)
+        return true;
+    // Ends holding nothing; changes of watches that are gone are dropped.
+    m_aChanges = DesktopKernelChanges(aCoalescingWindow);
+    m_bThreadRunning = false;
+    m_aThreadEnded.set();
+    return false;
+}
+
+void DesktopKernelSource::readEvents()
+{
+    alignas(inotify_event) char aBuffer[64 * 1024];
+    bool bOverflow = false;
+    for (;;) {
+        const ssize_t nRead = ::read(m_nInotify, aBuffer, sizeof aBuffer);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            break;
+        if (s_bForcedOverflow) {
+            bOverflow = true;
+            continue;
+        }
+        DesktopKernelChanges::Notes aNotes
+            = m_aChanges.addEvents(aBuffer, std::size_t(nRead), Clock::now());
+        bOverflow = bOverflow || aNotes.bOverflow;
+        m_aGone.insert(m_aGone.end(), aNotes.aGone.begin(), aNotes.aGone.end());
+    }
+    if (!bOverflow)
+        return;
+    // What the lost events said is unknown: every watched content is updated.
+    desktopTrace("kernel notification: events lost, every watched content is updated\n");
+    std::vector<int> aWatches;
+    {
+        Guard aGuard(m_aMutex);
+        aWatches = m_aWatches.watches();
+    }
+    m_aChanges.addOverflow(aWatches, Clock::now());
+}
+
+void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
+{
+    // References are taken under the table's lock, the updates run without
+    // it; a content whose count has reached zero is about to go and is left.
+    struct Target {
+        Reference<DesktopContent> xContent;
+        DesktopKernelWatches::Role eRole;
+    };
+    std::vector<Target> aTargets;
+    String aDirectory;
+    {
+        Guard aGuard(m_aMutex);
+        const std::vector<DesktopKernelWatches::Member>* pMembers = m_aWatches.membersOf(nWatch);
+        if (!pMembers)
+            return;
+        for (const DesktopKernelWatches::Member& rMember : *pMembers)
+            if (rMember.pContent->tryAcquire())
+                aTargets.push_back(
+                    { Reference<DesktopContent>(rMember.pContent, NoAcquire), rMember.eRole });
+        aDirectory = SuperRootContent::convertFilename(m_aWatches.directoryOf(nWatch));
+    }
+    DesktopContent* pFolder = nullptr;
+    for (const Target& rTarget : aTargets)
+        if (rTarget.eRole == DesktopKernelWatches::Role::Folder)
+            pFolder = rTarget.xContent.get();
+    if (pFolder)
+        aDirectory = pFolder->getPath();
+
+    for (const auto& [aOld, aNew] : rChanges.aRenames)
+        guarded([&] {
+            DesktopContent::followRename(
+                pFolder, entryPath(aDirectory, aOld), entryPath(aDirectory, aNew));
+        });
+    if (pFolder) {
+        if (rChanges.bEntries)
+            pFolder->markChangedOnDisk();
+        guarded([&] {
+            if (rChanges.bSelf)
+                pFolder->reportChangesOnDisk(false);
+            else if (rChanges.bEntries)
+                pFolder->pollForChanges();
+        });
+    }
+    // With a folder, its update has seen entries come and go; what is left
+    // are changes of the entries themselves.
+    constexpr unsigned nOwnChanges = DirectoryChanges::Data | DirectoryChanges::Attributes;
+    for (const auto& [aName, nChange] : rChanges.aNames) {
+        if (pFolder && !(nChange & nOwnChanges))
+            continue;
+        DesktopContent::ContentEntry aEntry
+            = DesktopContent::findDesktopContent(entryPath(aDirectory, aName));
+        if (aEntry.is())
+            guarded(
+                [&] { aEntry.pContent->reportChangesOnDisk(nChange & DirectoryChanges::Data); });
+    }
+    if (rChanges.bLost)
+        for (const Target& rTarget : aTargets)
+            if (rTarget.eRole == DesktopKernelWatches::Role::Entry)
+                guarded([&] { rTarget.xContent->reportChangesOnDisk(true); });
+}
+
+} // namespace com::kel::vona::hierarchy
