@@ -20,6 +20,8 @@ unsigned namedChange(std::uint32_t nMask)
         nChange |= DirectoryChanges::Attributes;
     if (nMask & nEntryEvents)
         nChange |= DirectoryChanges::Entry;
+    if (nMask & (IN_CREATE | IN_MOVED_TO))
+        nChange |= DirectoryChanges::Arrived;
     return nChange;
 }
 

@@ -14,7 +14,8 @@ namespace com::kel::vona::hierarchy {
 
 // What the kernel said about one watched directory since its last update.
 struct DirectoryChanges {
-    enum : unsigned { Data = 1, Attributes = 2, Entry = 4 };
+    // Entry: came, went or moved; Arrived: another file may now have the name.
+    enum : unsigned { Data = 1, Attributes = 2, Entry = 4, Arrived = 8 };
 
     // Entries came, went or moved: the directory must be read again.
     bool bEntries = false;

@@ -350,6 +350,22 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
             DesktopContent::followRename(
                 pFolder, entryPath(aDirectory, aOld), entryPath(aDirectory, aNew));
         });
+    // A file that arrives under the name of a live content (a save through a
+    // temporary file and a rename) is new data for that content; its folder
+    // sees the same name and reports nothing.
+    std::vector<std::pair<DesktopContent::ContentEntry, bool>> aChanged;
+    for (const auto& [aName, nChange] : rChanges.aNames) {
+        constexpr unsigned nOwnChanges = DirectoryChanges::Data | DirectoryChanges::Attributes;
+        const bool bOwn = !pFolder || (nChange & nOwnChanges) != 0;
+        if (!bOwn && !(nChange & DirectoryChanges::Arrived))
+            continue;
+        DesktopContent::ContentEntry aEntry
+            = DesktopContent::findDesktopContent(entryPath(aDirectory, aName));
+        if (!aEntry.is())
+            continue;
+        aChanged.emplace_back(std::move(aEntry),
+            (nChange & (DirectoryChanges::Data | DirectoryChanges::Arrived)) != 0);
+    }
     if (pFolder) {
         if (rChanges.bEntries)
             pFolder->markChangedOnDisk();
@@ -360,18 +376,8 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
                 pFolder->pollForChanges();
         });
     }
-    // With a folder, its update has seen entries come and go; what is left
-    // are changes of the entries themselves.
-    constexpr unsigned nOwnChanges = DirectoryChanges::Data | DirectoryChanges::Attributes;
-    for (const auto& [aName, nChange] : rChanges.aNames) {
-        if (pFolder && !(nChange & nOwnChanges))
-            continue;
-        DesktopContent::ContentEntry aEntry
-            = DesktopContent::findDesktopContent(entryPath(aDirectory, aName));
-        if (aEntry.is())
-            guarded(
-                [&] { aEntry.pContent->reportChangesOnDisk(nChange & DirectoryChanges::Data); });
-    }
+    for (const auto& [aEntry, bData] : aChanged)
+        guarded([&] { aEntry.pContent->reportChangesOnDisk(bData); });
     if (rChanges.bLost)
         for (const Target& rTarget : aTargets)
             if (rTarget.eRole == DesktopKernelWatches::Role::Entry)

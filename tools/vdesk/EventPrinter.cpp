@@ -68,6 +68,9 @@ void EventPrinter::contentEvent(const ucb::ContentEvent& rEvent)
                              .textOrNull("id", aId));
     } else if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
         m_rOutput.line(toLocal(aContent));
+    } else if (rEvent.Action == ucb::ContentAction::EXCHANGED && !aId.empty() && aId != aContent) {
+        // An exchange that names the identifier from before is a new path.
+        m_rOutput.line("renamed " + toLocal(aId) + " -> " + toLocal(aContent));
     } else {
         m_rOutput.line(std::string(actionName(rEvent.Action)) + " " + toLocal(aContent)
             + (aId.empty() || aId == aContent ? "" : " (" + toLocal(aId) + ")"));

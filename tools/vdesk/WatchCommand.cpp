@@ -7,6 +7,7 @@
 #include "Commands.hpp"
 #include "Entries.hpp"
 #include "EventPrinter.hpp"
+#include "WatchedChildren.hpp"
 
 namespace vdesk {
 
@@ -27,6 +28,8 @@ int runWatch(Session& rSession, const Arguments& rArguments)
     Reference<EventPrinter> xPrinter(new EventPrinter(rSession.output()));
     Reference<ucb::XContentEventListener> xContentListener(xPrinter.get());
     Reference<beans::XPropertiesChangeListener> xPropertyListener(xPrinter.get());
+    Reference<WatchedChildren> xChildren(new WatchedChildren(xContentListener, xPropertyListener));
+    Reference<ucb::XContentEventListener> xChildListener(xChildren.get());
 
     std::vector<Reference<ucb::XContent>> aWatched;
     for (const std::string& rArgument : rArguments.positional()) {
@@ -34,9 +37,12 @@ int runWatch(Session& rSession, const Arguments& rArguments)
         auto xContent = rSession.require(aTarget);
         // Opening a folder makes it know its children, so that it can tell
         // which come and go; its starting state is not news, so the
-        // listeners come after.
-        if (readEntry(rSession, xContent).bFolder)
-            forEachChild(rSession, xContent, 0, aTarget.aShown, [](const auto&) {});
+        // listeners come after. Its children are watched for their own changes.
+        if (readEntry(rSession, xContent).bFolder) {
+            forEachChild(rSession, xContent, 0, aTarget.aShown,
+                [&](const Reference<ucb::XContent>& xChild) { xChildren->add(xChild); });
+            xContent->addContentEventListener(xChildListener);
+        }
         xContent->addContentEventListener(xContentListener);
         Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
         if (xProperties.is())
@@ -55,11 +61,13 @@ int runWatch(Session& rSession, const Arguments& rArguments)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     for (const auto& xContent : aWatched) {
+        xContent->removeContentEventListener(xChildListener);
         xContent->removeContentEventListener(xContentListener);
         Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
         if (xProperties.is())
             xProperties->removePropertiesChangeListener({}, xPropertyListener);
     }
+    xChildren->clear();
     return 0;
 }
 
