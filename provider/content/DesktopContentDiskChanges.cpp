@@ -44,8 +44,7 @@ void DesktopContent::reportChangesOnDisk(bool bDataChanged)
         addChange(aEvents, nDateModified, pSource, Any(convertUTCsec(aBefore.st_mtime)),
             Any(convertUTCsec(aAfter.st_mtime)));
     if (isReadonly(aBefore) != isReadonly(aAfter))
-        addChange(
-            aEvents, u"IsReadonly", pSource, Any(isReadonly(aBefore)), Any(isReadonly(aAfter)));
+        addChange(aEvents, nIsReadonly, pSource, Any(isReadonly(aBefore)), Any(isReadonly(aAfter)));
     if (!aEvents.empty())
         firePropertiesChangeEvent(Sequence<beans::PropertyChangeEvent>(std::move(aEvents)));
 }
