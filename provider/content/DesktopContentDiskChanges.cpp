@@ -63,7 +63,7 @@ void DesktopContent::followRename(
     // A live content under the new name stays for the folder to compare.
     if (findDesktopContent(rNewPath).is())
         return;
-    aChild.pContent->handleRenamed(rNewPath, aChild.pContent->getParent());
+    aChild.pContent->handleRenamed(rNewPath, aChild.pContent->getParent().pContent);
 }
 
 } // namespace com::kel::vona::hierarchy
