@@ -18,10 +18,9 @@ namespace com::kel::vona::hierarchy {
 // file name comes back byte for byte. Safe to call from many threads.
 class UnxDesktopConnector : public WeakObject, public XUnxDesktopConnector {
 public:
-    // Bits of getFileInfo's flags and result: which texts to fill in, which were filled in.
-    static constexpr Int32 INFO_TITLE = 1;
-    static constexpr Int32 INFO_MIMETYPE = 2;
-    static constexpr Int32 INFO_ICONS = 4;
+    static constexpr Int32 INFO_TITLE = FileInfoFlags::TITLE;
+    static constexpr Int32 INFO_MIMETYPE = FileInfoFlags::MIMETYPE;
+    static constexpr Int32 INFO_ICONS = FileInfoFlags::ICONS;
     static constexpr int LARGE_ICON_SIZE = TypeTexts::LARGE_ICON_SIZE;
     static constexpr int SMALL_ICON_SIZE = TypeTexts::SMALL_ICON_SIZE;
 

@@ -86,15 +86,36 @@ void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
     }
     if (!xConnector.is())
         return;
+    // The icons wait for the first icon property read: finding them indexes
+    // the icon themes, which a listing that shows no icon should not pay for.
+    constexpr Int32 nTexts = FileInfoFlags::TITLE | FileInfoFlags::MIMETYPE;
     if (pStat)
-        xConnector->getFileInfoWithStatus(aEntry, -1, *pStat);
+        xConnector->getFileInfoWithStatus(aEntry, nTexts, *pStat);
     else
-        xConnector->getFileInfo(aEntry, -1);
+        xConnector->getFileInfo(aEntry, nTexts);
     Guard aGuard(m_aStateMutex);
     m_aTitle = aEntry.title;
     m_aMimeType = aEntry.mimetype;
+    m_bIconsFetched = false;
+}
+
+void DesktopContent::fetchIcons()
+{
+    DesktopEntry aEntry;
+    Reference<XUnxDesktopConnector> xConnector;
+    {
+        Guard aGuard(m_aStateMutex);
+        if (m_bIconsFetched)
+            return;
+        aEntry.filename = m_aPath;
+        xConnector = m_xConnector;
+    }
+    if (xConnector.is())
+        xConnector->getFileInfo(aEntry, FileInfoFlags::ICONS);
+    Guard aGuard(m_aStateMutex);
     m_aIconFile = aEntry.iconfile;
     m_aSmallIconFile = aEntry.smalliconfile;
+    m_bIconsFetched = true;
 }
 
 void DesktopContent::adoptNewPath(
@@ -108,6 +129,7 @@ void DesktopContent::adoptNewPath(
     m_aMimeType = rTexts.mimetype;
     m_aIconFile = rTexts.iconfile;
     m_aSmallIconFile = rTexts.smalliconfile;
+    m_bIconsFetched = true;
     m_xIdentifier = xIdentifier;
 }
 

@@ -250,6 +250,7 @@ protected:
     String m_aMimeType;
     String m_aIconFile;
     String m_aSmallIconFile;
+    bool m_bIconsFetched = false;
     struct stat m_aStat;
     std::time_t m_nLastStatRefresh;
     std::list<PropertyListenerEntry> m_aPropertyListeners;
@@ -282,8 +283,11 @@ private:
     void commandInsert(DesktopCommandTask* pTask);
     void startSearch(const ucb::Command& rCommand, DesktopCommandTask* pTask);
     propState renameByTitle(const String& rTitle);
-    // pStat: the path's lstat record when the caller has just taken it.
+    // Title and MIME type; pStat: the path's lstat record when the caller has
+    // just taken it.
     void fetchDesktopTexts(const struct stat* pStat = nullptr);
+    // The icon files, asked for once after the texts were (re)fetched.
+    void fetchIcons();
     bool moveToTrash(DesktopCommandTask* pTask);
     bool deleteForGood(DesktopCommandTask* pTask);
     void reportToTrashCan(const String& rTrashPath);

@@ -51,6 +51,8 @@ DesktopContent::propState DesktopContent::getProperty(
     Int32 nHandle, Any& rValue, DesktopPropertyTask*)
 {
     updateMembers();
+    if (nHandle == nLargeIcon || nHandle == nSmallIcon)
+        fetchIcons();
     String aIconFile;
     struct stat aStat;
     String aPath;

@@ -153,13 +153,18 @@ TEST_F(PropertiesTest, IconsComeFromTheConnectorOnlyWhenThereIsAnIconFile)
     Reference<TestBitmap> xBitmap = new TestBitmap;
     m_xConnector->setBitmap(u"/icons/large.png", xBitmap.get());
     Reference<PlainContent> xContent = plain(aPath);
+    // The icon files are asked for at the first icon read, once.
+    EXPECT_EQ(read<String>(xContent, nTitle), u"f");
+    EXPECT_EQ(m_xConnector->fileInfoCalls(u16(aPath)), 1);
 
     EXPECT_EQ(read<Reference<awt::XBitmap>>(xContent, nLargeIcon).get(), xBitmap.get());
+    EXPECT_EQ(m_xConnector->fileInfoCalls(u16(aPath)), 2);
     Any aSmall;
     EXPECT_EQ(xContent->getProperty(nSmallIcon, aSmall, nullptr), DesktopContent::propOk);
     EXPECT_EQ(aSmall.getValueTypeName(), u"com.kel.vona.awt.XBitmap");
     EXPECT_FALSE(aSmall.get<Reference<awt::XBitmap>>().is());
     EXPECT_EQ(m_xConnector->bitmapRequests(), std::vector<String> { u"/icons/large.png" });
+    EXPECT_EQ(m_xConnector->fileInfoCalls(u16(aPath)), 2);
 }
 
 TEST_F(PropertiesTest, WritesTestInTheirOwnOrder)

@@ -50,6 +50,14 @@ public:
     virtual SystemLookInfo getSystemLook() = 0;
 };
 
+// Bits of getFileInfo's flags and result: which texts to fill in, which were filled in
+// (-1: all of them).
+namespace FileInfoFlags {
+inline constexpr Int32 TITLE = 1;
+inline constexpr Int32 MIMETYPE = 2;
+inline constexpr Int32 ICONS = 4;
+} // namespace FileInfoFlags
+
 // Results of getFileInfo / setFileInfo.
 namespace FileInfoResult {
 inline constexpr Int32 APPLIED = 1;
