@@ -2,6 +2,7 @@
 
 #include <vona/LineReader.hpp>
 #include <vona/Strings.hpp>
+#include <vona/ValueEscapes.hpp>
 
 namespace com::kel::vona::config {
 
@@ -14,61 +15,6 @@ std::string_view trim(std::string_view aText)
     if (nStart == std::string_view::npos)
         return {};
     return aText.substr(nStart, aText.find_last_not_of(pBlanks) - nStart + 1);
-}
-
-std::string escapeValue(const std::string& rValue)
-{
-    std::string aOut;
-    for (std::size_t i = 0; i < rValue.size(); ++i) {
-        char c = rValue[i];
-        bool bAtEnd = i == 0 || i + 1 == rValue.size();
-        if (c == '\\')
-            aOut += "\\\\";
-        else if (c == '\n')
-            aOut += "\\n";
-        else if (c == '\r')
-            aOut += "\\r";
-        else if (c == '\t')
-            aOut += "\\t";
-        else if (c == ' ' && bAtEnd) // reading drops blanks at the ends
-            aOut += "\\s";
-        else
-            aOut += c;
-    }
-    return aOut;
-}
-
-std::string unescapeValue(std::string_view aValue)
-{
-    std::string aOut;
-    for (std::size_t i = 0; i < aValue.size(); ++i) {
-        char c = aValue[i];
-        if (c != '\\' || i + 1 == aValue.size()) {
-            aOut += c;
-            continue;
-        }
-        switch (char cNext = aValue[++i]) {
-        case 'n':
-            aOut += '\n';
-            break;
-        case 'r':
-            aOut += '\r';
-            break;
-        case 't':
-            aOut += '\t';
-            break;
-        case 's':
-            aOut += ' ';
-            break;
-        case '\\':
-            aOut += '\\';
-            break;
-        default: // not an escape: a hand-written backslash stays
-            aOut += '\\';
-            aOut += cNext;
-        }
-    }
-    return aOut;
 }
 
 } // namespace

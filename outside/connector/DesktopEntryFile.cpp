@@ -10,6 +10,7 @@
 #include "KeyFile.hpp"
 
 #include <vona/Errno.hpp>
+#include <vona/ValueEscapes.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -86,7 +87,7 @@ std::optional<std::string> DesktopEntryFile::readName(
     std::optional<std::string> aKey = shownKey(aFile, rLang);
     if (!aKey)
         return std::nullopt;
-    std::string aName = KeyFile::unescape(*aFile.getValue(GROUP, *aKey));
+    std::string aName = unescapeValue(*aFile.getValue(GROUP, *aKey));
     return aName.empty() ? std::nullopt : std::optional<std::string>(aName);
 }
 
@@ -102,7 +103,7 @@ bool DesktopEntryFile::writeName(
     if (!aText)
         return false;
     KeyFile aFile(*aText);
-    if (!aFile.setValue(GROUP, shownKey(aFile, rLang).value_or("Name"), KeyFile::escape(rName)))
+    if (!aFile.setValue(GROUP, shownKey(aFile, rLang).value_or("Name"), escapeValue(rName)))
         return false;
     return replaceFile(rPath, aFile.toString(), aStat.st_mode);
 }

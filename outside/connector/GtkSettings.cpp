@@ -4,6 +4,8 @@
 #include "KeyFile.hpp"
 #include "XdgPaths.hpp"
 
+#include <vona/ValueEscapes.hpp>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -21,7 +23,7 @@ std::string GtkSettings::get(const std::string& rKey)
             continue;
         std::optional<std::string> aValue = KeyFile(*aText).getValue("Settings", rKey);
         if (aValue && !aValue->empty())
-            return KeyFile::unescape(*aValue);
+            return unescapeValue(*aValue);
     }
     return std::string();
 }

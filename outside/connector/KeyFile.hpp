@@ -23,10 +23,6 @@ public:
 
     std::string toString() const;
 
-    // The escapes of string values: \s \n \t \r \\.
-    static std::string unescape(const std::string& rValue);
-    static std::string escape(const std::string& rValue);
-
 private:
     struct Line {
         std::string aText;

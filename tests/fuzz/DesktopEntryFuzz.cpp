@@ -5,16 +5,19 @@
 #include "DesktopEntryFile.hpp"
 #include "KeyFile.hpp"
 
+#include <vona/ValueEscapes.hpp>
+
 #include <cstdlib>
 
+using namespace com::kel::vona;
 using namespace com::kel::vona::hierarchy;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
     std::string aText(reinterpret_cast<const char*>(pData), nSize);
     KeyFile aFile(aText);
-    KeyFile::unescape(aText);
-    if (KeyFile::unescape(KeyFile::escape(aText)) != aText)
+    unescapeValue(aText);
+    if (unescapeValue(escapeValue(aText)) != aText)
         std::abort();
 
     std::string aPath = com::kel::vona::fuzz::writeInput("entry.desktop", pData, nSize);
