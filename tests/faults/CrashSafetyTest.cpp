@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "support/TempTree.hpp"
+#include "support/VdeskRunner.hpp"
 
 using namespace com::kel::vona::test;
 namespace fs = std::filesystem;
@@ -76,13 +77,7 @@ bool runAndKill(const std::vector<std::string>& rArguments, const std::string& r
         dup2(nIn, STDIN_FILENO);
         dup2(nNull, STDOUT_FILENO);
         dup2(nNull, STDERR_FILENO);
-        std::string aProgram = VONA_TEST_BINDIR "/vdesk";
-        std::vector<char*> aArgv { aProgram.data() };
-        for (const auto& rArgument : rArguments)
-            aArgv.push_back(const_cast<char*>(rArgument.c_str()));
-        aArgv.push_back(nullptr);
-        execv(aProgram.c_str(), aArgv.data());
-        _exit(127);
+        execVdesk(rArguments);
     }
     std::this_thread::sleep_for(aDelay);
     bool bKilled = kill(nPid, SIGKILL) == 0;
@@ -97,13 +92,7 @@ int runToEnd(const std::vector<std::string>& rArguments, const std::string& rInp
     if (nPid == 0) {
         int nIn = open(rInput.empty() ? "/dev/null" : rInput.c_str(), O_RDONLY);
         dup2(nIn, STDIN_FILENO);
-        std::string aProgram = VONA_TEST_BINDIR "/vdesk";
-        std::vector<char*> aArgv { aProgram.data() };
-        for (const auto& rArgument : rArguments)
-            aArgv.push_back(const_cast<char*>(rArgument.c_str()));
-        aArgv.push_back(nullptr);
-        execv(aProgram.c_str(), aArgv.data());
-        _exit(127);
+        execVdesk(rArguments);
     }
     int nStatus = 0;
     waitpid(nPid, &nStatus, 0);

@@ -35,6 +35,17 @@ std::string readFile(const std::string& rPath)
 
 } // namespace
 
+void execVdesk(const std::vector<std::string>& rArguments)
+{
+    std::string aProgram = VONA_TEST_BINDIR "/vdesk";
+    std::vector<char*> aArgv { aProgram.data() };
+    for (const auto& rArgument : rArguments)
+        aArgv.push_back(const_cast<char*>(rArgument.c_str()));
+    aArgv.push_back(nullptr);
+    execv(aProgram.c_str(), aArgv.data());
+    _exit(127);
+}
+
 VdeskProcess::VdeskProcess(const std::vector<std::string>& rArguments, const std::string& rInput)
     : m_aOutName(makeFile(""))
     , m_aErrName(makeFile(""))
@@ -45,13 +56,7 @@ VdeskProcess::VdeskProcess(const std::vector<std::string>& rArguments, const std
         dup2(open(m_aInName.c_str(), O_RDONLY), STDIN_FILENO);
         dup2(open(m_aOutName.c_str(), O_WRONLY), STDOUT_FILENO);
         dup2(open(m_aErrName.c_str(), O_WRONLY), STDERR_FILENO);
-        std::string aProgram = VONA_TEST_BINDIR "/vdesk";
-        std::vector<char*> aArgv { aProgram.data() };
-        for (const auto& rArgument : rArguments)
-            aArgv.push_back(const_cast<char*>(rArgument.c_str()));
-        aArgv.push_back(nullptr);
-        execv(aProgram.c_str(), aArgv.data());
-        _exit(127);
+        execVdesk(rArguments);
     }
 }
 

@@ -36,6 +36,10 @@ private:
     std::string m_aInName;
 };
 
+// In a child process: becomes the built client with the given arguments (exit code 127 when it
+// cannot be started).
+[[noreturn]] void execVdesk(const std::vector<std::string>& rArguments);
+
 VdeskResult runVdesk(const std::vector<std::string>& rArguments, const std::string& rInput = "");
 
 // The lines of a text.

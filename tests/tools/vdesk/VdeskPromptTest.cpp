@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/TempTree.hpp"
+#include "support/VdeskRunner.hpp"
 
 using namespace com::kel::vona::test;
 
@@ -22,13 +23,7 @@ std::string runOnTerminal(const std::vector<std::string>& rArguments, const std:
     int nTerminal = -1;
     pid_t nChild = forkpty(&nTerminal, nullptr, nullptr, nullptr);
     if (nChild == 0) {
-        std::string aProgram = VONA_TEST_BINDIR "/vdesk";
-        std::vector<char*> aArgv { aProgram.data() };
-        for (const auto& rArgument : rArguments)
-            aArgv.push_back(const_cast<char*>(rArgument.c_str()));
-        aArgv.push_back(nullptr);
-        execv(aProgram.c_str(), aArgv.data());
-        _exit(127);
+        execVdesk(rArguments);
     }
     std::string aShown;
     bool bAnswered = false;
