@@ -1,31 +1,11 @@
 // Delivery of content events and the splitting of property change batches.
 #include "provider/content/ContentFixture.hpp"
+#include "support/PropertyChangeRecorder.hpp"
 
 namespace com::kel::vona::test {
 namespace {
 
 class EventsTest : public ContentTest { };
-
-// Records each batch as the handles of its events, in order.
-class Batches : public WeakObject, public beans::XPropertiesChangeListener {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<beans::XPropertiesChangeListener*>(this),
-            static_cast<lang::XEventListener*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    void propertiesChange(const Sequence<beans::PropertyChangeEvent>& rEvents) override
-    {
-        std::vector<String> aNames;
-        for (const auto& rEvent : rEvents)
-            aNames.push_back(rEvent.PropertyName);
-        m_aBatches.push_back(aNames);
-    }
-    void disposing(const lang::EventObject&) override { }
-    std::vector<std::vector<String>> m_aBatches;
-};
 
 beans::PropertyChangeEvent change(const String& rName)
 {
@@ -110,7 +90,7 @@ TEST_F(EventsTest, BatchesAreSplitByTheNamesEachListenerGave)
     };
     for (const Case& rCase : aCases) {
         Reference<PlainContent> xContent = plain(m_aTree.writeFile("f", ""));
-        Reference<Batches> xBatches = new Batches;
+        Reference<PropertyChangeRecorder> xBatches = new PropertyChangeRecorder;
         Sequence<String> aNames;
         for (const String& rName : rCase.aRegistered)
             aNames.push_back(rName);
@@ -119,19 +99,19 @@ TEST_F(EventsTest, BatchesAreSplitByTheNamesEachListenerGave)
         for (const String& rName : rCase.aBatch)
             aBatch.push_back(change(rName));
         xContent->firePropertiesChangeEvent(aBatch);
-        ASSERT_EQ(xBatches->m_aBatches.size(), 1u);
-        EXPECT_EQ(xBatches->m_aBatches[0], rCase.aReceived) << toAscii(rCase.aBatch.front());
+        ASSERT_EQ(xBatches->names().size(), 1u);
+        EXPECT_EQ(xBatches->names()[0], rCase.aReceived) << toAscii(rCase.aBatch.front());
     }
 }
 
 TEST_F(EventsTest, AListenerMayCallBackIntoTheContentWhileBeingTold)
 {
     Reference<PlainContent> xContent = plain(m_aTree.writeFile("f", ""));
-    struct Remover : Batches {
+    struct Remover : PropertyChangeRecorder {
         std::function<void()> m_aAction;
         void propertiesChange(const Sequence<beans::PropertyChangeEvent>& rEvents) override
         {
-            Batches::propertiesChange(rEvents);
+            PropertyChangeRecorder::propertiesChange(rEvents);
             m_aAction();
         }
     };
@@ -140,7 +120,7 @@ TEST_F(EventsTest, AListenerMayCallBackIntoTheContentWhileBeingTold)
     xContent->addPropertiesChangeListener({}, xRemover.get());
     xContent->firePropertiesChangeEvent({ change(u"Title") });
     xContent->firePropertiesChangeEvent({ change(u"Title") });
-    EXPECT_EQ(xRemover->m_aBatches.size(), 1u);
+    EXPECT_EQ(xRemover->names().size(), 1u);
 }
 
 } // namespace

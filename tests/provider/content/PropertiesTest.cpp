@@ -1,6 +1,7 @@
 // The base properties: what they read, what may be written, the property set
 // info and the registration of property change listeners.
 #include "provider/content/ContentFixture.hpp"
+#include "support/PropertyChangeRecorder.hpp"
 
 #include <com/kel/vona/util.hpp>
 
@@ -253,32 +254,11 @@ TEST_F(PropertiesTest, PropertySetInfoListsTheKindsProperties)
     EXPECT_THROW(xContent->getPropertyByName(u"title"), beans::UnknownPropertyException);
 }
 
-// Remembers the handles of every batch it gets.
-class BatchLog : public WeakObject, public beans::XPropertiesChangeListener {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<beans::XPropertiesChangeListener*>(this),
-            static_cast<lang::XEventListener*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    void propertiesChange(const Sequence<beans::PropertyChangeEvent>& rEvents) override
-    {
-        std::vector<Int32> aHandles;
-        for (const auto& rEvent : rEvents)
-            aHandles.push_back(rEvent.PropertyHandle);
-        m_aBatches.push_back(aHandles);
-    }
-    void disposing(const lang::EventObject&) override { }
-    std::vector<std::vector<Int32>> m_aBatches;
-};
-
 TEST_F(PropertiesTest, ListenerRegistrationMapsNamesToHandles)
 {
     Reference<PlainContent> xContent = plain(m_aTree.writeFile("f", ""));
     xContent->addPropertiesChangeListener({ u"Title" }, {});
-    Reference<BatchLog> xLog = new BatchLog;
+    Reference<PropertyChangeRecorder> xLog = new PropertyChangeRecorder;
     // An unregistered name keeps its place as -1 and can never be matched.
     xContent->addPropertiesChangeListener({ u"Title", u"NoSuchName" }, xLog.get());
     beans::PropertyChangeEvent aTitle;
@@ -287,11 +267,11 @@ TEST_F(PropertiesTest, ListenerRegistrationMapsNamesToHandles)
     aUnknown.PropertyHandle = -1;
     xContent->firePropertiesChangeEvent({ aTitle });
     xContent->firePropertiesChangeEvent({ aTitle, aUnknown });
-    EXPECT_EQ(xLog->m_aBatches, (std::vector<std::vector<Int32>> { { nTitle }, { nTitle, -1 } }));
+    EXPECT_EQ(xLog->handles(), (std::vector<std::vector<Int32>> { { nTitle }, { nTitle, -1 } }));
 
     xContent->removePropertiesChangeListener({}, xLog.get());
     xContent->firePropertiesChangeEvent({ aTitle });
-    EXPECT_EQ(xLog->m_aBatches.size(), 2u);
+    EXPECT_EQ(xLog->handles().size(), 2u);
 }
 
 } // namespace

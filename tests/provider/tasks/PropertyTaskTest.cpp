@@ -1,6 +1,7 @@
 #include "TaskTestSupport.hpp"
 
 #include "component/SuperRootContent.hpp"
+#include "support/PropertyChangeRecorder.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,6 @@ constexpr Int32 nFilename = 2;
 constexpr Int32 nIsFolder = 4;
 constexpr Int32 nDateModified = 7;
 constexpr Int32 nIsHidden = 11;
-
-// Collects the batches of property change events a content sends.
-class BatchRecorder : public WeakObject, public beans::XPropertiesChangeListener {
-public:
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<beans::XPropertiesChangeListener*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    void disposing(const lang::EventObject&) override { }
-    void propertiesChange(const Sequence<beans::PropertyChangeEvent>& rEvents) override
-    {
-        aBatches.push_back(rEvents);
-    }
-
-    std::vector<Sequence<beans::PropertyChangeEvent>> aBatches;
-};
 
 beans::PropertyValue request(const char16_t* pName, Int32 nHandle, Any aValue = {})
 {
@@ -58,13 +41,13 @@ protected:
             { nIsHidden, { Any(true), true } },
             { nDateModified, { Any(String(u"yesterday")), true } },
         };
-        m_xBatches = new BatchRecorder;
+        m_xBatches = new PropertyChangeRecorder;
         m_pContent->addPropertiesChangeListener({}, m_xBatches.get());
         m_xRecorder = new TaskRecorder;
     }
 
     // The recorded events name the content, which holds the recorder.
-    void TearDown() override { m_xBatches->aBatches.clear(); }
+    void TearDown() override { m_xBatches->m_aBatches.clear(); }
 
     Reference<ucb::XPropertyTask> makeTask(
         PropertyTaskType eType, const Sequence<beans::PropertyValue>& rRequest)
@@ -76,7 +59,7 @@ protected:
     Reference<ucb::XContent> m_xRoot;
     ScriptedContent* m_pContent = nullptr;
     Reference<ucb::XContent> m_xContent;
-    Reference<BatchRecorder> m_xBatches;
+    Reference<PropertyChangeRecorder> m_xBatches;
     Reference<TaskRecorder> m_xRecorder;
 };
 
@@ -89,7 +72,7 @@ TEST_F(PropertyTaskTest, EmptyRequestEndsWithoutTouchingTheContent)
         EXPECT_EQ(xTask->getType(), eType);
     }
     EXPECT_EQ(m_pContent->nAccesses.load(), 0);
-    EXPECT_TRUE(m_xBatches->aBatches.empty());
+    EXPECT_TRUE(m_xBatches->m_aBatches.empty());
 }
 
 TEST_F(PropertyTaskTest, GetFillsKnownEntriesAndMarksUnknownOnes)
@@ -118,7 +101,7 @@ TEST_F(PropertyTaskTest, GetFillsKnownEntriesAndMarksUnknownOnes)
     EXPECT_TRUE(aAfter[2].Value.get<bool>());
     EXPECT_EQ(aAfter[3].ValueState, PropertyValueState::INVALID_NAME);
     EXPECT_EQ(xTask->getStatus(), ContentTaskStatus::DONE);
-    EXPECT_TRUE(m_xBatches->aBatches.empty());
+    EXPECT_TRUE(m_xBatches->m_aBatches.empty());
 }
 
 TEST_F(PropertyTaskTest, SetRecordsEachOutcomeAndSendsOneBatch)
@@ -146,8 +129,8 @@ TEST_F(PropertyTaskTest, SetRecordsEachOutcomeAndSendsOneBatch)
     xTask->execute();
 
     Sequence<ucb::PropertyValueInfo> aEntries = xTask->getProperties();
-    ASSERT_EQ(m_xBatches->aBatches.size(), 1u);
-    const Sequence<beans::PropertyChangeEvent>& rBatch = m_xBatches->aBatches[0];
+    ASSERT_EQ(m_xBatches->m_aBatches.size(), 1u);
+    const Sequence<beans::PropertyChangeEvent>& rBatch = m_xBatches->m_aBatches[0];
     ASSERT_EQ(rBatch.getLength(), 4);
     for (Int32 i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -186,10 +169,10 @@ TEST_F(PropertyTaskTest, AbortPartWayLeavesTheRestUnprocessedAndSendsOnlyWhatWas
         PropertyValueState::UNPROCESSED, PropertyValueState::UNPROCESSED };
     for (Int32 i = 0; i < 5; ++i)
         EXPECT_EQ(aEntries[i].ValueState, aExpected[i]) << i;
-    ASSERT_EQ(m_xBatches->aBatches.size(), 1u);
-    ASSERT_EQ(m_xBatches->aBatches[0].getLength(), 2);
-    EXPECT_EQ(m_xBatches->aBatches[0][0].PropertyHandle, nTitle);
-    EXPECT_EQ(m_xBatches->aBatches[0][1].PropertyHandle, nIsFolder);
+    ASSERT_EQ(m_xBatches->m_aBatches.size(), 1u);
+    ASSERT_EQ(m_xBatches->m_aBatches[0].getLength(), 2);
+    EXPECT_EQ(m_xBatches->m_aBatches[0][0].PropertyHandle, nTitle);
+    EXPECT_EQ(m_xBatches->m_aBatches[0][1].PropertyHandle, nIsFolder);
     EXPECT_EQ(xTask->getStatus(), ContentTaskStatus::ABORTED);
     for (const TaskRecorder::Event& rEvent : m_xRecorder->events())
         EXPECT_NE(rEvent.eNew, ContentTaskStatus::DONE);
