@@ -1,4 +1,5 @@
 #include "support/TempTree.hpp"
+#include "support/TextIdentifier.hpp"
 
 #include <com/kel/vona/ucb.hpp>
 #include <vona/ServiceManager.hpp>
@@ -16,26 +17,10 @@ using namespace com::kel::vona;
 
 namespace {
 
-class Identifier : public WeakObject, public ucb::XContentIdentifier {
-public:
-    explicit Identifier(String aText)
-        : m_aText(std::move(aText))
-    {
-    }
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentIdentifier*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    String getContentIdentifier() override { return m_aText; }
-    String getContentProviderScheme() override { return m_aText.substr(0, m_aText.find(u"://")); }
-
-private:
-    String m_aText;
-};
-
-Reference<ucb::XContentIdentifier> id(const char16_t* pText) { return new Identifier(pText); }
+Reference<ucb::XContentIdentifier> id(const char16_t* pText)
+{
+    return new test::TextIdentifier(pText);
+}
 
 // Stands in for the desktop provider: answers every query with itself and compares by length.
 class FakeDesktop : public WeakObject, public ucb::XContentProvider, public ucb::XContent {

@@ -10,6 +10,7 @@
 #include "support/FakeConfiguration.hpp"
 #include "support/FakeServiceManager.hpp"
 #include "support/TestConnector.hpp"
+#include "support/TextIdentifier.hpp"
 
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/hierarchy.hpp>
@@ -64,26 +65,6 @@ public:
 private:
     mutable Mutex m_aMutex;
     std::vector<UnxDesktopEnvironment> m_aEnvironments;
-};
-
-// An identifier that gives exactly its text, whatever it looks like.
-class TextIdentifier : public WeakObject, public ucb::XContentIdentifier {
-public:
-    VONA_FORWARD_REFCOUNT(WeakObject)
-    explicit TextIdentifier(String aText)
-        : m_aText(std::move(aText))
-    {
-    }
-    Any queryInterface(const Type& rType) override
-    {
-        Any aAnswer = queryInterfaces(rType, static_cast<ucb::XContentIdentifier*>(this));
-        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
-    }
-    String getContentIdentifier() override { return m_aText; }
-    String getContentProviderScheme() override { return m_aText.substr(0, m_aText.find(u"://")); }
-
-private:
-    String m_aText;
 };
 
 inline constexpr char16_t aConnectorServiceName[] = u"com.kel.vona.hierarchy.UnxDesktop";
