@@ -5,6 +5,7 @@
 
 #include "content/DesktopChangeNotifier.hpp"
 #include "content/DesktopContent.hpp"
+#include "support/StubContent.hpp"
 
 #include <sys/stat.h>
 
@@ -51,13 +52,12 @@ private:
     int m_nValue = 0;
 };
 
-class TimerClient : public DesktopContent {
+class TimerClient : public StubContent {
 public:
     using UpdateScript = std::function<void()>;
 
     explicit TimerClient(UpdateScript aOnUpdate = {})
-        : DesktopContent(String(), {}, emptyStatus())
-        , m_aOnUpdate(std::move(aOnUpdate))
+        : m_aOnUpdate(std::move(aOnUpdate))
     {
         addTimerClient(this);
     }
@@ -69,18 +69,6 @@ public:
         if (pDestroyed)
             pDestroyed->raise();
     }
-
-    const Sequence<ucb::CommandInfo>& getCommandList() const override
-    {
-        static const Sequence<ucb::CommandInfo> aNone;
-        return aNone;
-    }
-    const Sequence<beans::Property>& getPropertyList() const override
-    {
-        static const Sequence<beans::Property> aNone;
-        return aNone;
-    }
-    bool createAsChild(const String&) override { return false; }
 
     void updateMembers() override
     {
@@ -94,12 +82,6 @@ public:
     std::thread::id* pDestroyedOn = nullptr;
 
 private:
-    static struct stat emptyStatus()
-    {
-        struct stat aStatus { };
-        return aStatus;
-    }
-
     UpdateScript m_aOnUpdate;
 };
 

@@ -4,6 +4,7 @@
 // scripts, and a task environment that records the status events.
 
 #include "content/DesktopContent.hpp"
+#include "support/StubContent.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 #include "tasks/DesktopPropertyTask.hpp"
 
@@ -30,9 +31,8 @@ using hierarchy::DesktopPropertyTask;
 // Long enough for any loaded machine; a wait that runs out is a failure.
 inline constexpr std::chrono::milliseconds aPatience = 60s;
 
-// A content without path (so not registered, no connector needed) whose
-// behaviour the test supplies.
-class ScriptedContent : public DesktopContent {
+// A content whose behaviour the test supplies.
+class ScriptedContent : public StubContent {
 public:
     struct Property {
         Any aValue;
@@ -41,10 +41,6 @@ public:
     using CommandScript = std::function<void(const ucb::Command&, DesktopCommandTask*)>;
     using AccessHook = std::function<void(Int32 nHandle, DesktopPropertyTask*)>;
 
-    ScriptedContent()
-        : DesktopContent(String(), {}, emptyStatus())
-    {
-    }
     ~ScriptedContent() override
     {
         if (m_pDestroyed)
@@ -64,18 +60,6 @@ public:
     // Shared, so that a test can still read it once the content is gone.
     std::shared_ptr<std::atomic<int>> pCommands = std::make_shared<std::atomic<int>>(0);
     std::atomic<int> nAccesses { 0 };
-
-    const Sequence<ucb::CommandInfo>& getCommandList() const override
-    {
-        static const Sequence<ucb::CommandInfo> aNone;
-        return aNone;
-    }
-    const Sequence<beans::Property>& getPropertyList() const override
-    {
-        static const Sequence<beans::Property> aNone;
-        return aNone;
-    }
-    bool createAsChild(const String&) override { return false; }
 
     void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask) override
     {
@@ -113,12 +97,6 @@ public:
     }
 
 private:
-    static struct stat emptyStatus()
-    {
-        struct stat aStatus { };
-        return aStatus;
-    }
-
     std::shared_ptr<Condition> m_pDestroyed;
 };
 
