@@ -215,6 +215,55 @@ TEST_F(CrashSafetyTest, AKilledMoveToAnotherFileSystemLeavesTheFileWholeSomewher
         << "the next move leaves crashed copies behind";
 }
 
+// A folder moved from another file system into the tree, the client killed
+// at random moments: every file is whole in the source or in the complete
+// copy at the destination (a kill during the removal leaves the rest of the
+// source in place), never half made; the next transfer into the folder
+// removes what killed copies left.
+TEST_F(CrashSafetyTest, AKilledMoveAcrossFileSystemsKeepsTheSourceWhole)
+{
+    const std::string aDest = m_aTree.makeDir("home/dest");
+    const std::vector<std::pair<std::string, std::string>> aFiles
+        = { { "a", m_aOld.substr(0, 4u << 20) }, { "b", m_aNew.substr(0, 4u << 20) },
+              { "sub/c", "c" }, { "sub/d", m_aOld.substr(0, 1u << 20) } };
+    const auto makeItem = [&](const std::string& rItem) {
+        fs::create_directories(rItem + "/sub");
+        for (const auto& [rName, rBytes] : aFiles)
+            writeAll(rItem + "/" + rName, rBytes);
+    };
+    makeItem(m_aTrashParent + "/probe");
+    auto aWhole = timed([&] {
+        ASSERT_EQ(runToEnd({ "mv", m_aTrashParent + "/probe", aDest }), 0);
+    });
+    int nKilled = 0;
+    for (int nRun = 0; nRun < nRuns; ++nRun) {
+        const std::string aName = "item" + std::to_string(nRun);
+        const std::string aSource = m_aTrashParent + "/" + aName;
+        makeItem(aSource);
+        nKilled += runAndKill({ "mv", aSource, aDest }, "", randomMoment(aWhole));
+        const bool bCopied = fs::exists(aDest + "/" + aName);
+        for (const auto& [rName, rBytes] : aFiles) {
+            const std::string aAtSource = aSource + "/" + rName;
+            if (fs::exists(aAtSource)) {
+                EXPECT_EQ(readAll(aAtSource), rBytes) << "run " << nRun << " cut " << rName;
+            } else {
+                EXPECT_TRUE(bCopied)
+                    << "run " << nRun << " (seed " << m_nSeed << ") lost " << rName;
+            }
+            if (bCopied) {
+                EXPECT_EQ(readAll(aDest + "/" + aName + "/" + rName), rBytes)
+                    << "run " << nRun << " put an incomplete copy in place";
+            }
+        }
+    }
+    std::cout << "killed " << nKilled << " of " << nRuns
+              << " moves; leftovers: " << temporariesIn(aDest).size() << std::endl;
+    makeItem(m_aTrashParent + "/last");
+    ASSERT_EQ(runToEnd({ "mv", m_aTrashParent + "/last", aDest }), 0);
+    EXPECT_FALSE(fs::exists(m_aTrashParent + "/last"));
+    EXPECT_TRUE(temporariesIn(aDest).empty()) << "the next move leaves killed copies behind";
+}
+
 // Names that look like a writer's temporaries but are a user's files: copies
 // (into the trash on another file system and back) and writes beside them
 // leave them alone.

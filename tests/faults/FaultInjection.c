@@ -14,6 +14,11 @@
  *   VONA_FAULT_READDIR   EIO for readdir
  *   VONA_FAULT_UNLINK    EBUSY for unlink, unlinkat, rmdir
  *   VONA_FAULT_LOG       file to which each injected fault appends one line
+ *   VONA_FAULT_PAUSE_AFTER  number of bytes that writes to matching files may
+ *                        put down before the next write pauses: it creates
+ *                        the file VONA_FAULT_PAUSE_FILE and waits until that
+ *                        file is gone (once per process), so that a test can
+ *                        act while the work is surely under way
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -28,6 +33,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 static long long s_nWritten;
@@ -274,6 +280,32 @@ int rmdir(const char* pPath)
     return ((int (*)(const char*))next("rmdir"))(pPath);
 }
 
+static long long s_nPausedAfter = -1;
+
+/* Pauses the first write to a matching file past VONA_FAULT_PAUSE_AFTER bytes. */
+static void pauseIfDue(int nFd, size_t nBytes)
+{
+    const char* pAfter = getenv("VONA_FAULT_PAUSE_AFTER");
+    const char* pFile = getenv("VONA_FAULT_PAUSE_FILE");
+    if (!pAfter || !*pAfter || !pFile || !*pFile || nFd <= STDERR_FILENO || s_nPausedAfter >= 0)
+        return;
+    char aPath[PATH_MAX];
+    pathOfFd(nFd, aPath, sizeof aPath);
+    if (!matches("VONA_FAULT_PAUSE_AFTER", aPath))
+        return;
+    static long long s_nSeen;
+    s_nSeen += (long long)nBytes;
+    if (s_nSeen <= atoll(pAfter))
+        return;
+    s_nPausedAfter = s_nSeen;
+    int (*pOpen)(const char*, int, ...) = next("open");
+    close(pOpen(pFile, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    struct stat aStat;
+    const struct timespec aNap = { 0, 1000000 };
+    while (stat(pFile, &aStat) == 0)
+        nanosleep(&aNap, NULL);
+}
+
 /* How many of nBytes a write to nFd may still put down before ENOSPC; -1: no limit. */
 static long long writeAllowance(int nFd, size_t nBytes)
 {
@@ -294,6 +326,7 @@ static long long writeAllowance(int nFd, size_t nBytes)
 
 ssize_t write(int nFd, const void* pData, size_t nBytes)
 {
+    pauseIfDue(nFd, nBytes);
     long long nAllowed = writeAllowance(nFd, nBytes);
     if (nAllowed == 0 && nBytes > 0) {
         errno = ENOSPC;
@@ -310,6 +343,7 @@ ssize_t write(int nFd, const void* pData, size_t nBytes)
 ssize_t copy_file_range(
     int nIn, off_t* pInOffset, int nOut, off_t* pOutOffset, size_t nBytes, unsigned int nFlags)
 {
+    pauseIfDue(nOut, nBytes);
     long long nAllowed = writeAllowance(nOut, nBytes);
     if (nAllowed == 0 && nBytes > 0) {
         errno = ENOSPC;

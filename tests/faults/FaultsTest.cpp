@@ -353,3 +353,68 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsTest,
     });
 
 } // namespace
+
+namespace {
+
+// Sets environment variables for the clients started while it lives.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> aValues)
+        : m_aValues(std::move(aValues))
+    {
+        for (const auto& [rName, rValue] : m_aValues)
+            setenv(rName.c_str(), rValue.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& rEntry : m_aValues)
+            unsetenv(rEntry.first.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_aValues;
+};
+
+bool waitForFile(const std::string& rPath)
+{
+    for (int nTry = 0; nTry < 60000; ++nTry) {
+        if (fs::exists(rPath))
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+} // namespace
+
+// Ctrl-C while a copy across file systems is surely under way (paused by the
+// fault library after its first MiB) aborts the task: the client ends with
+// 1, the source is whole, and neither the item nor a temporary is left.
+TEST(InterruptTest, CtrlCAbortsACrossDeviceTransferAndLeavesNothingBehind)
+{
+    for (const char* pCommand : { "cp", "mv" }) {
+        SCOPED_TRACE(pCommand);
+        TempTree aTree;
+        const std::string aItem = aTree.makeDir("home/docs/item");
+        aTree.writeFile("home/docs/item/big", patterned(3u << 20, 4));
+        aTree.writeFile("home/docs/item/sub/small", "small");
+        const std::string aDest = aTree.makeDir("home/dest");
+        const std::string aPaused = aTree.path("paused");
+        VdeskResult aResult;
+        {
+            ScopedEnvironment aFaults({ { "LD_PRELOAD", VONA_FAULT_LIBRARY },
+                { "VONA_FAULT_RENAME", "EXDEV" }, { "VONA_FAULT_RENAME_PREFIX", aItem },
+                { "VONA_FAULT_PAUSE_AFTER", std::to_string(1u << 20) },
+                { "VONA_FAULT_PAUSE_AFTER_PREFIX", aDest }, { "VONA_FAULT_PAUSE_FILE", aPaused } });
+            VdeskProcess aClient({ pCommand, aItem, aDest });
+            ASSERT_TRUE(waitForFile(aPaused)) << "the copy never reached its second MiB";
+            aClient.signal(SIGINT);
+            fs::remove(aPaused);
+            aResult = aClient.wait();
+        }
+        EXPECT_EQ(aResult.nExit, 1) << aResult.aErr;
+        EXPECT_EQ(readAll(aItem + "/big"), patterned(3u << 20, 4));
+        EXPECT_EQ(readAll(aItem + "/sub/small"), "small");
+        EXPECT_TRUE(fs::is_empty(aDest)) << "a temporary or part of the item is left";
+    }
+}

@@ -1,6 +1,7 @@
 #include "support/VdeskRunner.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,12 @@ bool VdeskProcess::waitForOutput(const std::string& rText) const
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+void VdeskProcess::signal(int nSignal) const
+{
+    if (m_nPid > 0)
+        ::kill(m_nPid, nSignal);
 }
 
 VdeskResult VdeskProcess::wait()

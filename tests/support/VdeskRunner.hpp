@@ -28,6 +28,8 @@ public:
     // Waits until standard output holds the text (or the process ended).
     bool waitForOutput(const std::string& rText) const;
     VdeskResult wait();
+    // Sends the running client a signal (a user's Ctrl-C, say).
+    void signal(int nSignal) const;
 
 private:
     pid_t m_nPid = -1;
