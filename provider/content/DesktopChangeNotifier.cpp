@@ -2,14 +2,15 @@
 
 #include <vona/Thread.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 
 namespace com::kel::vona::hierarchy {
 
-DesktopChangeNotifier::DesktopChangeNotifier(Int32 nSeconds)
-    : m_nSeconds(nSeconds)
+DesktopChangeNotifier::DesktopChangeNotifier(std::chrono::microseconds aInterval)
+    : m_aInterval(aInterval)
 {
 }
 
@@ -21,9 +22,33 @@ Int32 DesktopChangeNotifier::parseInterval(const char* pValue)
     return nSeconds > INT_MAX ? INT_MAX : Int32(nSeconds);
 }
 
-std::shared_ptr<DesktopChangeNotifier> DesktopChangeNotifier::start(Int32 nSeconds, Worker pWorker)
+struct timeval DesktopChangeNotifier::parseIntervalTime(const char* pValue)
 {
-    auto pNotifier = std::make_shared<DesktopChangeNotifier>(nSeconds);
+    struct timeval aInterval = { parseInterval(pValue), 0 };
+    if (!pValue)
+        return aInterval;
+    const char* pNext = pValue;
+    while (std::isspace(static_cast<unsigned char>(*pNext)))
+        ++pNext;
+    if (*pNext == '+')
+        ++pNext;
+    // A sign of minus, or no digits, leaves no fraction to read.
+    if (!std::isdigit(static_cast<unsigned char>(*pNext)))
+        return aInterval;
+    while (std::isdigit(static_cast<unsigned char>(*pNext)))
+        ++pNext;
+    if (*pNext++ != '.')
+        return aInterval;
+    long nScale = 100000;
+    for (; std::isdigit(static_cast<unsigned char>(*pNext)) && nScale > 0; ++pNext, nScale /= 10)
+        aInterval.tv_usec += (*pNext - '0') * nScale;
+    return aInterval;
+}
+
+std::shared_ptr<DesktopChangeNotifier> DesktopChangeNotifier::start(
+    std::chrono::microseconds aInterval, Worker pWorker)
+{
+    auto pNotifier = std::make_shared<DesktopChangeNotifier>(aInterval);
     Thread aThread;
     bool bCreated = aThread.create([pNotifier, pWorker] {
         pWorker(pNotifier.get());
@@ -38,7 +63,7 @@ std::shared_ptr<DesktopChangeNotifier> DesktopChangeNotifier::start(Int32 nSecon
 bool DesktopChangeNotifier::sleep()
 {
     if (!m_bStop.load())
-        m_aWakeUp.wait(std::chrono::seconds(m_nSeconds));
+        m_aWakeUp.wait(std::chrono::ceil<std::chrono::milliseconds>(m_aInterval));
     return !m_bStop.load();
 }
 

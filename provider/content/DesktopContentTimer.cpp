@@ -77,20 +77,28 @@ struct NotifierShutdown {
     }
 } s_aNotifierShutdown;
 
+// Not read yet (nothing registered then) or read as off.
+bool pollingIsOff()
+{
+    const struct timeval& rInterval = DesktopContent::s_aTimerIntervall;
+    return rInterval.tv_sec <= 0 && rInterval.tv_usec == 0;
+}
+
 } // namespace
 
 void DesktopContent::addTimerClient(DesktopContent* pContent)
 {
     Guard aGuard(s_aAllTimerClientsMutex);
     if (s_aTimerIntervall.tv_sec == -1)
-        s_aTimerIntervall.tv_sec = DesktopChangeNotifier::parseInterval(
+        s_aTimerIntervall = DesktopChangeNotifier::parseIntervalTime(
             std::getenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL"));
-    if (s_aTimerIntervall.tv_sec == 0)
+    if (pollingIsOff())
         return;
     s_aAllTimerClients.emplace(++s_nLastTimerKey, pContent);
     if (!s_aTimerThread) {
-        s_aTimerThread
-            = DesktopChangeNotifier::start(Int32(s_aTimerIntervall.tv_sec), &updateWorker);
+        s_aTimerThread = DesktopChangeNotifier::start(std::chrono::seconds(s_aTimerIntervall.tv_sec)
+                + std::chrono::microseconds(s_aTimerIntervall.tv_usec),
+            &updateWorker);
         if (!s_aTimerThread)
             desktopTrace("change notifier: could not create its thread\n");
     }
@@ -99,7 +107,7 @@ void DesktopContent::addTimerClient(DesktopContent* pContent)
 void DesktopContent::removeTimerClient(DesktopContent* pContent)
 {
     Guard aGuard(s_aAllTimerClientsMutex);
-    if (s_aTimerIntervall.tv_sec <= 0)
+    if (pollingIsOff())
         return;
     std::erase_if(
         s_aAllTimerClients, [pContent](const auto& rEntry) { return rEntry.second == pContent; });

@@ -1,5 +1,8 @@
 // vdesk: the command-line client of the desktop provider.
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,8 +27,9 @@ const char* const ANSWERS[] = { "abort", "retry", "approve", "disapprove" };
 
 void printHelp()
 {
-    std::printf("usage: vdesk [--json] [--answer abort|retry|approve|disapprove] [--interval N] "
-                "COMMAND ...\n\ncommands:\n");
+    std::printf(
+        "usage: vdesk [--json] [--answer abort|retry|approve|disapprove] [--interval SECONDS] "
+        "COMMAND ...\n\ncommands:\n");
     for (const auto& rCommand : commands())
         std::printf("  %s\n", rCommand.pUsage);
     std::printf("\nvdesk COMMAND --help tells more about a command.\n");
@@ -58,13 +62,25 @@ const CommandSpec* takeCommand(std::vector<std::string>& rWords)
     return nullptr;
 }
 
-// The change notifier reads its interval when the provider starts.
+// The change notifier reads its interval when the provider starts; it may
+// be a fraction of a second ("0.5").
 void setPollingInterval(const Arguments& rArguments, const CommandSpec& rCommand)
 {
-    long nDefault = std::string(rCommand.pName) == "watch" ? 2 : 0;
-    long nInterval = rArguments.number("--interval", nDefault);
-    if (nInterval > 0)
-        setenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL", std::to_string(nInterval).c_str(), 1);
+    const std::string aDefault = std::string(rCommand.pName) == "watch" ? "2" : "0";
+    const std::string aText = rArguments.value("--interval", aDefault);
+    double fSeconds = 0;
+    auto [pEnd, eError] = std::from_chars(
+        aText.data(), aText.data() + aText.size(), fSeconds, std::chars_format::fixed);
+    if (eError != std::errc() || pEnd != aText.data() + aText.size() || !std::isfinite(fSeconds)
+        || fSeconds < 0 || fSeconds > INT_MAX)
+        throw Failure(EXIT_USAGE, "--interval takes a number of seconds, not '" + aText + "'");
+    const long long nMicroseconds = std::llround(fSeconds * 1e6);
+    if (nMicroseconds <= 0)
+        return;
+    char aValue[32];
+    std::snprintf(
+        aValue, sizeof aValue, "%lld.%06lld", nMicroseconds / 1000000, nMicroseconds % 1000000);
+    setenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL", aValue, 1);
 }
 
 int run(std::vector<std::string> aWords, bool& rJson)

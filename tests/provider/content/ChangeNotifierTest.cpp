@@ -32,6 +32,32 @@ TEST(ChangeNotifierTest, IntervalIsReadLikeAtol)
             << (pValue ? pValue : "unset");
 }
 
+TEST(ChangeNotifierTest, IntervalMayHaveAFractionOfASecond)
+{
+    struct Case {
+        const char* pValue;
+        long nSeconds;
+        long nMicroseconds;
+    };
+    const Case aCases[] = {
+        { "0.5", 0, 500000 },
+        { "2.25", 2, 250000 },
+        { " +1.000001", 1, 1 },
+        { "0.1234567", 0, 123456 },
+        { "3.x", 3, 0 },
+        { "-0.5", 0, 0 },
+        { ".5", 0, 0 },
+        { "5", 5, 0 },
+        { nullptr, 0, 0 },
+    };
+    for (const Case& rCase : aCases) {
+        const struct timeval aInterval = DesktopChangeNotifier::parseIntervalTime(rCase.pValue);
+        EXPECT_EQ(aInterval.tv_sec, rCase.nSeconds) << (rCase.pValue ? rCase.pValue : "unset");
+        EXPECT_EQ(aInterval.tv_usec, rCase.nMicroseconds)
+            << (rCase.pValue ? rCase.pValue : "unset");
+    }
+}
+
 TEST(ChangeNotifierTest, FirstClientStartsTheWorkerAndLastOneStopsIt)
 {
     ASSERT_TRUE(bIntervalSet);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
+#include "support/SavedEnvironment.hpp"
 #include "support/TempTree.hpp"
 #include "support/VdeskRunner.hpp"
 
@@ -30,4 +34,58 @@ TEST(VdeskWatchTest, ReportsAFileCreatedAndOneRemoved)
     }
     EXPECT_TRUE(bInserted) << aResult.aOut;
     EXPECT_TRUE(bRemoved) << aResult.aOut;
+}
+
+TEST(VdeskWatchTest, PrintsRenamesChmodsAndRetitlesAsTheyHappen)
+{
+    TempTree aTree;
+    std::string aFolder = aTree.makeDir("home/watched");
+    aTree.writeFile("home/watched/a.txt", "a");
+    aTree.writeFile("home/watched/app.desktop", "[Desktop Entry]\nType=Application\nName=Old\n");
+    // Polling is a minute away: what is printed before came from the kernel.
+    VdeskProcess aWatcher({ "--interval", "60", "watch", aFolder, "--for", "50" });
+    // The text form tells that it watches only by its first event: make new
+    // files until one is reported.
+    for (int n = 0; n < 600 && aWatcher.outputSoFar().find("inserted") == std::string::npos; ++n) {
+        aTree.writeFile("home/watched/ready" + std::to_string(n), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(aWatcher.outputSoFar().find("inserted"), std::string::npos);
+
+    fs::permissions(aFolder + "/a.txt", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_TRUE(
+        aWatcher.waitForOutput("changed file://" + aFolder + "/a.txt IsReadonly: no -> yes"));
+    fs::rename(aFolder + "/a.txt", aFolder + "/b.txt");
+    EXPECT_TRUE(aWatcher.waitForOutput(
+        "renamed file://" + aFolder + "/a.txt -> file://" + aFolder + "/b.txt"));
+    aTree.writeFile("home/watched/app.desktop", "[Desktop Entry]\nType=Application\nName=New\n");
+    EXPECT_TRUE(
+        aWatcher.waitForOutput("changed file://" + aFolder + "/app.desktop Title: Old -> New"));
+    aWatcher.signal(SIGINT);
+    EXPECT_EQ(aWatcher.wait().nExit, 0);
+}
+
+TEST(VdeskWatchTest, PollsAtAFractionOfASecondWithoutTheKernel)
+{
+    TempTree aTree;
+    SavedEnvironment aSaved({ "VONA_NOTIFY_KERNEL" });
+    SavedEnvironment::set("VONA_NOTIFY_KERNEL", "0");
+    std::string aFolder = aTree.makeDir("home/watched");
+    VdeskProcess aWatcher({ "--json", "--interval", "0.2", "watch", aFolder });
+    ASSERT_TRUE(aWatcher.waitForOutput("\"kind\":\"watching\""));
+    aTree.writeFile("home/watched/new.txt", "new");
+    EXPECT_TRUE(aWatcher.waitForOutput(aFolder + "/new.txt"));
+    aWatcher.signal(SIGINT);
+    EXPECT_EQ(aWatcher.wait().nExit, 0);
+}
+
+TEST(VdeskWatchTest, RefusesAnIntervalThatIsNotANumberOfSeconds)
+{
+    TempTree aTree;
+    for (const char* pInterval : { "abc", "-1", "1e3", "inf" }) {
+        VdeskResult aResult = runVdesk({ "--interval", pInterval, "watch", aTree.root() });
+        EXPECT_EQ(aResult.nExit, 2) << pInterval;
+        EXPECT_NE(aResult.aErr.find("--interval takes a number of seconds"), std::string::npos)
+            << aResult.aErr;
+    }
 }
