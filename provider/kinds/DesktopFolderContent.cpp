@@ -96,6 +96,16 @@ DesktopFolderContent::MemberMap DesktopFolderContent::snapshotMembers() const
     return m_aMembers;
 }
 
+std::vector<DesktopFolderContent::ChildEntry> DesktopFolderContent::snapshotChildren() const
+{
+    Guard aGuard(m_aMutex);
+    std::vector<ChildEntry> aChildren;
+    aChildren.reserve(m_aMembers.size());
+    for (const auto& rMember : m_aMembers)
+        aChildren.push_back(rMember.second);
+    return aChildren;
+}
+
 void DesktopFolderContent::updateMembers()
 {
     // The base refresh may report this folder deleted, which tells the parent;
@@ -294,13 +304,13 @@ void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopComm
     // The acceptor runs on a copy: a child that reports itself deleted while
     // the client reads it must not change the map under this walk.
     Sequence<Reference<ucb::XContent>> aCollected;
-    for (const auto& rMember : snapshotMembers()) {
-        if (!isDelivered(aArgument.Mode, rMember.second.pContent->getFileType()))
+    for (const ChildEntry& rChild : snapshotChildren()) {
+        if (!isDelivered(aArgument.Mode, rChild.pContent->getFileType()))
             continue;
         if (bPartial)
-            xAcceptor->partialResult(Any(rMember.second.xContent));
+            xAcceptor->partialResult(Any(rChild.xContent));
         else
-            aCollected.push_back(rMember.second.xContent);
+            aCollected.push_back(rChild.xContent);
     }
     if (!bPartial)
         xAcceptor->completeResult(Any(aCollected));
@@ -395,8 +405,8 @@ void DesktopFolderContent::handleRenamed(const String& rNewPath, DesktopContent*
 void DesktopFolderContent::handleDeleted()
 {
     // Each child reports itself deleted and leaves the map through childDeleted.
-    for (const auto& rMember : snapshotMembers())
-        rMember.second.pContent->handleDeleted();
+    for (const ChildEntry& rChild : snapshotChildren())
+        rChild.pContent->handleDeleted();
     MemberMap aMembers;
     PendingList aPending;
     {

@@ -74,6 +74,8 @@ protected:
 
 private:
     MemberMap snapshotMembers() const;
+    // The children alone, in the order of the map, for walks that need no names.
+    std::vector<ChildEntry> snapshotChildren() const;
     // The update, with the error of a directory reading that failed (0 when
     // it was read or did not need to be).
     void removeVanished(const std::unordered_set<String>& rOnDisk);

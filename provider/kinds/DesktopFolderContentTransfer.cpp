@@ -70,8 +70,8 @@ void DesktopFolderContent::commandSearch(const plixo::SearchInfo& rInfo, Desktop
         return;
     if (rInfo.Recursion == plixo::SearchRecursion::ONE_LEVEL && pOrigin != this)
         return;
-    for (const auto& rMember : snapshotMembers())
-        rMember.second.pContent->commandSearch(rInfo, pOrigin, xMatcher, pTask);
+    for (const ChildEntry& rChild : snapshotChildren())
+        rChild.pContent->commandSearch(rInfo, pOrigin, xMatcher, pTask);
 }
 
 } // namespace com::kel::vona::hierarchy
