@@ -1,5 +1,6 @@
 #include "filehelper/FileOutStream.hpp"
 
+#include "FileAttributes.hpp"
 #include "FileDescriptor.hpp"
 #include "TemporaryLock.hpp"
 #include "filehelper/file_helper.hpp"
@@ -36,13 +37,22 @@ int followLinks(const std::string& rPath, std::string& rTarget)
     return ELOOP;
 }
 
-// The temporary takes over the target's permission bits and, where we may,
-// its owner, so that replacing the file changes nothing but its contents.
-int adoptAttributes(int nFd, const struct stat& rTarget)
+// The temporary takes over the target's permission bits, its user extended
+// attributes and, where we may, its owner and group, so that replacing the
+// file changes nothing but its contents.
+int adoptAttributes(int nFd, const std::string& rTarget, const struct stat& rStat)
 {
-    if (rTarget.st_uid != ::geteuid() || rTarget.st_gid != ::getegid())
-        (void)!::fchown(nFd, rTarget.st_uid, rTarget.st_gid);
-    return ::fchmod(nFd, rTarget.st_mode & 07777) == 0 ? 0 : errno;
+    mode_t nMode = 0;
+    if (const int nError = keepOwner(nFd, rStat, nMode))
+        return nError;
+    // A file the user may write but not read keeps attributes nobody can
+    // read to carry over.
+    const FileDescriptor aOld(
+        ::open(rTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (aOld.valid())
+        if (const int nError = copyUserAttributes(aOld.get(), nFd))
+            return nError;
+    return ::fchmod(nFd, nMode) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -88,7 +98,7 @@ int FileOutStream::openTarget(const std::string& rPath)
         m_pLock.reset(); // nothing of ours is at the name
         return nError;
     }
-    return bExists ? adoptAttributes(m_nFd, aStat) : 0;
+    return bExists ? adoptAttributes(m_nFd, aTarget, aStat) : 0;
 }
 
 FileOutStream::~FileOutStream()

@@ -1,15 +1,14 @@
 #include "TreeCopy.hpp"
 
 #include "DirectoryReader.hpp"
+#include "FileAttributes.hpp"
 #include "FileDescriptor.hpp"
 
 #include <vona/Errno.hpp>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -78,86 +77,6 @@ struct TimeStamps {
     {
     }
 };
-
-// A process may not give a file away (EPERM) and some owners cannot be
-// written at all (EINVAL): then the copy is the process's own, as with cp -a.
-bool isOwnerRefused(int nError) { return nError == EPERM || nError == EINVAL; }
-
-// Sets the source's owner and group where the process may, and says which
-// permission bits the copy may then keep: set-ID bits only with the owner
-// and group they were meant for.
-int keepOwner(int nFd, const struct stat& rStat, mode_t& rMode)
-{
-    rMode = rStat.st_mode & 07777;
-    if (::fchown(nFd, rStat.st_uid, rStat.st_gid) == 0)
-        return 0;
-    if (!isOwnerRefused(errno))
-        return errno;
-    // The group alone, for a user who belongs to it.
-    if (::fchown(nFd, static_cast<uid_t>(-1), rStat.st_gid) != 0 && !isOwnerRefused(errno))
-        return errno;
-    rMode &= ~(S_ISUID | S_ISGID);
-    return 0;
-}
-
-bool isUserAttribute(const char* pName) { return std::string(pName).rfind("user.", 0) == 0; }
-
-// The names of nFd's extended attributes, each ending in a NUL.
-int listAttributes(int nFd, std::vector<char>& rNames)
-{
-    for (;;) {
-        const ssize_t nSize = ::flistxattr(nFd, nullptr, 0);
-        if (nSize < 0)
-            return errno;
-        rNames.resize(static_cast<size_t>(nSize));
-        const ssize_t nRead = ::flistxattr(nFd, rNames.data(), rNames.size());
-        if (nRead >= 0) {
-            rNames.resize(static_cast<size_t>(nRead));
-            return 0;
-        }
-        if (errno != ERANGE) // ERANGE: one was added meanwhile
-            return errno;
-    }
-}
-
-int readAttribute(int nFd, const char* pName, std::vector<char>& rValue)
-{
-    for (;;) {
-        const ssize_t nSize = ::fgetxattr(nFd, pName, nullptr, 0);
-        if (nSize < 0)
-            return errno;
-        rValue.resize(static_cast<size_t>(nSize));
-        const ssize_t nRead = ::fgetxattr(nFd, pName, rValue.data(), rValue.size());
-        if (nRead >= 0) {
-            rValue.resize(static_cast<size_t>(nRead));
-            return 0;
-        }
-        if (errno != ERANGE)
-            return errno;
-    }
-}
-
-bool isWithoutAttributes(int nError) { return nError == ENOTSUP || nError == EOPNOTSUPP; }
-
-// Copies the user extended attributes; where either file system has none,
-// there is nothing to carry over. An attribute removed meanwhile is skipped.
-int copyUserAttributes(int nIn, int nOut)
-{
-    std::vector<char> aNames;
-    if (const int nError = listAttributes(nIn, aNames))
-        return isWithoutAttributes(nError) ? 0 : nError;
-    std::vector<char> aValue;
-    for (size_t nAt = 0; nAt < aNames.size(); nAt += std::strlen(&aNames[nAt]) + 1) {
-        const char* pName = &aNames[nAt];
-        if (!isUserAttribute(pName))
-            continue;
-        if (const int nError = readAttribute(nIn, pName, aValue))
-            return nError == ENODATA ? 0 : nError;
-        if (::fsetxattr(nOut, pName, aValue.data(), aValue.size(), 0) != 0)
-            return isWithoutAttributes(errno) ? 0 : errno;
-    }
-    return 0;
-}
 
 // Finishes a copied inode: owner, permission bits and times as the source
 // had them, data on disk. The owner goes first, since changing it may clear

@@ -168,7 +168,7 @@ protected:
         for (const auto& [rName, rBytes] : m_aBefore)
             if (rName.rfind(rOriginalBelow + "/", 0) == 0)
                 aExpected[rName.substr(rOriginalBelow.size() + 1)] = rBytes;
-        EXPECT_EQ(userFiles(rTarget), aExpected) << rTarget << " is a part of the item";
+        EXPECT_TRUE(userFiles(rTarget) == aExpected) << rTarget << " is a part of the item";
     }
 
     std::vector<std::string> originalVersions() const
@@ -257,7 +257,7 @@ TEST_P(FaultsTest, FailsVisiblyAndLosesNothing)
         expectAbsentOrComplete(m_aDest + "/sub", "sub");
         expectNothingHalf(originalVersions());
         // Each of these fails before anything of the source could go.
-        EXPECT_EQ(userFiles(m_aDocs), m_aBefore);
+        EXPECT_TRUE(userFiles(m_aDocs) == m_aBefore) << "the source changed";
         break;
     case Operation::Relink: {
         expectFailedVisibly(runWithFaults(
@@ -409,11 +409,13 @@ TEST(InterruptTest, CtrlCAbortsACrossDeviceTransferAndLeavesNothingBehind)
             VdeskProcess aClient({ pCommand, aItem, aDest });
             ASSERT_TRUE(waitForFile(aPaused)) << "the copy never reached its second MiB";
             aClient.signal(SIGINT);
+            // The copy goes on only once the task knows it is aborted.
+            ASSERT_TRUE(aClient.waitForError("interrupted"));
             fs::remove(aPaused);
             aResult = aClient.wait();
         }
         EXPECT_EQ(aResult.nExit, 1) << aResult.aErr;
-        EXPECT_EQ(readAll(aItem + "/big"), patterned(3u << 20, 4));
+        EXPECT_TRUE(readAll(aItem + "/big") == patterned(3u << 20, 4)) << "the source changed";
         EXPECT_EQ(readAll(aItem + "/sub/small"), "small");
         EXPECT_TRUE(fs::is_empty(aDest)) << "a temporary or part of the item is left";
     }

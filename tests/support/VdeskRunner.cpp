@@ -74,10 +74,20 @@ std::string VdeskProcess::outputSoFar() const { return readFile(m_aOutName); }
 
 bool VdeskProcess::waitForOutput(const std::string& rText) const
 {
+    return waitForText(m_aOutName, rText);
+}
+
+bool VdeskProcess::waitForError(const std::string& rText) const
+{
+    return waitForText(m_aErrName, rText);
+}
+
+bool VdeskProcess::waitForText(const std::string& rFile, const std::string& rText) const
+{
     // Polls without a deadline of its own: the test's timeout is the limit.
-    while (outputSoFar().find(rText) == std::string::npos) {
+    while (readFile(rFile).find(rText) == std::string::npos) {
         if (waitpid(m_nPid, nullptr, WNOHANG) != 0)
-            return outputSoFar().find(rText) != std::string::npos;
+            return readFile(rFile).find(rText) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;

@@ -27,11 +27,15 @@ public:
     std::string outputSoFar() const;
     // Waits until standard output holds the text (or the process ended).
     bool waitForOutput(const std::string& rText) const;
+    // The same for standard error.
+    bool waitForError(const std::string& rText) const;
     VdeskResult wait();
     // Sends the running client a signal (a user's Ctrl-C, say).
     void signal(int nSignal) const;
 
 private:
+    bool waitForText(const std::string& rFile, const std::string& rText) const;
+
     pid_t m_nPid = -1;
     std::string m_aOutName;
     std::string m_aErrName;

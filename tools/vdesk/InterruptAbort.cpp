@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,8 +59,10 @@ void InterruptAbort::watch(vona::Reference<vona::ucb::XContentTask> xTask)
         cWhat = 0;
         if (::read(m_aPipe[0], &cWhat, 1) <= 0 && errno != EINTR)
             return;
-        if (cWhat == INTERRUPTED)
+        if (cWhat == INTERRUPTED) {
             xTask->abort();
+            std::fputs("vdesk: interrupted, stopping\n", stderr);
+        }
     }
 }
 

@@ -8,7 +8,8 @@ namespace vdesk {
 
 // While it lives, Ctrl-C (SIGINT) aborts the task instead of ending the
 // client, so that the task can clean up after itself (a copy under way
-// removes its temporary); a second Ctrl-C ends the client as usual.
+// removes its temporary), and says so on standard error; a second Ctrl-C
+// ends the client as usual.
 class InterruptAbort {
 public:
     explicit InterruptAbort(const vona::Reference<vona::ucb::XContentTask>& xTask);

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +85,40 @@ TEST_F(FileOutStreamTest, ReplacementKeepsPermissionsAndOldFileUntilClose)
     EXPECT_EQ(tree.readFile("d/doc"), "new");
     EXPECT_EQ(modeOf(aFile), 0640u);
     EXPECT_EQ(listing(tree.path("d")), std::vector<std::string> { "doc" });
+}
+
+// As cp -a would: owner and group where the process may set them (root
+// may), and the user extended attributes, so that a rewrite by root does not
+// lock the owner out of their file.
+TEST_F(FileOutStreamTest, ReplacementKeepsOwnerGroupAndUserAttributes)
+{
+    const std::string aFile = tree.writeFile("d/doc", "old contents");
+    ASSERT_EQ(::chmod(aFile.c_str(), 02640), 0);
+    const bool bAttributes = ::setxattr(aFile.c_str(), "user.origin", "scanner", 7, 0) == 0
+        && ::setxattr(aFile.c_str(), "user.empty", "", 0, 0) == 0;
+    const bool bRoot = ::geteuid() == 0;
+    if (bRoot) {
+        ASSERT_EQ(::chown(aFile.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(aFile.c_str(), 02640), 0);
+    }
+    const struct stat aBefore = com::kel::vona::test::lstatOf(aFile);
+    {
+        const Reference<FileOutStream> xStream = openStream(aFile);
+        xStream->writeBytes(bytes("new"));
+        xStream->closeOutput();
+    }
+    EXPECT_EQ(tree.readFile("d/doc"), "new");
+    const struct stat aAfter = com::kel::vona::test::lstatOf(aFile);
+    EXPECT_NE(aAfter.st_ino, aBefore.st_ino) << "replaced, not rewritten in place";
+    EXPECT_EQ(aAfter.st_uid, aBefore.st_uid);
+    EXPECT_EQ(aAfter.st_gid, aBefore.st_gid);
+    EXPECT_EQ(aAfter.st_mode & 07777, 02640u);
+    if (bAttributes) {
+        char aValue[16] = {};
+        EXPECT_EQ(::getxattr(aFile.c_str(), "user.origin", aValue, sizeof aValue), 7);
+        EXPECT_STREQ(aValue, "scanner");
+        EXPECT_EQ(::getxattr(aFile.c_str(), "user.empty", aValue, sizeof aValue), 0);
+    }
 }
 
 TEST_F(FileOutStreamTest, InterruptedWriteLeavesTheOldFile)
