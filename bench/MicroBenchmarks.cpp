@@ -4,7 +4,7 @@
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopContent.hpp"
-#include "filehelper/file_helper.hpp"
+#include <filehelper/file_helper.hpp>
 
 #include <com/kel/vona/ucb.hpp>
 #include <com/kel/vona/util.hpp>

@@ -1,6 +1,6 @@
-#include "vona/Any.hpp"
+#include <vona/Any.hpp>
 
-#include "com/kel/vona/lang.hpp"
+#include <com/kel/vona/lang.hpp>
 
 namespace com::kel::vona {
 

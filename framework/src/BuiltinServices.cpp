@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "vona/ServiceManager.hpp"
+#include <vona/ServiceManager.hpp>
 
 namespace com::kel::vona {
 

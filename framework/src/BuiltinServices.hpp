@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "vona/Factory.hpp"
+#include <vona/Factory.hpp>
 
 namespace com::kel::vona {
 

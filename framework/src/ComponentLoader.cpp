@@ -2,10 +2,10 @@
 
 #include <dlfcn.h>
 
-#include "com/kel/vona/loader.hpp"
-#include "vona/ComponentEntry.hpp"
-#include "vona/Mapping.hpp"
-#include "vona/TextConversion.hpp"
+#include <com/kel/vona/loader.hpp>
+#include <vona/ComponentEntry.hpp>
+#include <vona/Mapping.hpp>
+#include <vona/TextConversion.hpp>
 
 namespace com::kel::vona {
 

@@ -1,4 +1,4 @@
-#include "vona/Condition.hpp"
+#include <vona/Condition.hpp>
 
 namespace com::kel::vona {
 

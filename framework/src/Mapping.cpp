@@ -1,6 +1,6 @@
-#include "vona/Mapping.hpp"
+#include <vona/Mapping.hpp>
 
-#include "com/kel/vona/lang.hpp"
+#include <com/kel/vona/lang.hpp>
 
 namespace com::kel::vona {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "com/kel/vona/registry.hpp"
-#include "vona/Errno.hpp"
-#include "vona/TextConversion.hpp"
+#include <com/kel/vona/registry.hpp>
+#include <vona/Errno.hpp>
+#include <vona/TextConversion.hpp>
 
 namespace com::kel::vona {
 

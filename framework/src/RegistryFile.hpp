@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "vona/Types.hpp"
+#include <vona/Types.hpp>
 
 namespace com::kel::vona {
 

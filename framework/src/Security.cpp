@@ -1,4 +1,4 @@
-#include "vona/Security.hpp"
+#include <vona/Security.hpp>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "vona/TextConversion.hpp"
+#include <vona/TextConversion.hpp>
 
 namespace com::kel::vona {
 

@@ -6,10 +6,10 @@
 #include "BuiltinServices.hpp"
 #include "ComponentLoader.hpp"
 #include "ServiceManagerHandle.hpp"
-#include "vona/Path.hpp"
-#include "vona/Registry.hpp"
-#include "vona/ServiceManager.hpp"
-#include "vona/TextConversion.hpp"
+#include <vona/Path.hpp>
+#include <vona/Registry.hpp>
+#include <vona/ServiceManager.hpp>
+#include <vona/TextConversion.hpp>
 
 namespace com::kel::vona {
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vona/Factory.hpp"
-#include "vona/Mutex.hpp"
-#include "vona/WeakObject.hpp"
+#include <vona/Factory.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace com::kel::vona {
 

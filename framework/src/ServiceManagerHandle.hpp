@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vona/WeakObject.hpp"
+#include <vona/WeakObject.hpp>
 
 namespace com::kel::vona {
 

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "RegistryKey.hpp"
-#include "vona/Path.hpp"
-#include "vona/Registry.hpp"
-#include "vona/TextConversion.hpp"
+#include <vona/Path.hpp>
+#include <vona/Registry.hpp>
+#include <vona/TextConversion.hpp>
 
 namespace com::kel::vona {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "RegistryFile.hpp"
-#include "com/kel/vona/registry.hpp"
-#include "vona/Mutex.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/registry.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace com::kel::vona {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vona/Factory.hpp"
-#include "vona/WeakObject.hpp"
+#include <vona/Factory.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace com::kel::vona {
 

@@ -1,5 +1,5 @@
 // ASCII and strict UTF-8 conversions between framework strings and bytes.
-#include "vona/Strings.hpp"
+#include <vona/Strings.hpp>
 
 #include "TextRuns.hpp"
 

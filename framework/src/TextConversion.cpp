@@ -1,5 +1,5 @@
 // Conversions between framework strings and bytes in the supported text encodings.
-#include "vona/TextConversion.hpp"
+#include <vona/TextConversion.hpp>
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "vona/Thread.hpp"
+#include <vona/Thread.hpp>
 
 #include <condition_variable>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "vona/Type.hpp"
+#include <vona/Type.hpp>
 
-#include "vona/Strings.hpp"
+#include <vona/Strings.hpp>
 
 namespace com::kel::vona {
 

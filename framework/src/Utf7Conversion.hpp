@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vona/Types.hpp"
+#include <vona/Types.hpp>
 
 namespace com::kel::vona::detail {
 

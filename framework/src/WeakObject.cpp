@@ -1,4 +1,4 @@
-#include "vona/WeakObject.hpp"
+#include <vona/WeakObject.hpp>
 
 #include <climits>
 #include <mutex>

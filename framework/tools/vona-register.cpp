@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "vona/ComponentEntry.hpp"
-#include "vona/Mapping.hpp"
-#include "vona/Path.hpp"
-#include "vona/Registry.hpp"
-#include "vona/TextConversion.hpp"
+#include <vona/ComponentEntry.hpp>
+#include <vona/Mapping.hpp>
+#include <vona/Path.hpp>
+#include <vona/Registry.hpp>
+#include <vona/TextConversion.hpp>
 
 using namespace com::kel::vona;
 namespace fs = std::filesystem;

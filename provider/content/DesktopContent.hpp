@@ -57,7 +57,7 @@ public:
     static constexpr char16_t s_aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
     using TimeSource = std::time_t (*)();
 
-    // --- class-wide ---------------------------------------------------------
+    // --- class-wide ------------------------------------------------------------------------------
 
     // The one live content for a path. The lookup and the first reference are
     // one step under the registry mutex, so a content whose count has reached
@@ -98,7 +98,7 @@ public:
     // why (abort is the only answer) and the task ends aborted.
     static void refuseCommand(ucb::IOErrorCode eReason, DesktopCommandTask* pTask);
 
-    // --- virtual operations, in slot order ------------------------------------
+    // --- virtual operations, in slot order -------------------------------------------------------
 
     ~DesktopContent() override;
     virtual const Sequence<ucb::CommandInfo>& getCommandList() const = 0;
@@ -119,7 +119,7 @@ public:
     virtual propState getProperty(Int32 nHandle, Any& rValue, DesktopPropertyTask* pTask);
     virtual void executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask);
 
-    // --- framework interfaces ------------------------------------------------
+    // --- framework interfaces --------------------------------------------------------------------
 
     Any queryInterface(const Type& rType) override;
     void acquire() noexcept override;
@@ -167,21 +167,18 @@ public:
     bool compareHierarchyIdentifiers(
         const Sequence<Any>& rFirst, const Sequence<Any>& rSecond) override;
 
-    // --- events
-    // -------------------------------------------------------------------
+    // --- events ----------------------------------------------------------------------------------
 
     void broadcastContentEvent(
         ucb::ContentEvent& rEvent, lang::XInterface* pSource = nullptr) const;
     void firePropertiesChangeEvent(const Sequence<beans::PropertyChangeEvent>& rEvents);
 
-    // --- commands
-    // -----------------------------------------------------------------
+    // --- commands --------------------------------------------------------------------------------
 
     void commandDelete(const ucb::Command& rCommand, DesktopCommandTask* pTask);
     void commandUndelete(const ucb::Command& rCommand, DesktopCommandTask* pTask);
 
-    // --- consistent reads of fields that other threads may replace
-    // ---------------
+    // --- consistent reads of fields that other threads may replace -------------------------------
 
     String getPath() const;
     String getTitle() const;

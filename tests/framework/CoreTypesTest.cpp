@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "vona/WeakObject.hpp"
+#include <vona/WeakObject.hpp>
 
 using namespace com::kel::vona;
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "com/kel/vona/frame.hpp"
-#include "vona/Factory.hpp"
-#include "vona/Mapping.hpp"
-#include "vona/ServiceManager.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/frame.hpp>
+#include <vona/Factory.hpp>
+#include <vona/Mapping.hpp>
+#include <vona/ServiceManager.hpp>
+#include <vona/WeakObject.hpp>
 
 using namespace com::kel::vona;
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "support/TempTree.hpp"
-#include "vona/Registry.hpp"
-#include "vona/Strings.hpp"
+#include <vona/Registry.hpp>
+#include <vona/Strings.hpp>
 
 using namespace com::kel::vona;
 using registry::InvalidRegistryException;

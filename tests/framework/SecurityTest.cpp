@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "vona/Security.hpp"
-#include "vona/Strings.hpp"
+#include <vona/Security.hpp>
+#include <vona/Strings.hpp>
 
 using namespace com::kel::vona;
 

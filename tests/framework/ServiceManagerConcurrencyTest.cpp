@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "com/kel/vona/frame.hpp"
 #include "support/TempTree.hpp"
-#include "vona/Condition.hpp"
-#include "vona/ServiceManager.hpp"
-#include "vona/Thread.hpp"
+#include <com/kel/vona/frame.hpp>
+#include <vona/Condition.hpp>
+#include <vona/ServiceManager.hpp>
+#include <vona/Thread.hpp>
 
 using namespace com::kel::vona;
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "com/kel/vona/frame.hpp"
-#include "com/kel/vona/registry.hpp"
 #include "support/TempTree.hpp"
-#include "vona/ServiceManager.hpp"
-#include "vona/Strings.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/frame.hpp>
+#include <com/kel/vona/registry.hpp>
+#include <vona/ServiceManager.hpp>
+#include <vona/Strings.hpp>
+#include <vona/WeakObject.hpp>
 
 using namespace com::kel::vona;
 namespace fs = std::filesystem;

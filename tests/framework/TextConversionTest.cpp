@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "vona/Strings.hpp"
-#include "vona/TextConversion.hpp"
+#include <vona/Strings.hpp>
+#include <vona/TextConversion.hpp>
 
 using namespace com::kel::vona;
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "vona/Condition.hpp"
-#include "vona/Mutex.hpp"
-#include "vona/Thread.hpp"
+#include <vona/Condition.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/Thread.hpp>
 
 using namespace com::kel::vona;
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "vona/WeakObject.hpp"
+#include <vona/WeakObject.hpp>
 
 using namespace com::kel::vona;
 

@@ -3,8 +3,8 @@
 // root answers any identifier with a content, nothing or its exception.
 #include "FuzzInput.hpp"
 
-#include "filehelper/file_helper.hpp"
 #include "kinds/DesktopNewChild.hpp"
+#include <filehelper/file_helper.hpp>
 
 #include <com/kel/vona/ucb.hpp>
 #include <vona/ServiceManager.hpp>

@@ -3,9 +3,9 @@
 // write on).
 #include "FuzzInput.hpp"
 
-#include "filehelper/FileInStream.hpp"
-#include "filehelper/FileOutStream.hpp"
 #include "kinds/SectionList.hpp"
+#include <filehelper/FileInStream.hpp>
+#include <filehelper/FileOutStream.hpp>
 
 #include <cstdlib>
 #include <fstream>

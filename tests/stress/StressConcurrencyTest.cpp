@@ -24,8 +24,8 @@
 #include <vona/Strings.hpp>
 
 #include "content/DesktopContent.hpp"
-#include "filehelper/FileInStream.hpp"
 #include "support/TempTree.hpp"
+#include <filehelper/FileInStream.hpp>
 
 using namespace com::kel::vona;
 using com::kel::vona::hierarchy::DesktopContent;

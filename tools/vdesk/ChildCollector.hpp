@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "com/kel/vona/ucb.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/ucb.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace vdesk {
 

@@ -3,7 +3,7 @@
 #include "Entries.hpp"
 #include "Session.hpp"
 #include "Text.hpp"
-#include "com/kel/vona/plixo.hpp"
+#include <com/kel/vona/plixo.hpp>
 
 namespace vdesk {
 

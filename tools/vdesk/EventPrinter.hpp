@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "Output.hpp"
-#include "com/kel/vona/ucb.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/ucb.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace vdesk {
 

@@ -7,8 +7,8 @@
 
 #include "Output.hpp"
 #include "Text.hpp"
-#include "com/kel/vona/ucb.hpp"
-#include "vona/Strings.hpp"
+#include <com/kel/vona/ucb.hpp>
+#include <vona/Strings.hpp>
 
 namespace vdesk {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "com/kel/vona/task.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/task.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace vdesk {
 

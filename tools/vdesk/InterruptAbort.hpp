@@ -1,6 +1,6 @@
 #pragma once
 
-#include "com/kel/vona/ucb.hpp"
+#include <com/kel/vona/ucb.hpp>
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 
 #include "Entries.hpp"
 #include "Failure.hpp"
-#include "filehelper/file_helper.hpp"
+#include <filehelper/file_helper.hpp>
 
 namespace vdesk {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "vona/Types.hpp"
+#include <vona/Types.hpp>
 
 namespace vdesk {
 

@@ -9,10 +9,10 @@
 #include "Failure.hpp"
 #include "InterruptAbort.hpp"
 #include "Text.hpp"
-#include "filehelper/file_helper.hpp"
-#include "vona/Path.hpp"
-#include "vona/ServiceManager.hpp"
-#include "vona/Strings.hpp"
+#include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
+#include <vona/ServiceManager.hpp>
+#include <vona/Strings.hpp>
 
 namespace vdesk {
 

@@ -5,7 +5,7 @@
 #include "InteractionHandler.hpp"
 #include "Output.hpp"
 #include "TaskEnvironment.hpp"
-#include "com/kel/vona/ucb.hpp"
+#include <com/kel/vona/ucb.hpp>
 
 namespace vdesk {
 

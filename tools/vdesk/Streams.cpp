@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "Failure.hpp"
-#include "vona/Errno.hpp"
-#include "vona/Strings.hpp"
+#include <vona/Errno.hpp>
+#include <vona/Strings.hpp>
 
 namespace vdesk {
 

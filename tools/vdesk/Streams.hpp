@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Progress.hpp"
-#include "com/kel/vona/io.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/io.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace vdesk {
 

@@ -2,9 +2,9 @@
 
 #include "InteractionHandler.hpp"
 #include "Progress.hpp"
-#include "com/kel/vona/task.hpp"
-#include "com/kel/vona/ucb.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/task.hpp>
+#include <com/kel/vona/ucb.hpp>
+#include <vona/WeakObject.hpp>
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "vona/Path.hpp"
-#include "vona/Strings.hpp"
-#include "vona/TextConversion.hpp"
+#include <vona/Path.hpp>
+#include <vona/Strings.hpp>
+#include <vona/TextConversion.hpp>
 
 namespace vdesk {
 

@@ -3,8 +3,8 @@
 #include <ctime>
 #include <string>
 
-#include "com/kel/vona/util.hpp"
-#include "vona/Types.hpp"
+#include <com/kel/vona/util.hpp>
+#include <vona/Types.hpp>
 
 namespace vdesk {
 

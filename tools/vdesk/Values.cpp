@@ -4,7 +4,7 @@
 
 #include "Failure.hpp"
 #include "Text.hpp"
-#include "com/kel/vona/util.hpp"
+#include <com/kel/vona/util.hpp>
 
 namespace vdesk {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "com/kel/vona/ucb.hpp"
+#include <com/kel/vona/ucb.hpp>
 
 namespace vdesk {
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <mutex>
 
-#include "com/kel/vona/beans.hpp"
-#include "com/kel/vona/ucb.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/beans.hpp>
+#include <com/kel/vona/ucb.hpp>
+#include <vona/WeakObject.hpp>
 
 namespace vdesk {
 

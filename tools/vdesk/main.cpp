@@ -13,8 +13,8 @@
 #include "Failure.hpp"
 #include "Output.hpp"
 #include "Session.hpp"
-#include "com/kel/vona/lang.hpp"
-#include "vona/Strings.hpp"
+#include <com/kel/vona/lang.hpp>
+#include <vona/Strings.hpp>
 
 using namespace vdesk;
 

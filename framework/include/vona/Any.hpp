@@ -4,8 +4,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "vona/Sequence.hpp"
-#include "vona/Type.hpp"
+#include <vona/Sequence.hpp>
+#include <vona/Type.hpp>
 
 namespace com::kel::vona {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "com/kel/vona/lang.hpp"
+#include <com/kel/vona/lang.hpp>
 
 namespace com::kel::vona {
 

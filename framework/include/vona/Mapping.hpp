@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vona/Reference.hpp"
-#include "vona/Type.hpp"
-#include "vona/Types.hpp"
+#include <vona/Reference.hpp>
+#include <vona/Type.hpp>
+#include <vona/Types.hpp>
 
 namespace com::kel::vona {
 

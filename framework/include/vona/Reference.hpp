@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "vona/Any.hpp"
+#include <vona/Any.hpp>
 
 namespace com::kel::vona {
 

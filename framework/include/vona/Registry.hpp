@@ -1,6 +1,6 @@
 #pragma once
 
-#include "com/kel/vona/registry.hpp"
+#include <com/kel/vona/registry.hpp>
 
 namespace com::kel::vona {
 

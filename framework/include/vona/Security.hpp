@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vona/Types.hpp"
+#include <vona/Types.hpp>
 
 namespace com::kel::vona {
 

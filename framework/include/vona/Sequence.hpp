@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "vona/Type.hpp"
+#include <vona/Type.hpp>
 
 namespace com::kel::vona {
 

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "com/kel/vona/loader.hpp"
-#include "vona/Factory.hpp"
+#include <com/kel/vona/loader.hpp>
+#include <vona/Factory.hpp>
 
 namespace com::kel::vona {
 

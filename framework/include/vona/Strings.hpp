@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "vona/Types.hpp"
+#include <vona/Types.hpp>
 
 namespace com::kel::vona {
 

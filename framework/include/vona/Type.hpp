@@ -3,7 +3,7 @@
 #include <string>
 #include <type_traits>
 
-#include "vona/Types.hpp"
+#include <vona/Types.hpp>
 
 namespace com::kel::vona {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "com/kel/vona/lang.hpp"
+#include <com/kel/vona/lang.hpp>
 
 namespace com::kel::vona {
 

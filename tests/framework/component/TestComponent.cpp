@@ -5,13 +5,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "com/kel/vona/frame.hpp"
-#include "com/kel/vona/registry.hpp"
-#include "vona/ComponentEntry.hpp"
-#include "vona/Factory.hpp"
-#include "vona/Mapping.hpp"
-#include "vona/Mutex.hpp"
-#include "vona/WeakObject.hpp"
+#include <com/kel/vona/frame.hpp>
+#include <com/kel/vona/registry.hpp>
+#include <vona/ComponentEntry.hpp>
+#include <vona/Factory.hpp>
+#include <vona/Mapping.hpp>
+#include <vona/Mutex.hpp>
+#include <vona/WeakObject.hpp>
 
 using namespace com::kel::vona;
 

@@ -1,8 +1,8 @@
 // Copy-then-remove moves: what they carry over and what they leave in place.
-#include "filehelper/CrossDeviceMove.hpp"
-#include "filehelper/file_helper.hpp"
 #include "support/TempTree.hpp"
 #include "support/TreeSnapshot.hpp"
+#include <filehelper/CrossDeviceMove.hpp>
+#include <filehelper/file_helper.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "filehelper/file_helper.hpp"
+#include <filehelper/file_helper.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "filehelper/file_helper.hpp"
 #include "outside/filehelper/SafeRename.hpp"
 #include "support/TempTree.hpp"
 #include "support/TreeSnapshot.hpp"
+#include <filehelper/file_helper.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "filehelper/FileInStream.hpp"
 #include "support/TempTree.hpp"
+#include <filehelper/FileInStream.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "filehelper/FileOutStream.hpp"
-#include "filehelper/file_helper.hpp"
 #include "support/TempTree.hpp"
+#include <filehelper/FileOutStream.hpp>
+#include <filehelper/file_helper.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // What the cleaners of copies, writes and relinks take for abandoned: only
 // items that a lock file of ours names and whose lock is free.
 #include "outside/filehelper/TemporaryLock.hpp"
-#include "filehelper/FileOutStream.hpp"
-#include "filehelper/LinkReplacement.hpp"
-#include "filehelper/file_helper.hpp"
 #include "support/TempTree.hpp"
+#include <filehelper/FileOutStream.hpp>
+#include <filehelper/LinkReplacement.hpp>
+#include <filehelper/file_helper.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "filehelper/FileInStream.hpp"
-#include "filehelper/FileOutStream.hpp"
 #include "kinds/SectionList.hpp"
 #include "support/TempTree.hpp"
+#include <filehelper/FileInStream.hpp>
+#include <filehelper/FileOutStream.hpp>
 
 using namespace com::kel::vona;
 using namespace com::kel::vona::hierarchy;

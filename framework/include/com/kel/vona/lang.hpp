@@ -3,11 +3,11 @@
 #include <exception>
 #include <string>
 
-#include "vona/Any.hpp"
-#include "vona/Reference.hpp"
-#include "vona/Sequence.hpp"
-#include "vona/Strings.hpp"
-#include "vona/Type.hpp"
+#include <vona/Any.hpp>
+#include <vona/Reference.hpp>
+#include <vona/Sequence.hpp>
+#include <vona/Strings.hpp>
+#include <vona/Type.hpp>
 
 namespace com::kel::vona::lang {
 
