@@ -455,7 +455,11 @@ void TrashJournal::finish(Operation& rOperation)
     Locked aLocked(*this, true);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
         if (isRestore(pEntry->eState)) {
-            aLocked.erase(*pEntry);
+            // What a copy back left in the trash stays listed.
+            if (exists(pEntry->aTrashPath))
+                aLocked.rollBackRestore(*pEntry);
+            else
+                aLocked.erase(*pEntry);
         } else {
             pEntry->eState = State::DONE;
             pEntry->aOperation.clear();

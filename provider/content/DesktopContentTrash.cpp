@@ -8,11 +8,13 @@
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <com/kel/vona/io.hpp>
+#include <filehelper/CrossDeviceMove.hpp>
 #include <filehelper/file_helper.hpp>
 #include <vona/TrashJournal.hpp>
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 
 namespace com::kel::vona::hierarchy {
 
@@ -74,10 +76,47 @@ String trashDirectory(DesktopCommandTask* pTask)
     }
 }
 
-// The trash's journal for the provider's moves.
+// The trash's journal for the provider's moves; a copy across file systems cut off by a kill is
+// finished by removing from its source what equals the copy.
 TrashJournal journalOf(const String& rTrashDir)
 {
-    return TrashJournal(SuperRootContent::convertFilename(rTrashDir));
+    return TrashJournal(SuperRootContent::convertFilename(rTrashDir),
+        [](const std::string& rSource, const std::string& rCopy) {
+            CrossDeviceMove(rSource, rCopy).finishRemoval();
+        });
+}
+
+// Moves rFrom to rTo for a journaled operation: a rename, or across file systems the copy step,
+// of which the journal learns first. 0 or the error; after a copy rCopy holds it, its source
+// still to be removed.
+Int32 moveOrCopy(DesktopCommandTask* pTask, TrashJournal& rJournal,
+    TrashJournal::Operation& rOperation, const std::string& rFrom, const std::string& rTo,
+    std::unique_ptr<CrossDeviceMove>& rCopy)
+{
+    return withRetry(pTask, [&] {
+        Int32 nMove = file_helper::movePath(rTo, rFrom);
+        if (nMove != EXDEV)
+            return nMove;
+        if (!rCopy) {
+            rJournal.markCopying(rOperation);
+            rCopy = std::make_unique<CrossDeviceMove>(rFrom, rTo);
+        }
+        return rCopy->copy(true);
+    });
+}
+
+// Removes from the source what was copied; whether all of it went. What changed meanwhile stays
+// in place, and the user hears so.
+bool removeCopiedSource(DesktopCommandTask* pTask, CrossDeviceMove& rCopy, const String& rLeft)
+{
+    Int32 nError = rCopy.removeSource();
+    while (nError != 0 && nError != ENOTEMPTY
+        && DesktopContent::handleIOError(nError, nAbortFlag | nRetryFlag, taskReference(pTask))
+            == nRetryFlag)
+        nError = rCopy.finishRemoval();
+    if (nError == ENOTEMPTY)
+        reportFailure(rLeft, pTask);
+    return nError == 0;
 }
 
 std::string systemPath(const String& rPath)
@@ -128,27 +167,22 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         TrashJournal aJournal = journalOf(aTrashDir);
         TrashJournal::Operation aOperation = aJournal.beginTrash(aSource, std::time(nullptr));
         const std::string& rDestination = aOperation.trashPath();
-        bool bCopied = false;
-        Int32 nError = withRetry(pTask, [&] {
-            Int32 nMove = file_helper::movePath(rDestination, aSource);
-            if (nMove != EXDEV)
-                return nMove;
-            // Another file system: copy, then remove the original below.
-            aJournal.markCopying(aOperation);
-            Int32 nCopy = file_helper::copyPath(rDestination, aSource, true);
-            bCopied = nCopy == 0;
-            return nCopy;
-        });
-        if (nError != 0) {
+        std::unique_ptr<CrossDeviceMove> pCopy;
+        if (moveOrCopy(pTask, aJournal, aOperation, aSource, rDestination, pCopy) != 0) {
             aJournal.cancel(aOperation);
             return false;
         }
-        aJournal.finish(aOperation);
+        if (!pCopy)
+            aJournal.finish(aOperation);
         reportToTrashCan(SuperRootContent::convertFilename(rDestination));
-        // After a copy the original goes; if it cannot, the complete copy stays in
-        // the trash and the item is not reported deleted.
-        if (bCopied && withRetry(pTask, [&] { return file_helper::deletePath(aSource); }) != 0)
-            return false;
+        if (pCopy) {
+            // The complete copy is in the trash whatever the removal of the original does.
+            bool bRemoved = removeCopiedSource(pTask, *pCopy,
+                u"some items changed while they were moved to the trash; they were left in place");
+            aJournal.finish(aOperation);
+            if (!bRemoved)
+                return false;
+        }
     } catch (const io::IOException& rError) {
         reportFailure(rError.Message, pTask);
         return false;
@@ -186,24 +220,18 @@ void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pT
         TrashJournal aJournal = journalOf(aTrashDir);
         TrashJournal::Operation aOperation = aJournal.beginRestore(aSource);
         const std::string& rDestination = aOperation.originalPath();
-        bool bCopied = false;
-        Int32 nError = withRetry(pTask, [&] {
-            Int32 nMove = file_helper::movePath(rDestination, aSource);
-            if (nMove != EXDEV)
-                return nMove;
-            aJournal.markCopying(aOperation);
-            Int32 nCopy = file_helper::copyPath(rDestination, aSource, true);
-            bCopied = nCopy == 0;
-            return nCopy;
-        });
-        if (nError != 0) {
+        std::unique_ptr<CrossDeviceMove> pCopy;
+        if (moveOrCopy(pTask, aJournal, aOperation, aSource, rDestination, pCopy) != 0) {
             aJournal.cancel(aOperation);
             abortTask(pTask);
             return;
         }
-        // The item is back whole: what stays in the trash is a second copy.
-        if (bCopied)
-            file_helper::deletePath(aSource);
+        // The item is back whole; what changed in the trash meanwhile stays there, listed.
+        if (pCopy
+            && !removeCopiedSource(pTask, *pCopy,
+                u"some items changed while they were moved back from the trash; they were left "
+                u"in the trash"))
+            abortTask(pTask);
         aJournal.finish(aOperation);
         aFormerPath = SuperRootContent::convertFilename(rDestination);
     } catch (const io::IOException& rError) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // What the content suites share besides the provider fixture: a plain
 // content of the base kind, a recorder of event identities, and the broker
 // with its trash can.
@@ -125,9 +127,13 @@ public:
         const Reference<ucb::XContentIdentifier>& xIdentifier) override
     {
         m_aTrashed.emplace_back(xProperties, xIdentifier->getContentIdentifier());
+        if (m_aOnTrashed)
+            m_aOnTrashed();
     }
     Sequence<ucb::TrashedContent> getTrashedContents() override { return {}; }
     std::vector<std::pair<Reference<ucb::XPropertyTaskProcessor>, String>> m_aTrashed;
+    // Runs when told of an item: after a copy into the trash, before the original goes.
+    std::function<void()> m_aOnTrashed;
 };
 
 // The content broker as the base uses it: the trash can behind its

@@ -1,6 +1,8 @@
 // A trash on another file system than the items: moves become copies.
 #include "provider/content/TrashFixture.hpp"
 
+#include <functional>
+
 namespace com::kel::vona::test {
 namespace {
 
@@ -11,6 +13,16 @@ bool onOtherDevice(const std::string& rFirst, const std::string& rSecond)
     struct stat aFirst, aSecond;
     return ::stat(rFirst.c_str(), &aFirst) == 0 && ::stat(rSecond.c_str(), &aSecond) == 0
         && aFirst.st_dev != aSecond.st_dev;
+}
+
+// The reasons the requests gave.
+std::vector<String> messagesOf(const ScriptedEnvironment& rEnvironment)
+{
+    Guard aGuard(rEnvironment.m_aMutex);
+    std::vector<String> aMessages;
+    for (const Any& rRequest : rEnvironment.m_aRequests)
+        aMessages.push_back(rRequest.get<ucb::InteractiveIOException>().Message);
+    return aMessages;
 }
 
 class CrossDeviceTrashTest : public TrashTest {
@@ -45,6 +57,48 @@ TEST_F(CrossDeviceTrashTest, TheItemIsCopiedWholeAndThenRemoved)
     EXPECT_EQ(contents(aItem), "data");
     EXPECT_FALSE(exists(trashPathOf(aDir)));
     EXPECT_EQ(xTrashed->getPath(), u16(aDir));
+}
+
+TEST_F(CrossDeviceTrashTest, WhatChangesBetweenTheCopyAndTheRemovalStaysInPlace)
+{
+    struct Case {
+        const char* pName;
+        std::function<void(const std::string&)> aChange;
+        std::vector<std::string> aStaying; // relative to the item
+    } const aCases[] = {
+        { "swapped", // the item replaced by a new folder
+            [](const std::string& rItem) {
+                std::filesystem::rename(rItem, rItem + ".old");
+                std::filesystem::create_directory(rItem);
+                std::ofstream(rItem + "/photo.jpg") << "new";
+            },
+            { "/photo.jpg" } },
+        { "grown", [](const std::string& rItem) { std::ofstream(rItem + "/late") << "late"; },
+            { "/late" } },
+        { "changed",
+            [](const std::string& rItem) { std::ofstream(rItem + "/f", std::ios::app) << "more"; },
+            { "/f" } },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        std::string aItem = m_aTree.path(rCase.pName);
+        m_aTree.writeFile(std::string(rCase.pName) + "/f", "data");
+        m_xBroker->m_xTrashCan->m_aOnTrashed = [&] { rCase.aChange(aItem); };
+        Reference<PlainContent> xContent = plain(aItem);
+        Reference<ContentEvents> xEvents = new ContentEvents;
+        xContent->addContentEventListener(xEvents.get());
+        Reference<ScriptedEnvironment> xEnvironment = new ScriptedEnvironment;
+        EXPECT_EQ(run(xContent.get(), nDelete, Any(true), xEnvironment.get())->getStatus(),
+            ContentTaskStatus::ABORTED);
+        EXPECT_EQ(messagesOf(*xEnvironment.get()),
+            std::vector<String> { u"some items changed while they were moved to the trash; they "
+                                  u"were left in place" });
+        for (const std::string& rStaying : rCase.aStaying)
+            EXPECT_TRUE(exists(aItem + rStaying)) << rStaying;
+        EXPECT_EQ(contents(trashPathOf(aItem) + "/f"), "data") << "the copy is whole";
+        EXPECT_TRUE(xEvents->actions().empty()) << "not reported deleted";
+        m_xBroker->m_xTrashCan->m_aOnTrashed = nullptr;
+    }
 }
 
 } // namespace
