@@ -10,6 +10,7 @@
 #include <vona/Strings.hpp>
 
 #include <cerrno>
+#include <system_error>
 #include <unistd.h>
 
 namespace com::kel::vona::config {
@@ -19,6 +20,9 @@ using registry::InvalidValueException;
 using registry::XRegistryKey;
 
 namespace {
+
+// A settings file is a few kilobytes that a person wrote.
+constexpr std::size_t nMaxSettingsBytes = std::size_t(4) << 20;
 
 void fillKeys(const SettingsTree::Node& rNode, const Reference<XRegistryKey>& xKey)
 {
@@ -30,18 +34,47 @@ void fillKeys(const SettingsTree::Node& rNode, const Reference<XRegistryKey>& xK
     }
 }
 
-void readKeys(const Reference<XRegistryKey>& xKey, SettingsTree::Node& rNode)
+void refuseDepth(const String& rPath)
+{
+    throw InvalidValueException(u"the settings file cannot hold the key " + rPath
+        + u": it is nested too deeply or its path is too long");
+}
+
+// The keys below xKey, whose section path has nParts parts and nBytes bytes, as a tree;
+// refuses what the file cannot hold.
+void readKeys(const Reference<XRegistryKey>& xKey, SettingsTree::Node& rNode, std::size_t nParts,
+    std::size_t nBytes)
 {
     for (const Reference<XRegistryKey>& xChild : xKey->openKeys()) {
-        String aName = basenameOf(xChild->getKeyName());
+        const String aPath = xChild->getKeyName();
+        const String aName = basenameOf(aPath);
         if (!SettingsTree::isStorableName(aName))
             throw InvalidValueException(u"the settings file cannot hold the key name " + aName);
+        // A key with a value goes into its parent's section; one with keys below it, or
+        // without a value, needs a section of its own.
+        if (nParts > SettingsTree::s_nMaxHeaderParts)
+            refuseDepth(aPath);
+        const std::size_t nChildBytes = nBytes + (nParts ? 1 : 0) + toUtf8(aName).size();
         auto& rChild = rNode.aChildren[aName];
         rChild = std::make_unique<SettingsTree::Node>();
         if (xChild->hasValue())
             rChild->aValue = xChild->getStringValue();
-        readKeys(xChild, *rChild);
+        readKeys(xChild, *rChild, nParts + 1, nChildBytes);
+        if ((!rChild->aChildren.empty() || !rChild->aValue)
+            && (nParts + 1 > SettingsTree::s_nMaxHeaderParts
+                || nChildBytes > SettingsTree::s_nMaxHeaderBytes))
+            refuseDepth(aPath);
     }
+}
+
+// What went wrong reading the settings file, for its error message.
+String readError(int nError)
+{
+    if (nError == EINVAL)
+        return u"it is not a regular file";
+    if (nError == EFBIG)
+        return u"it is larger than " + fromUtf8(std::to_string(nMaxSettingsBytes >> 20)) + u" MiB";
+    return fromUtf8(std::generic_category().message(nError));
 }
 
 } // namespace
@@ -159,11 +192,15 @@ void ConfigManager::onLastRelease()
 void ConfigManager::load(const std::string& rPath, bool bReadOnly, bool bCreate)
 {
     std::string aText;
-    int nError = readWholeFile(rPath, aText);
+    int nError = readWholeFile(rPath, aText, nMaxSettingsBytes);
     if (nError && !(nError == ENOENT && bCreate))
-        throw InvalidRegistryException(u"cannot read the settings file " + pathToString(rPath));
+        throw InvalidRegistryException(
+            u"cannot read the settings file " + pathToString(rPath) + u": " + readError(nError));
     SettingsTree aTree;
-    aTree.parse(aText);
+    if (const std::size_t nLine = aTree.parse(aText))
+        throw InvalidRegistryException(u"cannot read the settings file " + pathToString(rPath)
+            + u": the section at line " + fromUtf8(std::to_string(nLine))
+            + u" is nested too deeply or its path is too long");
     Reference<registry::XSimpleRegistry> xKeys = createMemoryRegistry();
     fillKeys(aTree.root(), xKeys->getRootKey());
     m_xKeys = xKeys;
@@ -175,7 +212,7 @@ void ConfigManager::load(const std::string& rPath, bool bReadOnly, bool bCreate)
 std::string ConfigManager::currentText()
 {
     SettingsTree aTree;
-    readKeys(m_xKeys->getRootKey(), aTree.root());
+    readKeys(m_xKeys->getRootKey(), aTree.root(), 0, 0);
     return aTree.serialize();
 }
 

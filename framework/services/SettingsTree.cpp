@@ -42,6 +42,16 @@ bool SettingsTree::isStorableName(const String& rName)
         && rName.back() != u'\t';
 }
 
+bool SettingsTree::isStorableHeader(std::string_view aPath)
+{
+    if (aPath.size() > s_nMaxHeaderBytes)
+        return false;
+    std::size_t nParts = 0;
+    for (std::size_t i = 0; i < aPath.size(); ++i)
+        nParts += aPath[i] != '/' && (i == 0 || aPath[i - 1] == '/');
+    return nParts <= s_nMaxHeaderParts;
+}
+
 SettingsTree::Node& SettingsTree::create(const String& rPath)
 {
     Node* pNode = &m_aRoot;
@@ -54,17 +64,24 @@ SettingsTree::Node& SettingsTree::create(const String& rPath)
     return *pNode;
 }
 
-void SettingsTree::parse(const std::string& rText)
+std::size_t SettingsTree::parse(const std::string& rText)
 {
     m_aRoot = Node();
     Node* pSection = &m_aRoot;
     std::string_view aNext;
+    std::size_t nLine = 0;
     for (LineReader aLines(rText); aLines.next(aNext);) {
+        ++nLine;
         std::string_view aLine = trim(aNext);
         if (aLine.empty() || aLine.front() == '#' || aLine.front() == ';')
             continue;
         if (aLine.front() == '[' && aLine.back() == ']') {
-            pSection = &create(fromUtf8(aLine.substr(1, aLine.size() - 2)));
+            const std::string_view aPath = aLine.substr(1, aLine.size() - 2);
+            if (!isStorableHeader(aPath)) {
+                m_aRoot = Node();
+                return nLine;
+            }
+            pSection = &create(fromUtf8(aPath));
             continue;
         }
         std::size_t nEquals = aLine.find('=');
@@ -76,6 +93,7 @@ void SettingsTree::parse(const std::string& rText)
             rChild = std::make_unique<Node>();
         rChild->aValue = fromUtf8(unescapeValue(trim(aLine.substr(nEquals + 1))));
     }
+    return 0;
 }
 
 std::string SettingsTree::serialize() const

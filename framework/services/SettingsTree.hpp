@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace com::kel::vona::config {
@@ -18,8 +19,15 @@ namespace com::kel::vona::config {
 // lines starting with '#' or ';' are comments. Blanks around names and values are dropped;
 // in values, \\, \n, \r, \t and \s stand for a backslash, LF, CR, tab and blank (written so
 // where needed); any other backslash is itself.
+//
+// A section's path has at most s_nMaxHeaderParts parts and s_nMaxHeaderBytes bytes: key
+// paths are stored as whole names, so deeper ones would cost time and memory that grow with
+// the square of their length.
 class SettingsTree {
 public:
+    static constexpr std::size_t s_nMaxHeaderParts = 31;
+    static constexpr std::size_t s_nMaxHeaderBytes = 4096;
+
     struct Node {
         std::map<String, std::unique_ptr<Node>> aChildren;
         std::optional<String> aValue;
@@ -28,13 +36,17 @@ public:
     static std::vector<String> splitPath(const String& rPath);
     // Whether a key of this name can be written to the file and read back as the same key.
     static bool isStorableName(const String& rName);
+    // Whether a section of this path (UTF-8, '/'-separated) is within the bounds.
+    static bool isStorableHeader(std::string_view aPath);
 
     Node& root() { return m_aRoot; }
     const Node& root() const { return m_aRoot; }
     // The node of the path, made with every missing node on the way.
     Node& create(const String& rPath);
 
-    void parse(const std::string& rText);
+    // Reads the keys of the text: 0, or the number of the first line whose section path is
+    // deeper or longer than a section's may be (the tree is then left empty).
+    std::size_t parse(const std::string& rText);
     std::string serialize() const;
 
 private:

@@ -1,5 +1,5 @@
-// The settings file is the user's to edit: whatever it holds parses, and what
-// the service writes back parses to the same keys.
+// The settings file is the user's to edit: whatever it holds parses or is
+// refused, and what the service writes back parses to the same keys.
 #include "framework/services/SettingsTree.hpp"
 
 #include <cstdlib>
@@ -10,11 +10,11 @@ using com::kel::vona::config::SettingsTree;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
     SettingsTree aTree;
-    aTree.parse(std::string(reinterpret_cast<const char*>(pData), nSize));
+    if (aTree.parse(std::string(reinterpret_cast<const char*>(pData), nSize)) != 0)
+        return 0;
     std::string aWritten = aTree.serialize();
     SettingsTree aAgain;
-    aAgain.parse(aWritten);
-    if (aAgain.serialize() != aWritten)
+    if (aAgain.parse(aWritten) != 0 || aAgain.serialize() != aWritten)
         std::abort();
     return 0;
 }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace com::kel::vona;
 
@@ -115,6 +118,77 @@ TEST_F(ConfigManagerTest, UnreadableFileIsAnError)
     ::mkdir((std::string(std::getenv("XDG_CONFIG_HOME")) + "/vona").c_str(), 0700);
     ::mkdir(settingsPath().c_str(), 0700);
     EXPECT_THROW(create(), lang::Exception);
+}
+
+// Whatever is put in the settings file's place is read in bounded time and memory: what is no
+// regular file, too large or nested too deeply is refused with a clear error and left as it is.
+TEST_F(ConfigManagerTest, HostileFilesAreRefusedAndKept)
+{
+    auto header = [](std::size_t nParts, const std::string& rPart) {
+        std::string aPath;
+        for (std::size_t i = 0; i < nParts; ++i)
+            aPath += (i ? "/" : "") + rPart;
+        return "[" + aPath + "]\nk = v\n";
+    };
+    struct Case {
+        const char* pName;
+        std::function<void(const std::string&)> aMake;
+        const char* pReason;
+    };
+    const Case aCases[] = {
+        { "fifo", [](const std::string& rPath) { ASSERT_EQ(::mkfifo(rPath.c_str(), 0600), 0); },
+            "not a regular file" },
+        { "link to /dev/zero",
+            [](const std::string& rPath) { ASSERT_EQ(::symlink("/dev/zero", rPath.c_str()), 0); },
+            "not a regular file" },
+        { "5 MiB", [&](const std::string&) { writeSettings(std::string(5 << 20, '#')); },
+            "larger than 4 MiB" },
+    };
+    std::vector<Case> aAll(std::begin(aCases), std::end(aCases));
+    for (const std::size_t nParts : { 32, 3000, 10000, 300000 })
+        aAll.push_back({ "deep header",
+            [&, nParts](const std::string&) { writeSettings("a = 1\n" + header(nParts, "p")); },
+            "the section at line 2 is nested too deeply" });
+    aAll.push_back({ "600 KB header",
+        [&](const std::string&) { writeSettings(header(1, std::string(600000, 'x'))); },
+        "the section at line 1 is nested too deeply or its path is too long" });
+    ::mkdir((std::string(std::getenv("XDG_CONFIG_HOME")) + "/vona").c_str(), 0700);
+    for (const Case& rCase : aAll) {
+        SCOPED_TRACE(rCase.pName);
+        ::unlink(settingsPath().c_str());
+        rCase.aMake(settingsPath());
+        struct stat aBefore, aAfter;
+        ASSERT_EQ(::lstat(settingsPath().c_str(), &aBefore), 0);
+        try {
+            create();
+            ADD_FAILURE() << "accepted";
+        } catch (const lang::Exception& rError) {
+            EXPECT_NE(std::string(rError.what()).find(rCase.pReason), std::string::npos)
+                << rError.what();
+        }
+        ASSERT_EQ(::lstat(settingsPath().c_str(), &aAfter), 0);
+        EXPECT_EQ(aAfter.st_ino, aBefore.st_ino);
+        EXPECT_EQ(aAfter.st_size, aBefore.st_size);
+    }
+}
+
+// The deepest sections that are read can be written back and read again.
+TEST_F(ConfigManagerTest, TheDeepestSectionsRoundTrip)
+{
+    std::string aPath;
+    for (int i = 0; i < 31; ++i)
+        aPath += (i ? "/" : "") + std::string("p");
+    writeSettings("[" + aPath + "]\nk = v\n");
+    {
+        Reference<registry::XSimpleRegistry> xRegistry(create(), Query);
+        EXPECT_EQ(valueOf(xRegistry, fromUtf8(aPath + "/k")), u"v");
+        xRegistry->getRootKey()->createKey(fromUtf8(aPath + "/new"))->setStringValue(u"w");
+        xRegistry->close();
+    }
+    Reference<registry::XSimpleRegistry> xAgain(create(), Query);
+    EXPECT_EQ(valueOf(xAgain, fromUtf8(aPath + "/new")), u"w");
+    xAgain->getRootKey()->createKey(fromUtf8(aPath + "/deeper/still"))->setStringValue(u"x");
+    EXPECT_THROW(xAgain->close(), lang::Exception);
 }
 
 TEST_F(ConfigManagerTest, SubstitutesHomeUserAndTemp)
