@@ -5,6 +5,9 @@
 #include <filehelper/FileInStream.hpp>
 #include <filehelper/FileOutStream.hpp>
 
+#include <utility>
+#include <vector>
+
 using namespace com::kel::vona;
 using namespace com::kel::vona::hierarchy;
 
@@ -67,15 +70,15 @@ TEST_F(SectionListTest, OtherSectionsHoldUtf7AndKeepTheirHeaders)
     EXPECT_EQ(std::count(aKeys.begin(), aKeys.end(), String(u"N")), 1);
     EXPECT_EQ(std::count(aKeys.begin(), aKeys.end(), String(u"K")), 0);
 
-    std::string aFirst = writeText(aList);
-    EXPECT_NE(aFirst.find("[InternetShortcut-A.W]\r\nN=+AOk-t+AOk-\r\n"), std::string::npos)
-        << aFirst;
-    EXPECT_EQ(aFirst.find(".W.W"), std::string::npos);
-    EXPECT_EQ(aFirst.rfind("u\r\n[InternetShortcut]\r\nURL=u\r\n\r\n", 0), 0u) << aFirst;
-
-    // From the second write on the bytes stay the same.
-    std::string aSecond = writeText(readText(aFirst));
-    EXPECT_EQ(writeText(readText(aSecond)), aSecond);
+    // A list made in memory is written in the format's own layout, and reads back to the
+    // same keys and headers.
+    SectionList aMade;
+    aMade.setValue(u"URL", u"u");
+    std::string aFirst = writeText(aMade);
+    EXPECT_EQ(aFirst, "u\r\n[InternetShortcut]\r\nURL=u\r\n\r\n");
+    EXPECT_EQ(writeText(readText(aFirst)), aFirst);
+    const std::string aOther = "[InternetShortcut-A.W]\r\nN=+AOk-t+AOk-\r\n";
+    EXPECT_EQ(writeText(readText(aOther)), aOther);
 }
 
 TEST_F(SectionListTest, WritesAnEmptyListAndRefusesWhatTheFormatCannotHold)
@@ -94,4 +97,51 @@ TEST_F(SectionListTest, WritesAnEmptyListAndRefusesWhatTheFormatCannotHold)
     EXPECT_TRUE(aRead.setValue(u"Title", u"T"));
     EXPECT_TRUE(aRead.isModified());
     EXPECT_EQ(aRead.getValue(u"Title"), u"T");
+}
+
+// Writing keys of a file that was read changes their lines and nothing else:
+// other sections, comments, unknown lines, their order and line ends stay.
+TEST_F(SectionListTest, WritingKeysChangesTheirLinesOnly)
+{
+    const std::string aShortcut = "[InternetShortcut]\r\nURL=http://site/\r\nIconIndex=0\r\n"
+                                  "; comment\r\n[{000214A0-0000-0000-C000-000000000046}]\r\n"
+                                  "Prop3=19,11\r\n[DEFAULT]\r\nBASEURL=http://site/\r\n";
+    struct Case {
+        std::string aInput;
+        std::vector<std::pair<String, String>> aSet;
+        std::string aOutput;
+    };
+    const Case aCases[] = {
+        { aShortcut, {}, aShortcut },
+        { aShortcut, { { u"IconIndex", u"1" } },
+            "[InternetShortcut]\r\nURL=http://site/\r\nIconIndex=1\r\n"
+            "; comment\r\n[{000214A0-0000-0000-C000-000000000046}]\r\n"
+            "Prop3=19,11\r\n[DEFAULT]\r\nBASEURL=http://site/\r\n" },
+        { aShortcut, { { u"BASEURL", u"http://other/" }, { u"Title", u"T" } },
+            "[InternetShortcut]\r\nURL=http://site/\r\nIconIndex=0\r\nTitle=T\r\n"
+            "; comment\r\n[{000214A0-0000-0000-C000-000000000046}]\r\n"
+            "Prop3=19,11\r\n[DEFAULT]\r\nBASEURL=http://other/\r\n" },
+        // Line ends as the file has them, a last line without one, the last of two values.
+        { "[InternetShortcut]\nA=1\nA=2\n\n# note", { { u"A", u"3" }, { u"B", u"4" } },
+            "[InternetShortcut]\nA=1\nA=3\nB=4\n\n# note" },
+        { "[InternetShortcut]\rK=v", { { u"K", u"w" }, { u"N", u"n" } },
+            "[InternetShortcut]\rK=w\rN=n" },
+        // The bare URL line the writer puts first follows the URL.
+        { "http://a/\r\n[InternetShortcut]\r\nURL=http://a/\r\n\r\n", { { u"URL", u"http://b/" } },
+            "http://b/\r\n[InternetShortcut]\r\nURL=http://b/\r\n\r\n" },
+        // No main header: the new key gets one of its own at the end.
+        { "[InternetShortcut-X.W]\r\nK=v\r\n", { { u"K", u"w" } },
+            "[InternetShortcut-X.W]\r\nK=v\r\n[InternetShortcut]\r\nK=w\r\n" },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.aInput);
+        SectionList aList = readText(rCase.aInput);
+        for (const auto& [rKey, rValue] : rCase.aSet)
+            ASSERT_TRUE(aList.setValue(rKey, rValue));
+        const std::string aWritten = writeText(aList);
+        EXPECT_EQ(aWritten, rCase.aOutput);
+        SectionList aAgain = readText(aWritten);
+        for (const auto& [rKey, rValue] : rCase.aSet)
+            EXPECT_EQ(aAgain.getValue(rKey), rValue);
+    }
 }
