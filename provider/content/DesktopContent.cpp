@@ -31,8 +31,13 @@ std::atomic<DesktopContent::TimeSource> DesktopContent::s_pTimeSource { &systemT
 
 DesktopContent::ContentEntry DesktopContent::findDesktopContent(const String& rPath)
 {
+    return findNormalized(file_helper::normalizeFileName(rPath));
+}
+
+DesktopContent::ContentEntry DesktopContent::findNormalized(const String& rPath)
+{
     Guard aGuard(s_aAllDesktopContentsMutex);
-    auto aFound = s_aAllDesktopContents.find(file_helper::normalizeFileName(rPath));
+    auto aFound = s_aAllDesktopContents.find(rPath);
     if (aFound == s_aAllDesktopContents.end() || !aFound->second->tryAcquire())
         return {};
     DesktopContent* pContent = aFound->second;

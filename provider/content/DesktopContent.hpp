@@ -68,6 +68,8 @@ public:
         bool is() const { return pContent != nullptr; }
     };
     static ContentEntry findDesktopContent(const String& rPath);
+    // The same for a path that is normalized already.
+    static ContentEntry findNormalized(const String& rPath);
     // The registered content, else a new one of the kind the path's own status
     // asks for; empty when nothing exists at the path.
     static ContentEntry createDesktopContent(

@@ -52,7 +52,7 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(const String& 
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
 {
     Guard aGuard(s_aAllDesktopContentsMutex);
-    ContentEntry aEntry = findDesktopContent(rPath);
+    ContentEntry aEntry = findNormalized(rPath);
     if (aEntry.is())
         return aEntry;
     aEntry.pContent = makeContent(rPath, xConnector, rStat);
