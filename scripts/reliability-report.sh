@@ -10,6 +10,8 @@ declare -A WHAT=(
   [TrashCopyOutOfSpace]="rm --trash; rename EXDEV (copy path), ENOSPC after 100 kB in the trash|exit 1; original whole, no partial copy"
   [TrashCopyTargetUnwritable]="rm --trash; rename EXDEV, open EACCES in the trash|exit 1; original whole"
   [TrashCopyOriginalBusy]="rm --trash; rename EXDEV, unlink EBUSY on the original|exit 1; original whole, the copy whole in the trash"
+  [TrashIndexOutOfSpace]="rm --trash; ENOSPC for every write in the trash (its index)|exit 1; item stays, nothing moved before its entry"
+  [TrashIndexNotCreatable]="rm --trash; open EACCES in the trash (its index)|exit 1; item stays, nothing moved before its entry"
   [TrashFolderNoMkdir]="rm --trash folder; mkdir EACCES in the trash|exit 1; folder stays"
   [TrashFolderCopyUnreadable]="rm --trash folder; rename EXDEV, readdir EIO on the folder|exit 1; folder whole"
   [TrashFolderCopyOutOfSpace]="rm --trash folder; rename EXDEV, ENOSPC after 60 kB|exit 1; folder whole, no partial copy"
@@ -86,6 +88,20 @@ if [ -f "$FIGURES/crash.log" ]; then
     echo '```'
     grep -E '^(killed|\[ +(OK|FAILED|SKIPPED) +\]|.*Skipped)' "$FIGURES/crash.log" || true
     echo '```'
+fi
+echo
+echo "### Trash kill loops"
+echo
+echo "\`vdesk rm --trash\` killed at random moments, on one file system and across file systems"
+echo "(folders of many files); then one more trash operation settles what the kills left. Lost:"
+echo "files neither in place nor in the trash. Orphans: items in the trash that no finished entry"
+echo "names. Leftovers: temporaries, operation locks and unfinished entries. All must be 0."
+echo
+echo "| Loop | Kills | Runs | Lost | Orphans | Leftovers |"
+echo "|---|---|---|---|---|---|"
+if [ -f "$FIGURES/crash.log" ]; then
+    sed -nE 's/^(.*) kills: ([0-9]+) of ([0-9]+) runs; lost: ([0-9]+); orphans: ([0-9]+); leftovers: ([0-9]+).*/| \1 | \2 | \3 | \4 | \5 | \6 |/p' \
+        "$FIGURES/crash.log"
 fi
 echo
 echo "## Bad inputs (fuzzing)"

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -97,6 +98,49 @@ int runToEnd(const std::vector<std::string>& rArguments, const std::string& rInp
     int nStatus = 0;
     waitpid(nPid, &nStatus, 0);
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+// How many kills a loop must reach: a few in the suite, more in the reliability run.
+int killsWanted()
+{
+    const char* pKills = std::getenv("VONA_CRASH_KILLS");
+    return pKills && std::atoi(pKills) > 0 ? std::atoi(pKills) : 12;
+}
+
+// Files in each folder trashed across file systems: a few hundred in the suite.
+int filesPerFolder()
+{
+    const char* pFiles = std::getenv("VONA_CRASH_FILES");
+    return pFiles && std::atoi(pFiles) > 0 ? std::atoi(pFiles) : 300;
+}
+
+// What a trash holds after the next operation settled it.
+struct TrashCount {
+    int nOrphans = 0; // items in the trash that no finished entry names
+    int nLeftovers = 0; // temporaries, operation locks, unfinished entries
+};
+
+TrashCount countTrash(const std::string& rTrash)
+{
+    TrashCount aCount;
+    VdeskResult aList = runVdesk({ "--json", "trash" });
+    EXPECT_EQ(aList.nExit, 0) << aList.aErr;
+    for (std::size_t n = aList.aOut.find("\"state\":\"found\""); n != std::string::npos;
+         n = aList.aOut.find("\"state\":\"found\"", n + 1))
+        ++aCount.nOrphans;
+    if (!fs::exists(rTrash))
+        return aCount;
+    for (const auto& rEntry : fs::recursive_directory_iterator(rTrash)) {
+        std::string aName = rEntry.path().filename().string();
+        if (aName.rfind(".vona-tmp-", 0) == 0 || aName.rfind(".vona-trash-op-", 0) == 0
+            || aName.rfind(".vona-trash-index.", 0) == 0)
+            ++aCount.nLeftovers;
+    }
+    std::string aIndex = readAll(rTrash + "/.vona-trash-index");
+    for (std::size_t n = aIndex.find("pending\t"); n != std::string::npos;
+         n = aIndex.find("pending\t", n + 1))
+        ++aCount.nLeftovers;
+    return aCount;
 }
 
 class CrashSafetyTest : public ::testing::Test {
@@ -320,4 +364,71 @@ TEST(RelinkCrashTest, AKilledRelinkLeavesALinkAndNoLeftovers)
     std::cout << "relink kills: " << nKilled << " of " << nKills << "; left by kills: " << nLeft
               << "; leftovers after the next relink: " << nAfter << std::endl;
     EXPECT_EQ(nAfter, 0u) << "the next relink leaves what killed ones left";
+}
+
+class TrashCrashTest : public CrashSafetyTest {
+protected:
+    // Kills "rm --trash" of the items rMake makes until killsWanted() kills landed, settles the
+    // trash with one more trash operation, and checks that every file is whole at home or in the
+    // trash, never in both halves.
+    void killLoop(const std::string& rWhat, const std::string& rTrashParent,
+        const std::function<std::vector<std::string>(const std::string&)>& rMake)
+    {
+        const std::string aTrash = rTrashParent + "/fsys-trash";
+        const std::string aTrashedDocs = aTrash + m_aDocs;
+        rMake(m_aDocs + "/probe");
+        auto aWhole = timed([&] {
+            ASSERT_EQ(runToEnd({ "rm", "--trash", m_aDocs + "/probe" }), 0);
+        });
+        int nKilled = 0, nLost = 0, nRun = 0;
+        std::vector<std::pair<std::string, std::vector<std::string>>> aItems;
+        for (; nKilled < killsWanted() && nRun < 4 * killsWanted(); ++nRun) {
+            std::string aItem = m_aDocs + "/item" + std::to_string(nRun);
+            aItems.emplace_back(aItem, rMake(aItem));
+            nKilled += runAndKill({ "rm", "--trash", aItem }, "", randomMoment(aWhole));
+        }
+        // The next operation settles what the killed ones left.
+        rMake(m_aDocs + "/last");
+        ASSERT_EQ(runToEnd({ "rm", "--trash", m_aDocs + "/last" }), 0);
+        for (const auto& [rItem, rFiles] : aItems) {
+            for (const std::string& rFile : rFiles) {
+                bool bAtHome = fs::exists(rItem + rFile),
+                     bInTrash = fs::exists(aTrashedDocs + rItem.substr(m_aDocs.size()) + rFile);
+                nLost += !bAtHome && !bInTrash;
+                EXPECT_FALSE(bAtHome && bInTrash)
+                    << rItem + rFile << ": the removal was not finished";
+            }
+        }
+        TrashCount aCount = countTrash(aTrash);
+        std::cout << rWhat << " kills: " << nKilled << " of " << nRun << " runs; lost: " << nLost
+                  << "; orphans: " << aCount.nOrphans << "; leftovers: " << aCount.nLeftovers
+                  << " (seed " << m_nSeed << ")" << std::endl;
+        EXPECT_EQ(nLost, 0);
+        EXPECT_EQ(aCount.nOrphans, 0);
+        EXPECT_EQ(aCount.nLeftovers, 0);
+    }
+};
+
+TEST_F(TrashCrashTest, KillingATrashOnOneFileSystemLosesAndLeavesNothing)
+{
+    std::string aParent = m_aTree.makeDir("sametrash");
+    m_aTree.writeFile("home/.config/vona/settings", "[Directories]\nTrash-Dir = " + aParent + "\n");
+    killLoop("trash", aParent, [&](const std::string& rItem) {
+        writeAll(rItem, m_aOld.substr(0, 4096));
+        return std::vector<std::string> { "" };
+    });
+}
+
+TEST_F(TrashCrashTest, KillingATrashAcrossFileSystemsLosesAndLeavesNothing)
+{
+    killLoop("cross-device trash", m_aTrashParent, [&](const std::string& rItem) {
+        std::vector<std::string> aFiles;
+        fs::create_directories(rItem + "/sub");
+        for (int i = 0; i < filesPerFolder(); ++i) {
+            std::string aName = (i % 2 ? "/sub/f" : "/f") + std::to_string(i);
+            writeAll(rItem + aName, "file " + std::to_string(i));
+            aFiles.push_back(aName);
+        }
+        return aFiles;
+    });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/SavedEnvironment.hpp"
 #include "support/TempTree.hpp"
 #include "support/VdeskRunner.hpp"
 
@@ -179,6 +181,16 @@ protected:
         return aVersions;
     }
 
+    // An item that reached the trash is listed there, restorable.
+    static void expectListedIfTrashed(const std::string& rTrashed)
+    {
+        if (!fs::exists(rTrashed))
+            return;
+        VdeskResult aList = runVdesk({ "--json", "trash" });
+        EXPECT_NE(aList.aOut.find(rTrashed + "\",\"original\""), std::string::npos)
+            << rTrashed << " sits in the trash unlisted: " << aList.aOut;
+    }
+
     static void expectFailedVisibly(const VdeskResult& rResult)
     {
         EXPECT_EQ(rResult.nExit, 1) << rResult.aOut << rResult.aErr;
@@ -219,6 +231,7 @@ TEST_P(FaultsTest, FailsVisiblyAndLosesNothing)
             { "--json", "rm", "--trash", m_aDocs + "/big" }, m_aDocs + "/big", m_aTrash));
         expectWholeAtOneOf(m_aBefore, m_aDocs, aTrashedDocs);
         expectNothingHalf(originalVersions());
+        expectListedIfTrashed(aTrashedDocs + "/big");
         break;
     case Operation::TrashFolder:
         expectFailedVisibly(runWithFaults(
@@ -312,6 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsTest,
             { { RENAME, "EXDEV", SOURCE }, { OPEN, "EACCES", TARGET } } },
         FaultCase { "TrashCopyOriginalBusy", Operation::Trash,
             { { RENAME, "EXDEV", SOURCE }, { UNLINK, "EBUSY", SOURCE } } },
+        FaultCase { "TrashIndexOutOfSpace", Operation::Trash, { { WRITE, "0", TARGET } } },
+        FaultCase { "TrashIndexNotCreatable", Operation::Trash, { { OPEN, "EACCES", TARGET } } },
         FaultCase { "TrashFolderNoMkdir", Operation::TrashFolder, { { MKDIR, "EACCES", TARGET } } },
         FaultCase { "TrashFolderCopyUnreadable", Operation::TrashFolder,
             { { RENAME, "EXDEV", SOURCE }, { READDIR, "EIO", SOURCE } } },
@@ -383,6 +398,117 @@ bool waitForFile(const std::string& rPath)
         usleep(1000);
     }
     return false;
+}
+
+// A trash whose index, settings or folders were made hostile: the client stops before anything
+// moves, says why, and lists nothing it would follow outside the trash.
+class HostileTrashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_aDocs = m_aTree.makeDir("home/docs");
+        m_aItem = m_aTree.writeFile("home/docs/item", "keep me");
+        m_aTrash = m_aTree.path("trashparent") + "/fsys-trash";
+        useSettings("Trash-Dir = " + m_aTree.path("trashparent"));
+    }
+    void useSettings(const std::string& rLine)
+    {
+        m_aTree.writeFile("home/.config/vona/settings", "[Directories]\n" + rLine + "\n");
+    }
+    // rm --trash fails, says so, and the item stays whole where it was.
+    void expectRefusedBeforeAnythingMoves(const std::string& rReason)
+    {
+        VdeskResult aResult = runVdesk({ "rm", "--trash", m_aItem });
+        EXPECT_EQ(aResult.nExit, 1) << aResult.aOut << aResult.aErr;
+        EXPECT_NE(aResult.aErr.find(rReason), std::string::npos) << aResult.aErr;
+        EXPECT_EQ(readAll(m_aItem), "keep me");
+    }
+
+    TempTree m_aTree;
+    std::string m_aDocs;
+    std::string m_aItem;
+    std::string m_aTrash;
+};
+
+TEST_F(HostileTrashTest, AnIndexThatIsNoRegularFileStopsTheTrash)
+{
+    struct Case {
+        const char* pName;
+        std::function<void(const std::string&)> aMake;
+    } const aCases[] = {
+        { "fifo", [](const std::string& rIndex) { ::mkfifo(rIndex.c_str(), 0600); } },
+        { "directory", [](const std::string& rIndex) { fs::create_directory(rIndex); } },
+        { "link-to-zero",
+            [](const std::string& rIndex) { fs::create_symlink("/dev/zero", rIndex); } },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        fs::create_directories(m_aTrash);
+        fs::permissions(m_aTrash, fs::perms::owner_all);
+        std::string aIndex = m_aTrash + "/.vona-trash-index";
+        rCase.aMake(aIndex);
+        expectRefusedBeforeAnythingMoves("trash index");
+        EXPECT_FALSE(fs::exists(m_aTrash + m_aItem));
+        fs::remove_all(aIndex);
+    }
+}
+
+TEST_F(HostileTrashTest, ATrashLocationThatIsNotAbsoluteIsRefused)
+{
+    for (const char* pLine : { "Trash-Dir =", "Trash-Dir = reltrash", "Trash-Dir = $(nothing)x" }) {
+        SCOPED_TRACE(pLine);
+        useSettings(pLine);
+        expectRefusedBeforeAnythingMoves(
+            "the trash location in the settings is not an absolute path");
+        EXPECT_FALSE(fs::exists("reltrash"));
+        EXPECT_FALSE(fs::exists("/fsys-trash/" + m_aItem));
+        VdeskResult aList = runVdesk({ "trash" });
+        EXPECT_NE(aList.nExit, 0) << "the trash can follows the same rule";
+    }
+}
+
+TEST_F(HostileTrashTest, ALinkInASharedTemporaryFolderIsNotFollowed)
+{
+    std::string aShared = m_aTree.makeDir("sharedtmp");
+    fs::permissions(aShared, fs::perms::all | fs::perms::sticky_bit);
+    std::string aTheirs = m_aTree.makeDir("theirs");
+    std::string aLink = aShared + "/fsys-trash";
+    fs::create_symlink(aTheirs, aLink);
+    ASSERT_EQ(::lchown(aLink.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(aTheirs.c_str(), 65534, 65534), 0);
+    SavedEnvironment aSaved({ "TMPDIR" });
+    SavedEnvironment::set("TMPDIR", aShared.c_str());
+    useSettings("Trash-Dir = $(temp)");
+    expectRefusedBeforeAnythingMoves("shared folder");
+    EXPECT_TRUE(fs::is_empty(aTheirs)) << "nothing of the victim's lands in their folder";
+}
+
+TEST_F(HostileTrashTest, DamagedAndOutsideEntriesAreNeverListedAsTrashed)
+{
+    ASSERT_EQ(runVdesk({ "rm", "--trash", m_aItem }).nExit, 0);
+    std::string aPasswd = m_aTree.writeFile("x/passwd", "secret");
+    std::string aIndex = readAll(m_aTrash + "/.vona-trash-index");
+    struct Case {
+        const char* pName;
+        std::string aLine;
+    } const aCases[] = {
+        { "dot-dot", "2026-12-20T10:00:00Z\t" + m_aTrash + "/../../x/passwd\n" },
+        { "outside", "2026-12-20T10:00:00Z\t" + aPasswd + "\n" },
+        { "over-long",
+            "2026-12-20T10:00:00Z\t" + m_aTrash + "/" + std::string(20u << 20, 'a') + "\n" },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        m_aTree.writeFile("trashparent/fsys-trash/.vona-trash-index", aIndex + rCase.aLine);
+        VdeskResult aList = runVdesk({ "--json", "trash" });
+        EXPECT_EQ(aList.nExit, 0) << aList.aErr;
+        EXPECT_EQ(aList.aOut.find("passwd"), std::string::npos) << aList.aOut.substr(0, 2000);
+        EXPECT_NE(aList.aOut.find("\"state\":\"damaged\""), std::string::npos);
+        EXPECT_NE(aList.aOut.find("\"state\":\"trashed\""), std::string::npos)
+            << "the real item stays listed";
+        EXPECT_NE(runVdesk({ "restore", aPasswd }).nExit, 0);
+        EXPECT_EQ(readAll(aPasswd), "secret");
+    }
 }
 
 } // namespace
