@@ -8,6 +8,9 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
+// More events than this in one update make a burst.
+constexpr std::size_t nBurstEvents = 8;
+
 constexpr std::uint32_t nEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t nSelfEvents = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
@@ -32,14 +35,20 @@ DesktopKernelChanges::DesktopKernelChanges(Clock::duration aWindow)
 {
 }
 
-DesktopKernelChanges::Pending& DesktopKernelChanges::pendingFor(int nWatch, Clock::time_point aNow)
+DesktopKernelChanges::Key DesktopKernelChanges::keyOf(int nWatch, bool bEntries)
 {
-    auto [aIt, bNew] = m_aPending.try_emplace(nWatch);
+    return Key(nWatch) * 2 + (bEntries ? 0 : 1);
+}
+
+DesktopKernelChanges::Pending& DesktopKernelChanges::pendingFor(Key nKey, Clock::time_point aNow)
+{
+    auto [aIt, bNew] = m_aPending.try_emplace(nKey);
     if (bNew) {
-        auto aLast = m_aLastUpdate.find(nWatch);
-        aIt->second.aDue
-            = aLast == m_aLastUpdate.end() ? aNow : std::max(aNow, aLast->second + m_aWindow);
+        auto aLast = m_aLastUpdate.find(nKey);
+        const bool bWait = aLast != m_aLastUpdate.end() && aLast->second.bBurst;
+        aIt->second.aDue = bWait ? std::max(aNow, aLast->second.aWhen + m_aWindow) : aNow;
     }
+    ++aIt->second.nEvents;
     return aIt->second;
 }
 
@@ -60,7 +69,10 @@ DesktopKernelChanges::Notes DesktopKernelChanges::addEvents(
         if (aEvent.len != 0 && !(aEvent.mask & IN_Q_OVERFLOW)) {
             const char* pName = pBuffer + nOffset + sizeof aEvent;
             std::string aName(pName, strnlen(pName, aEvent.len));
-            Pending& rPending = pendingFor(aEvent.wd, aNow);
+            // The folder's entries and the entries' own changes are updated
+            // apart: a file's write must not hold back the next file's create.
+            Pending& rPending
+                = pendingFor(keyOf(aEvent.wd, (aEvent.mask & nEntryEvents) != 0), aNow);
             DirectoryChanges& rChanges = rPending.aChanges;
             if (aEvent.mask & IN_MOVED_FROM) {
                 rPending.aMovedFrom[aEvent.cookie] = aName;
@@ -80,17 +92,19 @@ DesktopKernelChanges::Notes DesktopKernelChanges::addEvents(
 
 void DesktopKernelChanges::addEvent(const inotify_event& rEvent, Clock::time_point aNow)
 {
-    DirectoryChanges& rChanges = pendingFor(rEvent.wd, aNow).aChanges;
-    if (rEvent.mask & nEntryEvents)
-        rChanges.bEntries = true;
-    if (rEvent.len == 0 && (rEvent.mask & nSelfEvents))
-        rChanges.bSelf = true;
+    const bool bEntries = (rEvent.mask & nEntryEvents) != 0;
+    const bool bSelf = rEvent.len == 0 && (rEvent.mask & nSelfEvents) != 0;
+    if (!bEntries && !bSelf)
+        return;
+    DirectoryChanges& rChanges = pendingFor(keyOf(rEvent.wd, true), aNow).aChanges;
+    rChanges.bEntries = rChanges.bEntries || bEntries;
+    rChanges.bSelf = rChanges.bSelf || bSelf;
 }
 
 void DesktopKernelChanges::addOverflow(const std::vector<int>& rWatches, Clock::time_point aNow)
 {
     for (int nWatch : rWatches) {
-        Pending& rPending = m_aPending[nWatch];
+        Pending& rPending = m_aPending[keyOf(nWatch, true)];
         rPending.aDue = aNow;
         rPending.aChanges.bEntries = true;
         rPending.aChanges.bSelf = true;
@@ -106,13 +120,13 @@ std::vector<std::pair<int, DirectoryChanges>> DesktopKernelChanges::takeDue(Cloc
             ++aIt;
             continue;
         }
-        aDue.emplace_back(aIt->first, std::move(aIt->second.aChanges));
-        m_aLastUpdate[aIt->first] = aNow;
+        aDue.emplace_back(int(aIt->first / 2), std::move(aIt->second.aChanges));
+        m_aLastUpdate[aIt->first] = { aNow, aIt->second.nEvents > nBurstEvents };
         aIt = m_aPending.erase(aIt);
     }
     // Watches quiet for a window need no memory of their last update.
     std::erase_if(m_aLastUpdate, [&](const auto& rLast) {
-        return rLast.second + m_aWindow < aNow && m_aPending.count(rLast.first) == 0;
+        return rLast.second.aWhen + m_aWindow < aNow && m_aPending.count(rLast.first) == 0;
     });
     return aDue;
 }
@@ -127,8 +141,10 @@ DesktopKernelChanges::Clock::time_point DesktopKernelChanges::nextDue() const
 
 void DesktopKernelChanges::forget(int nWatch)
 {
-    m_aPending.erase(nWatch);
-    m_aLastUpdate.erase(nWatch);
+    for (bool bEntries : { true, false }) {
+        m_aPending.erase(keyOf(nWatch, bEntries));
+        m_aLastUpdate.erase(keyOf(nWatch, bEntries));
+    }
 }
 
 } // namespace com::kel::vona::hierarchy

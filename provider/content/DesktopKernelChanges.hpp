@@ -30,9 +30,10 @@ struct DirectoryChanges {
 };
 
 // The changes that kernel notification events report, gathered per watch, and
-// when each watch is due for its update. A watch updated a moment ago waits
-// out the coalescing window, so that a burst costs one update per window; an
-// idle one is due at once.
+// when each watch is due for its update. A watch is due at once, unless its
+// last update, a moment ago, took a burst of events: then it waits out the
+// coalescing window, so that a burst costs one update per window while single
+// changes are never held back.
 class DesktopKernelChanges {
 public:
     using Clock = std::chrono::steady_clock;
@@ -64,14 +65,23 @@ private:
         Clock::time_point aDue;
         // A move out seen whose move in (same cookie) may follow.
         std::unordered_map<std::uint32_t, std::string> aMovedFrom;
+        std::size_t nEvents = 0;
+    };
+    struct LastUpdate {
+        Clock::time_point aWhen;
+        bool bBurst;
     };
 
+    // A watch's folder entries, or its entries' own changes.
+    using Key = long long;
+    static Key keyOf(int nWatch, bool bEntries);
+
     void addEvent(const inotify_event& rEvent, Clock::time_point aNow);
-    Pending& pendingFor(int nWatch, Clock::time_point aNow);
+    Pending& pendingFor(Key nKey, Clock::time_point aNow);
 
     Clock::duration m_aWindow;
-    std::unordered_map<int, Pending> m_aPending;
-    std::unordered_map<int, Clock::time_point> m_aLastUpdate;
+    std::unordered_map<Key, Pending> m_aPending;
+    std::unordered_map<Key, LastUpdate> m_aLastUpdate;
 };
 
 } // namespace com::kel::vona::hierarchy
