@@ -1,3 +1,4 @@
+// The exception being handled, as an Any holding the framework exception it is.
 #include "CaughtException.hpp"
 
 #include <com/kel/vona/io.hpp>

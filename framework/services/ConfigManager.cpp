@@ -1,3 +1,4 @@
+// The configuration manager: the user's settings file as a registry, and variable substitution.
 #include "ConfigManager.hpp"
 
 #include "FileReplacement.hpp"

@@ -1,3 +1,4 @@
+// The content broker: routes identifiers by scheme to the desktop provider or the trash can.
 #include "ContentBroker.hpp"
 
 #include "ContentIdentifier.hpp"

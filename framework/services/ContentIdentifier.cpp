@@ -1,3 +1,4 @@
+// Identifiers of the broker's own making: scheme + "://" + the rest.
 #include "ContentIdentifier.hpp"
 
 namespace com::kel::vona::ucb {

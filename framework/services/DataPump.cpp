@@ -1,3 +1,4 @@
+// The data pump: copies an input stream into an output stream on a thread of its own.
 #include "DataPump.hpp"
 
 #include "CaughtException.hpp"

@@ -1,3 +1,4 @@
+// Whole-file reads, replacement through a temporary file and directory making for the services.
 #include "FileReplacement.hpp"
 
 #include <vona/Errno.hpp>

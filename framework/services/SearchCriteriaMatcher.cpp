@@ -1,3 +1,4 @@
+// The search matcher: evaluates criteria against a content's properties.
 #include "SearchCriteriaMatcher.hpp"
 
 #include <com/kel/vona/util.hpp>

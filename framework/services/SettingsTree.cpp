@@ -1,3 +1,4 @@
+// The keys of a settings file as a tree, parsed from and written back to text.
 #include "SettingsTree.hpp"
 
 #include <vona/LineReader.hpp>

@@ -1,3 +1,4 @@
+// The user's home, configuration and temporary directories.
 #include "SystemPaths.hpp"
 
 #include <cstdlib>

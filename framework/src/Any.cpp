@@ -1,3 +1,4 @@
+// Any: a value of any framework type together with its type.
 #include <vona/Any.hpp>
 
 #include <com/kel/vona/lang.hpp>

@@ -1,3 +1,4 @@
+// The services the framework itself offers, registered by name.
 #include "BuiltinServices.hpp"
 
 #include <algorithm>

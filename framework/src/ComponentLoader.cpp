@@ -1,3 +1,4 @@
+// Loading a component library and asking it for a factory.
 #include "ComponentLoader.hpp"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// Condition: a manual-reset event.
 #include <vona/Condition.hpp>
 
 namespace com::kel::vona {

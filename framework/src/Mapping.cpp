@@ -1,3 +1,4 @@
+// Mappings between the "vona" and "kelabi5" environments.
 #include <vona/Mapping.hpp>
 
 #include <com/kel/vona/lang.hpp>

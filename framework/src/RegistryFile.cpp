@@ -1,3 +1,4 @@
+// Reading and writing the registry's text file.
 #include "RegistryFile.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Registry keys: names, values and children of one key of a simple registry.
 #include "RegistryKey.hpp"
 
 namespace com::kel::vona {

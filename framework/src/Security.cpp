@@ -1,3 +1,4 @@
+// The name of the account the process runs as.
 #include <vona/Security.hpp>
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// The service manager: components read from the registry, instances made by service name.
 #include "ServiceManager.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What components and built-in instances hold of the service manager.
 #include "ServiceManagerHandle.hpp"
 
 namespace com::kel::vona {

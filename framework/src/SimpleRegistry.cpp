@@ -1,3 +1,4 @@
+// The simple registry: keys in memory, persisted in a text file.
 #include "SimpleRegistry.hpp"
 
 #include <sys/stat.h>

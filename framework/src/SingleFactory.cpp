@@ -1,3 +1,4 @@
+// The single-service factory that createSingleFactory makes.
 #include "SingleFactory.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Thread: a function run on a thread of its own that can be asked to stop.
 #include <vona/Thread.hpp>
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// Type: type classes and full names, and the table that getType finds them in.
 #include <vona/Type.hpp>
 
 #include <vona/Strings.hpp>

@@ -1,3 +1,4 @@
+// UTF-7 encoding and decoding with the private-use byte rule.
 #include "Utf7Conversion.hpp"
 
 #include <cstring>

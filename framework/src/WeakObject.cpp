@@ -1,3 +1,4 @@
+// WeakObject: the atomic reference count, weak references and the last-release hook.
 #include <vona/WeakObject.hpp>
 
 #include <climits>

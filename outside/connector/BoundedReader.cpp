@@ -1,3 +1,4 @@
+// Reads small files within a size limit, refusing what is not a regular file.
 #include "BoundedReader.hpp"
 
 #include <vona/Errno.hpp>

@@ -1,3 +1,4 @@
+// Icon images as the framework's bitmaps (BMP files for colour and mask).
 #include "DesktopBitmap.hpp"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The shown name of a desktop entry file, read and written in the user's language.
 #include "DesktopEntryFile.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The desktop's look as the GTK settings files record it.
 #include "GtkSettings.hpp"
 
 #include "BoundedReader.hpp"

@@ -1,3 +1,4 @@
+// Finds icon files by name in the user's icon theme, its parents and hicolor.
 #include "IconFinder.hpp"
 
 #include "XdgPaths.hpp"

@@ -1,3 +1,4 @@
+// The "[Group]" / "Key=Value" text format, kept line for line.
 #include "KeyFile.hpp"
 
 #include <vona/LineReader.hpp>

@@ -1,3 +1,4 @@
+// The shared MIME-info database: a file's type by name and kind, and its icon names.
 #include "MimeDatabase.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The file-name patterns of the shared MIME-info database and the guess they give.
 #include "MimeGlobs.hpp"
 
 #include <vona/LineReader.hpp>

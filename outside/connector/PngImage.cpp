@@ -1,3 +1,4 @@
+// PNG files decoded with libpng into 8-bit BGRA pixels.
 #include "PngImage.hpp"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// The look of the desktop session from its GTK settings.
 #include "SystemDesktopInfo.hpp"
 
 #include <vona/TextConversion.hpp>

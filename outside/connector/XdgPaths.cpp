@@ -1,3 +1,4 @@
+// The user's folders as the XDG base-directory and user-directory conventions name them.
 #include "XdgPaths.hpp"
 
 #include <cstdlib>

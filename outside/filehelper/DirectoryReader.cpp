@@ -1,3 +1,4 @@
+// Reads the entries of an open directory, leaving out "." and "..".
 #include "DirectoryReader.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// An owned file descriptor, closed on destruction.
 #include "FileDescriptor.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// FileInStream: a file's bytes as a framework input stream.
 #include "filehelper/FileInStream.hpp"
 
 #include <vona/Errno.hpp>

@@ -1,3 +1,4 @@
+// FileOutStream: a framework output stream that replaces a file when it is closed.
 #include "filehelper/FileOutStream.hpp"
 
 #include "FileAttributes.hpp"

@@ -1,3 +1,4 @@
+// Makes the missing parent directories of a path and can take them back.
 #include "ParentDirectories.hpp"
 
 #include <vona/Path.hpp>

@@ -1,3 +1,4 @@
+// Renaming that never replaces what is at the new name.
 #include "SafeRename.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Copying a file, link or directory tree between open directories.
 #include "TreeCopy.hpp"
 
 #include "DirectoryReader.hpp"

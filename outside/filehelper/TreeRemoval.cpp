@@ -1,3 +1,4 @@
+// Removing a file, link or directory tree by directory descriptors.
 #include "TreeRemoval.hpp"
 
 #include "DirectoryReader.hpp"

@@ -1,3 +1,4 @@
+// file_helper: path arithmetic and whole-item file operations.
 #include "filehelper/file_helper.hpp"
 
 #include "filehelper/CrossDeviceMove.hpp"

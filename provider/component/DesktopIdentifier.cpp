@@ -1,3 +1,4 @@
+// DesktopIdentifier: an immutable content identifier of a scheme and a path.
 #include "component/DesktopIdentifier.hpp"
 
 namespace com::kel::vona::hierarchy {

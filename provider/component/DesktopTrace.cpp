@@ -1,3 +1,4 @@
+// The provider's diagnostic trace, silent unless the environment turns it on.
 #include "component/DesktopTrace.hpp"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// The polling worker's sleeping and stopping.
 #include "content/DesktopChangeNotifier.hpp"
 
 #include <vona/Thread.hpp>

@@ -1,3 +1,4 @@
+// The I/O error code reported to a handler for a system error number.
 #include "interaction/IOErrorCodeMapping.hpp"
 
 #include <cerrno>

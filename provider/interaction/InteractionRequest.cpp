@@ -1,3 +1,4 @@
+// InteractionRequest: the failure and the answers a content offers a handler.
 #include "interaction/InteractionRequest.hpp"
 
 namespace com::kel::vona::hierarchy {

@@ -1,3 +1,4 @@
+// The file kind: moves a file's bytes to a client's sink and from its source.
 #include "kinds/DesktopFileContent.hpp"
 
 #include "component/SuperRootContent.hpp"

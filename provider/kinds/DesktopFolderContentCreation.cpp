@@ -1,3 +1,4 @@
+// The folder kind's content creator and its own createAsChild.
 #include "kinds/DesktopFolderContent.hpp"
 
 #include "component/SuperRootContent.hpp"

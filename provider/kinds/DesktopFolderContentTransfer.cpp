@@ -1,3 +1,4 @@
+// The folder kind's transfer command: moving an item into the folder.
 #include "kinds/DesktopFolderContent.hpp"
 
 #include "component/SuperRootContent.hpp"

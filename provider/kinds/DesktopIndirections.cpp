@@ -1,3 +1,4 @@
+// The targets a search has followed through links and bookmarks on this thread.
 #include "kinds/DesktopIndirections.hpp"
 
 namespace com::kel::vona::hierarchy {

@@ -1,3 +1,4 @@
+// The link kind: a symbolic link's target as "targetURL", and the target's status.
 #include "kinds/DesktopLinkContent.hpp"
 
 #include "component/SuperRootContent.hpp"

@@ -1,3 +1,4 @@
+// What the kinds share when a content a folder made becomes real on disk.
 #include "kinds/DesktopNewChild.hpp"
 
 #include "component/SuperRootContent.hpp"

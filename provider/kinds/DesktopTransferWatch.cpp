@@ -1,3 +1,4 @@
+// Listens to a data pump on behalf of a file command.
 #include "kinds/DesktopTransferWatch.hpp"
 
 #include "content/DesktopContent.hpp"

@@ -1,3 +1,4 @@
+// The bookmark kind: a URL file's keys as properties and its URL as "targetURL".
 #include "kinds/DesktopURLContent.hpp"
 
 #include "component/DesktopTrace.hpp"

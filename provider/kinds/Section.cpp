@@ -1,3 +1,4 @@
+// One section of a bookmark file: its name and its key/value pairs.
 #include "kinds/Section.hpp"
 
 namespace com::kel::vona::hierarchy {

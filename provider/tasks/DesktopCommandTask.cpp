@@ -1,3 +1,4 @@
+// The command task: runs one command on its content.
 #include "tasks/DesktopCommandTask.hpp"
 
 #include "component/SuperRootContent.hpp"

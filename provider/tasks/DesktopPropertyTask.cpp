@@ -1,3 +1,4 @@
+// The property task: reads or writes a batch of properties of its content.
 #include "tasks/DesktopPropertyTask.hpp"
 
 #include "component/SuperRootContent.hpp"

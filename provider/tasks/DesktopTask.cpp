@@ -1,3 +1,4 @@
+// The common base of the command and property tasks: status, events and environment.
 #include "tasks/DesktopTask.hpp"
 
 #include "component/DesktopTrace.hpp"
