@@ -1,3 +1,4 @@
+// A private home for one benchmark process.
 #include "BenchHome.hpp"
 
 #include <cstdlib>

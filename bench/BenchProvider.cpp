@@ -1,3 +1,4 @@
+// The provider as a client meets it, for the in-process benchmarks.
 #include "BenchProvider.hpp"
 
 #include <vona/ServiceManager.hpp>

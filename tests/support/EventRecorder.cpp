@@ -1,3 +1,4 @@
+// A content event listener that keeps what it was told.
 #include "support/EventRecorder.hpp"
 
 namespace com::kel::vona::test {

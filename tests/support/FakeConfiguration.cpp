@@ -1,3 +1,4 @@
+// A configuration service over an in-memory registry, for tests.
 #include "support/FakeConfiguration.hpp"
 
 namespace com::kel::vona::test {

@@ -1,3 +1,4 @@
+// One key of an in-memory registry tree.
 #include "support/FakeKey.hpp"
 
 namespace com::kel::vona::test {

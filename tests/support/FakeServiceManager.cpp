@@ -1,3 +1,4 @@
+// A service manager that creates only the services a test gave it.
 #include "support/FakeServiceManager.hpp"
 
 namespace com::kel::vona::test {

@@ -1,3 +1,4 @@
+// Saving environment variables and putting them back.
 #include "support/SavedEnvironment.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// A task environment whose handler answers interactions from a script.
 #include "support/ScriptedEnvironment.hpp"
 
 namespace com::kel::vona::test {

@@ -1,3 +1,4 @@
+// A private temporary folder for one test, with HOME and XDG pointed into it.
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>

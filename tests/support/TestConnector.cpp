@@ -1,3 +1,4 @@
+// A desktop connector whose answers a test scripts.
 #include "support/TestConnector.hpp"
 
 namespace com::kel::vona::test {

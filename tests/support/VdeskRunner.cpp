@@ -1,3 +1,4 @@
+// Running the built client from tests.
 #include "support/VdeskRunner.hpp"
 
 #include <fcntl.h>

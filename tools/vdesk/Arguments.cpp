@@ -1,3 +1,4 @@
+// The command line: the command, its positional words and its options.
 #include "Arguments.hpp"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Receives the children of an "open" as they are delivered.
 #include "ChildCollector.hpp"
 
 namespace vdesk {

@@ -1,3 +1,4 @@
+// The table of the client's commands and its help text.
 #include "Commands.hpp"
 
 namespace vdesk {

@@ -1,3 +1,4 @@
+// What a listing shows of one content, read with one property task.
 #include "Entries.hpp"
 
 #include "ChildCollector.hpp"

@@ -1,3 +1,4 @@
+// Prints content events and property change events as they arrive.
 #include "EventPrinter.hpp"
 
 #include "Text.hpp"

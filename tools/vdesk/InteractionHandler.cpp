@@ -1,3 +1,4 @@
+// Answers the provider's interaction requests, on a terminal or by a given answer.
 #include "InteractionHandler.hpp"
 
 #include <unistd.h>

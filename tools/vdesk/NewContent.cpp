@@ -1,3 +1,4 @@
+// Creating a target through its folder's content creator.
 #include "NewContent.hpp"
 
 #include "Entries.hpp"

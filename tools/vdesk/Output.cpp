@@ -1,3 +1,4 @@
+// The client's output: text lines and JSON objects, buffered.
 #include "Output.hpp"
 
 #include <unistd.h>

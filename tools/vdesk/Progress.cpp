@@ -1,3 +1,4 @@
+// A progress bar on standard error, drawn only on a terminal.
 #include "Progress.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The client's session: the service manager, the provider root, targets and tasks.
 #include "Session.hpp"
 
 #include <unistd.h>

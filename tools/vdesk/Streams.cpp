@@ -1,3 +1,4 @@
+// Descriptors as the provider's input and output streams.
 #include "Streams.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The environment every task of the client runs in.
 #include "TaskEnvironment.hpp"
 
 #include "Text.hpp"

@@ -1,3 +1,4 @@
+// Text for people and programs: local names, JSON strings and ISO dates.
 #include "Text.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Property values for people: text, yes/no, numbers, local ISO dates.
 #include "Values.hpp"
 
 #include <charconv>
