@@ -19,8 +19,6 @@ namespace com::kel::vona::hierarchy {
 
 std::atomic<SuperRootContent*> SuperRootContent::s_pSuperRoot { nullptr };
 std::atomic<Int32> SuperRootContent::s_nEncoding { VONA_TEXTENCODING_ISO_8859_1 };
-Int32 SuperRootContent::s_nNextPropertyHandle = 256;
-Int32 SuperRootContent::s_nNextCommandHandle = 256;
 struct passwd SuperRootContent::s_aPasswd { };
 char SuperRootContent::s_aPWBuf[2048];
 
@@ -43,6 +41,35 @@ Mutex& instanceMutex()
 {
     static Mutex aMutex;
     return aMutex;
+}
+
+// The root whose service manager the other parts use: the newest one made,
+// until its destructor withdraws it. Its service manager is read only under
+// this lock, which the destructor takes before anything is torn down; a leaf
+// lock, nothing is called while it is held.
+struct PublishedRoot {
+    Mutex aMutex;
+    const SuperRootContent* pRoot = nullptr;
+};
+
+PublishedRoot& publishedRoot()
+{
+    static PublishedRoot& rPublished = *new PublishedRoot;
+    return rPublished;
+}
+
+void publishRoot(const SuperRootContent* pRoot)
+{
+    Guard aGuard(publishedRoot().aMutex);
+    publishedRoot().pRoot = pRoot;
+}
+
+// A root withdraws only itself.
+void withdrawRoot(const SuperRootContent* pRoot)
+{
+    Guard aGuard(publishedRoot().aMutex);
+    if (publishedRoot().pRoot == pRoot)
+        publishedRoot().pRoot = nullptr;
 }
 
 // Clients may initialize from several threads; one connection at a time.
@@ -100,14 +127,9 @@ SuperRootContent::SuperRootContent(
     const Reference<lang::XMultiServiceFactory>& xServiceFactory, const struct stat& rStatOfRoot)
     : DesktopFolderContent(aTopNodeName, Reference<XUnxDesktopConnector>(), rStatOfRoot)
     , m_xServiceFactory(xServiceFactory)
-    , m_aPropertyLists(100)
-    , m_aCommandLists(100)
-    , m_aCommandHandles(100)
-    , m_aCommandNames(100)
-    , m_aPropertyHandles(100)
-    , m_aPropertyNames(100)
 {
     s_pSuperRoot.store(this);
+    publishRoot(this);
 
     static constexpr std::pair<const char16_t*, Int32> aProperties[] = { { u"Title", nTitle },
         { u"filename", nFilename }, { u"IsDocument", nIsDocument }, { u"IsFolder", nIsFolder },
@@ -133,6 +155,7 @@ SuperRootContent::~SuperRootContent()
     Guard aGuard(instanceMutex());
     SuperRootContent* pThis = this;
     s_pSuperRoot.compare_exchange_strong(pThis, nullptr);
+    withdrawRoot(this);
 }
 
 Reference<lang::XInterface> SuperRootContent::createSuperRootInstance(
@@ -152,6 +175,13 @@ Reference<lang::XInterface> SuperRootContent::createSuperRootInstance(
 }
 
 SuperRootContent* SuperRootContent::getSuperRoot() { return s_pSuperRoot.load(); }
+
+Reference<lang::XMultiServiceFactory> SuperRootContent::getServiceFactory()
+{
+    Guard aGuard(publishedRoot().aMutex);
+    const SuperRootContent* pRoot = publishedRoot().pRoot;
+    return pRoot ? pRoot->m_xServiceFactory : Reference<lang::XMultiServiceFactory>();
+}
 
 Any SuperRootContent::queryInterface(const Type& rType)
 {

@@ -58,7 +58,8 @@ public:
     // Connects the root from the process environment when no client did.
     void lateInit();
 
-    // The vocabulary. Handle -1 asks for a dynamic handle (256 and up).
+    // The vocabulary that the living contents share (none while no content
+    // lives). Handle -1 asks for a dynamic handle (256 and up).
     static void addPropertyToMap(const String& rName, Int32 nHandle);
     static Int32 mapProperty(const String& rName);
     static const String& mapProperty(Int32 nHandle);
@@ -86,6 +87,9 @@ public:
 
     // Other parts create the pump, the broker and the configuration through it.
     Reference<lang::XMultiServiceFactory> m_xServiceFactory;
+    // The living root's service manager, or empty when no root lives: safe
+    // to call while the root is being destroyed.
+    static Reference<lang::XMultiServiceFactory> getServiceFactory();
 
     // Low 16 bits: the text encoding of file names on disk.
     static std::atomic<Int32> s_nEncoding;
@@ -98,19 +102,7 @@ private:
     void removeMember(const MemberMap::value_type& rMember, ucb::ContentEvent& rEvent);
     void lookUpAccount(const std::string& rUser);
 
-    std::unordered_map<std::string, Sequence<beans::Property>> m_aPropertyLists;
-    std::unordered_map<std::string, Sequence<ucb::CommandInfo>> m_aCommandLists;
-    std::unordered_map<String, Int32> m_aCommandHandles;
-    std::unordered_map<Int32, String> m_aCommandNames;
-    std::unordered_map<String, Int32> m_aPropertyHandles;
-    std::unordered_map<Int32, String> m_aPropertyNames;
-    // Guards the six maps only; never held while anything else is called, so
-    // it cannot take part in a lock cycle with the registry or content mutexes.
-    mutable Mutex m_aVocabularyMutex;
-
     static std::atomic<SuperRootContent*> s_pSuperRoot;
-    static Int32 s_nNextPropertyHandle;
-    static Int32 s_nNextCommandHandle;
     static struct passwd s_aPasswd;
     static char s_aPWBuf[2048];
 };

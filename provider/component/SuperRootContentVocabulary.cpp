@@ -1,7 +1,9 @@
 // The property and command vocabulary, the per-kind static lists, file name
-// conversion and the trash location: class-wide operations whose storage
-// lives in the one root.
+// conversion and the trash location: class-wide operations of the root; the
+// vocabulary itself is the one that every content shares.
 #include "component/SuperRootContent.hpp"
+
+#include "component/DesktopVocabulary.hpp"
 
 #include <vona/TextConversion.hpp>
 #include <vona/TrashLocation.hpp>
@@ -9,41 +11,6 @@
 namespace com::kel::vona::hierarchy {
 
 namespace {
-
-const String& emptyName()
-{
-    static const String aEmpty;
-    return aEmpty;
-}
-
-// Shared by properties and commands: the two use separate maps and counters.
-void addToMaps(std::unordered_map<String, Int32>& rHandles,
-    std::unordered_map<Int32, String>& rNames, Int32& rNextHandle, const String& rName,
-    Int32 nHandle)
-{
-    if (nHandle == -1) {
-        if (rHandles.count(rName))
-            return;
-        while (rNames.count(rNextHandle))
-            ++rNextHandle;
-        nHandle = rNextHandle;
-    }
-    rHandles[rName] = nHandle;
-    rNames[nHandle] = rName;
-}
-
-Int32 findHandle(const std::unordered_map<String, Int32>& rHandles, const String& rName)
-{
-    auto aFound = rHandles.find(rName);
-    return aFound == rHandles.end() ? -1 : aFound->second;
-}
-
-// Map entries never move, so the reference outlives the lock.
-const String& findName(const std::unordered_map<Int32, String>& rNames, Int32 nHandle)
-{
-    auto aFound = rNames.find(nHandle);
-    return aFound == rNames.end() ? emptyName() : aFound->second;
-}
 
 // Standard conversion flags: replace what cannot be converted, never refuse.
 constexpr UInt32 nToTextFlags = 0x4566;
@@ -63,58 +30,38 @@ Mutex& trashDirMutex()
 
 void SuperRootContent::addPropertyToMap(const String& rName, Int32 nHandle)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    addToMaps(
-        pRoot->m_aPropertyHandles, pRoot->m_aPropertyNames, s_nNextPropertyHandle, rName, nHandle);
+    if (const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find())
+        pVocabulary->properties().add(rName, nHandle);
 }
 
 Int32 SuperRootContent::mapProperty(const String& rName)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return -1;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    return findHandle(pRoot->m_aPropertyHandles, rName);
+    const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
+    return pVocabulary ? pVocabulary->properties().handle(rName) : -1;
 }
 
 const String& SuperRootContent::mapProperty(Int32 nHandle)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return emptyName();
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    return findName(pRoot->m_aPropertyNames, nHandle);
+    const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
+    return pVocabulary ? pVocabulary->properties().name(nHandle) : DesktopVocabulary::noName();
 }
 
 void SuperRootContent::addCommandToMap(const String& rName, Int32 nHandle)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    addToMaps(
-        pRoot->m_aCommandHandles, pRoot->m_aCommandNames, s_nNextCommandHandle, rName, nHandle);
+    if (const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find())
+        pVocabulary->commands().add(rName, nHandle);
 }
 
 Int32 SuperRootContent::mapCommand(const String& rName)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return -1;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    return findHandle(pRoot->m_aCommandHandles, rName);
+    const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
+    return pVocabulary ? pVocabulary->commands().handle(rName) : -1;
 }
 
 const String& SuperRootContent::mapCommand(Int32 nHandle)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return emptyName();
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    return findName(pRoot->m_aCommandNames, nHandle);
+    const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
+    return pVocabulary ? pVocabulary->commands().name(nHandle) : DesktopVocabulary::noName();
 }
 
 std::string SuperRootContent::convertFilename(const String& rName)
@@ -139,10 +86,8 @@ const String& SuperRootContent::getTrashDir()
     if (!s_bTrashDirReady.load(std::memory_order_relaxed)) {
         // An exception (of the configuration service, or a location that is not absolute)
         // leaves nothing published, so the next call tries again.
-        SuperRootContent* pRoot = getSuperRoot();
-        s_aTrashDir = convertFilename(TrashLocation::locate(
-            pRoot ? pRoot->m_xServiceFactory : Reference<lang::XMultiServiceFactory>(),
-            convertFilename(getHomeDirectory())));
+        s_aTrashDir = convertFilename(
+            TrashLocation::locate(getServiceFactory(), convertFilename(getHomeDirectory())));
         s_bTrashDirReady.store(true, std::memory_order_release);
     }
     return s_aTrashDir;
@@ -151,42 +96,30 @@ const String& SuperRootContent::getTrashDir()
 const Sequence<beans::Property>& SuperRootContent::getStaticPropertyList(const std::string& rKind)
 {
     static const Sequence<beans::Property> aNone;
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return aNone;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    return pRoot->m_aPropertyLists[rKind];
+    const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
+    return pVocabulary ? pVocabulary->propertyLists().get(rKind) : aNone;
 }
 
 void SuperRootContent::registerStaticPropertyList(
     const Sequence<beans::Property>& rList, const std::string& rKind)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    pRoot->m_aPropertyLists[rKind] = rList;
+    if (const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find())
+        pVocabulary->propertyLists().set(rList, rKind);
 }
 
 const Sequence<ucb::CommandInfo>& SuperRootContent::getStaticCommandInfoList(
     const std::string& rKind)
 {
     static const Sequence<ucb::CommandInfo> aNone;
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return aNone;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    return pRoot->m_aCommandLists[rKind];
+    const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
+    return pVocabulary ? pVocabulary->commandLists().get(rKind) : aNone;
 }
 
 void SuperRootContent::registerStaticCommandInfoList(
     const Sequence<ucb::CommandInfo>& rList, const std::string& rKind)
 {
-    SuperRootContent* pRoot = getSuperRoot();
-    if (!pRoot)
-        return;
-    Guard aGuard(pRoot->m_aVocabularyMutex);
-    pRoot->m_aCommandLists[rKind] = rList;
+    if (const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find())
+        pVocabulary->commandLists().set(rList, rKind);
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -4,6 +4,7 @@
 
 #include "component/DesktopIdentifier.hpp"
 #include "component/DesktopTrace.hpp"
+#include "component/DesktopVocabulary.hpp"
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
@@ -58,6 +59,7 @@ DesktopContent::DesktopContent(const String& rPath,
     , m_nLastStatRefresh(currentTime())
     , m_xConnector(xConnector)
     , m_pParent(nullptr)
+    , m_pVocabulary(DesktopVocabulary::share())
 {
     if (m_aPath.empty())
         return;

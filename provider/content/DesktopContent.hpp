@@ -28,6 +28,7 @@
 namespace com::kel::vona::hierarchy {
 
 class DesktopChangeNotifier;
+class DesktopVocabulary;
 class DesktopCommandTask;
 class DesktopPropertyTask;
 
@@ -264,6 +265,8 @@ protected:
     mutable Mutex m_aStateMutex;
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
+    // Held, not used: the names and lists live as long as any content.
+    std::shared_ptr<DesktopVocabulary> m_pVocabulary;
 
 public:
     // Made at load and deliberately never destroyed: contents that outlive the

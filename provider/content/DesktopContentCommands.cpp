@@ -51,12 +51,12 @@ void DesktopContent::commandInsert(DesktopCommandTask* pTask)
 
 Reference<lang::XInterface> DesktopContent::createBroker()
 {
-    SuperRootContent* pRoot = SuperRootContent::getSuperRoot();
-    if (!pRoot || !pRoot->m_xServiceFactory.is())
+    const Reference<lang::XMultiServiceFactory> xFactory = SuperRootContent::getServiceFactory();
+    if (!xFactory.is())
         return {};
     // A broker that cannot be made is no broker: the caller goes on without it.
     try {
-        return pRoot->m_xServiceFactory->createInstance(u"com.kel.vona.ucb.UniversalContentBroker");
+        return xFactory->createInstance(u"com.kel.vona.ucb.UniversalContentBroker");
     } catch (const lang::Exception& rError) {
         desktopTrace("no content broker: %s\n", rError.what());
         return {};

@@ -35,11 +35,11 @@ struct Pump {
 Pump createPump()
 {
     Pump aPump;
-    SuperRootContent* pRoot = SuperRootContent::getSuperRoot();
-    if (!pRoot || !pRoot->m_xServiceFactory.is())
+    const Reference<lang::XMultiServiceFactory> xFactory = SuperRootContent::getServiceFactory();
+    if (!xFactory.is())
         return aPump;
     aPump.xSource = Reference<io::XActiveDataSource>(
-        pRoot->m_xServiceFactory->createInstance(u"com.kel.vona.io.Pump"), Query);
+        xFactory->createInstance(u"com.kel.vona.io.Pump"), Query);
     aPump.xSink = Reference<io::XActiveDataSink>(aPump.xSource, Query);
     aPump.xControl = Reference<io::XActiveDataControl>(aPump.xSource, Query);
     return aPump;
