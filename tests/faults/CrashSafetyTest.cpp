@@ -432,3 +432,51 @@ TEST_F(TrashCrashTest, KillingATrashAcrossFileSystemsLosesAndLeavesNothing)
         return aFiles;
     });
 }
+
+TEST_F(CrashSafetyTest, AWriterInTheFolderDuringATrashAcrossFileSystemsLosesNothing)
+{
+    const std::string aFolder = m_aDocs + "/busy";
+    const std::string aTrashed = m_aTrashParent + "/fsys-trash" + aFolder;
+    constexpr int nFiles = 3000;
+    fs::create_directories(aFolder);
+    for (int i = 0; i < 200; ++i)
+        writeAll(aFolder + "/old" + std::to_string(i), "old");
+    // A second process keeps adding files while the client trashes the folder.
+    // It notes each file it made (one byte per file, 1 when made) outside the folder.
+    const std::string aMade = m_aTree.path("made");
+    pid_t nWriter = fork();
+    if (nWriter == 0) {
+        int nLog = ::open(aMade.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (int i = 0; i < nFiles; ++i) {
+            std::string aName = aFolder + "/new" + std::to_string(i);
+            int nFd = ::open(aName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (nFd >= 0)
+                ::close(nFd);
+            char cMade = nFd >= 0 ? '1' : '0';
+            if (::write(nLog, &cMade, 1) != 1)
+                _exit(1);
+        }
+        _exit(0);
+    }
+    int nExit = runToEnd({ "rm", "--trash", aFolder });
+    int nStatus = 0;
+    waitpid(nWriter, &nStatus, 0);
+    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+    const std::string aLog = readAll(aMade);
+    ASSERT_EQ(aLog.size(), std::size_t(nFiles));
+    int nLost = 0, nLeft = 0;
+    for (int i = 0; i < nFiles; ++i) {
+        std::string aName = "/new" + std::to_string(i);
+        bool bInPlace = fs::exists(aFolder + aName);
+        nLeft += bInPlace;
+        nLost += aLog[i] == '1' && !bInPlace && !fs::exists(aTrashed + aName);
+    }
+    for (int i = 0; i < 200; ++i) {
+        std::string aName = "/old" + std::to_string(i);
+        EXPECT_TRUE(fs::exists(aFolder + aName) || fs::exists(aTrashed + aName)) << aName;
+    }
+    std::cout << "writer during trash: " << nLeft << " files left in place, " << nLost
+              << " lost; exit " << nExit << std::endl;
+    EXPECT_EQ(nLost, 0);
+    EXPECT_EQ(nExit, nLeft > 0 ? 1 : 0) << "what stayed in place ends the task aborted";
+}
