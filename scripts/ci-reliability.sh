@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer), then docs/RELIABILITY.md from this run's figures.
 #
 #   scripts/ci-reliability.sh            full run (about 10 minutes)
-#   FUZZ_SECONDS=5 STRESS_SECONDS=10 scripts/ci-reliability.sh   a quick one
+#   FUZZ_SECONDS=5 STRESS_SECONDS=10 RELINK_KILLS=100 scripts/ci-reliability.sh   a quick one
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +47,11 @@ VONA_FAULT_TALLY=$FIGURES/faults.tally run_test faults "$DEFAULT_BUILD/bin/tests
 VONA_CRASH_KILLS=${CRASH_KILLS:-110} VONA_CRASH_FILES=${CRASH_FILES:-2000} \
     run_test crash "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest"
 VONA_STRESS_SECONDS=$STRESS_SECONDS run_test stress "$DEFAULT_BUILD/bin/tests_stress_StressConcurrencyTest"
+
+# vdesk relink killed at random moments, RELINK_KILLS times (at least 100): the link points at
+# the old or the new target, and the next relink leaves no leftover.
+VONA_RELINK_KILLS=${RELINK_KILLS:-150} run_test relink \
+    "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest" --gtest_filter='RelinkCrashTest.*'
 
 fuzz_one() { # target: fuzzes one target for FUZZ_SECONDS from its seed corpus
     local target=$1 corpus=$FIGURES/corpus/$1

@@ -104,6 +104,22 @@ if [ -f "$FIGURES/crash.log" ]; then
         "$FIGURES/crash.log"
 fi
 echo
+echo "### Relink under SIGKILL"
+echo
+echo "\`vdesk relink\` of a link with a 240-byte name, killed with SIGKILL at a random moment of its"
+echo "run; the link must always point at the old or the new target, and after the next relink in the"
+echo "folder no \`.vona-tmp-*\` entry may be left."
+echo
+relink=$(grep -o 'relink kills: .*' "$FIGURES/relink.log" 2>/dev/null | tail -1 || true)
+if [ -n "$relink" ]; then
+    IFS=';' read -r kills left after <<<"${relink#relink kills: }"
+    echo "| Kills (of runs) | Left by the kills | Leftovers after the next relink | Result |"
+    echo "|---|---|---|---|"
+    echo "| $kills | ${left#*: } | ${after#*: } | $(grep -E '^relink ' "$FIGURES/results" | awk '{print $2}') |"
+else
+    echo "not run"
+fi
+echo
 echo "## Bad inputs (fuzzing)"
 echo
 echo "Each target runs for the configured time under libFuzzer with AddressSanitizer and"
@@ -112,10 +128,10 @@ echo
 echo "| Target | Input | Checked beyond \"no crash, no sanitizer report\" | Executions | Result |"
 echo "|---|---|---|---|---|"
 declare -A INPUT=(
-  [SectionListFuzz]="bookmark (.url) files through the section reader|the file written back reads to the same file"
+  [SectionListFuzz]="bookmark (.url) files through the section reader|written back unchanged: the same bytes; one key set: only its line changes"
   [DesktopEntryFuzz]=".desktop files: key file parser, name lookup, rename|a rename reads back; escaping round-trips"
   [UserDirsFuzz]="user-dirs.dirs|the desktop folder is always absolute"
-  [SettingsFuzz]="the settings file|what is written parses to the same keys"
+  [SettingsFuzz]="the settings file|parsed or refused (nesting bounded); what is written parses to the same keys"
   [PngFuzz]="PNG icons, decoded and made bitmaps|sizes bounded; bitmaps as large as they claim"
   [PathFuzz]="identifiers through the provider root, path normalisation, new child names|normalisation idempotent; a single name stays one component; identifiers answered or refused"
 )
