@@ -43,6 +43,8 @@ void DesktopContent::reportChangesOnDisk(bool bDataChanged)
     if (aBefore.st_mtime != aAfter.st_mtime)
         addChange(aEvents, nDateModified, pSource, Any(convertUTCsec(aBefore.st_mtime)),
             Any(convertUTCsec(aAfter.st_mtime)));
+    if (aBefore.st_size != aAfter.st_size && !S_ISDIR(aAfter.st_mode))
+        addChange(aEvents, nSize, pSource, Any(Int64(aBefore.st_size)), Any(Int64(aAfter.st_size)));
     if (isReadonly(aBefore) != isReadonly(aAfter))
         addChange(aEvents, nIsReadonly, pSource, Any(isReadonly(aBefore)), Any(isReadonly(aAfter)));
     if (!aEvents.empty())

@@ -52,12 +52,15 @@ const ChangeCase aChangeCases[] = {
     { "remove", [](const std::string& rDir) { writeText(rDir + "/old.txt", "old"); },
         [](const std::string& rDir) { fs::remove(rDir + "/old.txt"); },
         [](const std::string& rUrl) { return "deleted " + rUrl + "/old.txt"; } },
-    { "append",
+    { "append", [](const std::string& rDir) { writeText(rDir + "/a.txt", "a"); },
+        [](const std::string& rDir) { writeText(rDir + "/a.txt", "more", std::ios::app); },
+        [](const std::string& rUrl) { return "changed " + rUrl + "/a.txt Size"; } },
+    { "touch",
         [](const std::string& rDir) {
             writeText(rDir + "/a.txt", "a");
             makeOld(rDir + "/a.txt");
         },
-        [](const std::string& rDir) { writeText(rDir + "/a.txt", "more", std::ios::app); },
+        [](const std::string& rDir) { ASSERT_EQ(::utimes((rDir + "/a.txt").c_str(), nullptr), 0); },
         [](const std::string& rUrl) { return "changed " + rUrl + "/a.txt DateModified"; } },
     { "chmod", [](const std::string& rDir) { writeText(rDir + "/a.txt", "a"); },
         [](const std::string& rDir) { ASSERT_EQ(::chmod((rDir + "/a.txt").c_str(), 0444), 0); },
