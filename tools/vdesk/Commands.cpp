@@ -8,48 +8,77 @@ const std::vector<CommandSpec>& commands()
     static const std::vector<CommandSpec> aCommands = {
         { "tree", "tree [--depth N]",
             "The desktop tree: the top node's members (\"/\", home, the desktop items)\n"
-            "and below them to depth N (default 1).",
+            "and below them to depth N (default 1), each with its title and URL.",
             { { "--depth", true } }, runTree },
-        { "ls", "ls TARGET [--folders | --documents] [-l]",
-            "The children of a folder, as they are delivered. -l adds kind, MIME type,\n"
-            "modification date, read-only and hidden flags.",
-            { { "--folders", false }, { "--documents", false }, { "-l", false } }, runList },
+        { "ls",
+            "ls TARGET [--folders | --documents] [-l [-h] [--url]] [--sort name|time|size] [-r] "
+            "[-U]",
+            "The children of a folder (of a link's folder), sorted by name in the locale's\n"
+            "order. -l adds kind, MIME type, size, modification date, read-only and hidden\n"
+            "flags and shows the title; -h gives sizes in KiB, MiB, ...; --url adds the URL.\n"
+            "--sort time puts the newest first, --sort size the largest; -r reverses;\n"
+            "-U keeps the order in which the provider delivers them.",
+            { { "--folders", false }, { "--documents", false }, { "-l", false }, { "-h", false },
+                { "--url", false }, { "--sort", true }, { "-r", false }, { "-U", false } },
+            runList },
         { "info", "info TARGET",
             "Every property of the content with its value and state, and its commands.", {},
             runInfo },
         { "get", "get TARGET NAME...", "Reads properties.", {}, runGet },
         { "set", "set TARGET NAME=VALUE...", "Writes properties.", {}, runSet },
-        { "cat", "cat TARGET", "Writes the file's bytes to standard output.", {}, runCat },
+        { "cat", "cat TARGET",
+            "Writes the file's bytes to standard output; a link is followed to its file.", {},
+            runCat },
         { "put", "put TARGET [FILE | -]",
-            "Writes the bytes of FILE (or standard input) into TARGET, creating it if needed.", {},
-            runPut },
-        { "mkdir", "mkdir TARGET", "Creates a folder.", {}, runMakeFolder },
-        { "rm", "rm [--trash] TARGET...", "Deletes, into the trash with --trash, else for good.",
-            { { "--trash", false } }, runRemove },
+            "Writes the bytes of FILE (or standard input) into TARGET, creating it if needed.\n"
+            "A folder as TARGET takes FILE under its own name; a link is written through.",
+            {}, runPut },
+        { "mkdir", "mkdir [-p] TARGET",
+            "Creates a folder; -p creates the missing folders above it too and accepts one\n"
+            "that exists.",
+            { { "-p", false } }, runMakeFolder },
+        { "rm", "rm [--trash] [-r] TARGET...",
+            "Deletes, into the trash with --trash, else for good; a folder that is not\n"
+            "empty goes for good only with -r. Goes on after a target that fails and then\n"
+            "exits 1. '.', '..' and '/' are refused.",
+            { { "--trash", false }, { "-r", false } }, runRemove },
         { "restore", "restore TARGET...",
             "Moves items back from the trash; TARGET is the item in the trash or its original "
             "place.",
             {}, runRestore },
         { "trash", "trash",
-            "What the trash holds, with the original place and the time of deletion.", {},
-            runTrash },
-        { "mv", "mv SOURCE FOLDER [--name NEW]", "Moves SOURCE into FOLDER, optionally renamed.",
+            "What the trash holds, with the time of deletion, the original place and the\n"
+            "place in the trash.",
+            {}, runTrash },
+        { "mv", "mv SOURCE DESTINATION [--name NEW]",
+            "Moves SOURCE into DESTINATION when that is a folder (named NEW with --name),\n"
+            "else to the new name DESTINATION in its folder. An existing item is never\n"
+            "replaced.",
             { { "--name", true } }, runMove },
-        { "cp", "cp SOURCE FOLDER [--name NEW]", "Copies SOURCE into FOLDER, optionally renamed.",
+        { "cp", "cp SOURCE DESTINATION [--name NEW]",
+            "Copies SOURCE by the same rules as mv; the source stays. Across file systems\n"
+            "and for large items a bar shows the progress; Ctrl-C stops the copy and\n"
+            "removes what was copied.",
             { { "--name", true } }, runCopy },
         { "rename", "rename TARGET TITLE", "Renames the item (writes its Title).", {}, runRename },
-        { "relink", "relink LINK TARGET", "Points the symbolic link LINK at TARGET.", {},
-            runRelink },
+        { "relink", "relink LINK TARGET",
+            "Points the symbolic link LINK at TARGET: a relative TARGET is stored relative\n"
+            "(as ln -s does), an absolute path or file URI absolute.",
+            {}, runRelink },
         { "search", "search FOLDER [--one-level | --deep] [--include-base] [--follow] [-i] TERM...",
             "Finds contents whose properties match every TERM: NAME=VALUE, NAME!=VALUE,\n"
             "NAME~VALUE (contains), NAME<VALUE, NAME>VALUE, NAME (true) or !NAME (false).\n"
-            "-i compares text without regard to case; --follow follows links and bookmarks.",
+            "It searches the folder's children (--one-level, the default) or everything\n"
+            "below it (--deep); --include-base tests the folder too. -i compares text\n"
+            "without regard to case; --follow follows links and bookmarks, and reports\n"
+            "each match once. Sizes compare as numbers (Size>1000).",
             { { "--one-level", false }, { "--deep", false }, { "--include-base", false },
                 { "--follow", false }, { "-i", false } },
             runSearch },
         { "watch", "watch TARGET... [--for SECONDS]",
-            "Prints content events and property changes as they happen.", { { "--for", true } },
-            runWatch },
+            "Prints content events and property changes as they happen, for SECONDS or\n"
+            "until interrupted; --for 0 reports what has changed and stops.",
+            { { "--for", true } }, runWatch },
     };
     return aCommands;
 }

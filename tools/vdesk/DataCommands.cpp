@@ -1,5 +1,4 @@
 // cat and put: file data through streams.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Commands.hpp"
@@ -7,25 +6,50 @@
 #include "Failure.hpp"
 #include "NewContent.hpp"
 #include "Streams.hpp"
+#include "Text.hpp"
+#include <vona/Path.hpp>
 
 namespace vdesk {
 
 using namespace com::kel::vona;
 
+namespace {
+
+// The file that TARGET names, through links (as cat and cp go).
+Reference<ucb::XContent> requireFile(Session& rSession, Target& rTarget, Entry& rEntry)
+{
+    std::string aNamed = rTarget.aShown;
+    auto xContent = followLinks(rSession, rTarget, rSession.require(rTarget));
+    rEntry = readEntry(rSession, xContent);
+    if (rEntry.bFolder)
+        throw Failure(EXIT_NOT_DONE, aNamed + ": is a folder");
+    return xContent;
+}
+
+} // namespace
+
 int runCat(Session& rSession, const Arguments& rArguments)
 {
     rArguments.expect(1, false, "cat TARGET");
     Target aTarget = rSession.target(rArguments.positional()[0]);
-    auto xContent = rSession.require(aTarget);
-    struct stat aStatus { };
-    std::uint64_t nSize
-        = stat(aTarget.aShown.c_str(), &aStatus) == 0 ? std::uint64_t(aStatus.st_size) : 0;
+    Entry aEntry;
+    auto xContent = requireFile(rSession, aTarget, aEntry);
     rSession.output().flush();
-    Reference<io::XOutputStream> xOut(
-        new DescriptorOutputStream(STDOUT_FILENO, std::make_unique<Progress>("reading", nSize)));
+    Reference<DescriptorOutputStream> xOut(new DescriptorOutputStream(STDOUT_FILENO,
+        std::make_unique<Progress>("reading", std::uint64_t(aEntry.nSize.value_or(0)))));
     ucb::OpenCommandArgument aArgument;
-    aArgument.Sink = Reference<lang::XInterface>(xOut, Query);
-    auto eStatus = rSession.execute(xContent, "open", Any(aArgument), "open", aTarget.aShown);
+    aArgument.Sink = Reference<lang::XInterface>(static_cast<io::XOutputStream*>(xOut.get()));
+    rSession.silenceWhile([pOut = xOut.get()] { return pOut->writeError() != 0; });
+    ucb::ContentTaskStatus eStatus = ucb::ContentTaskStatus::ABORTED;
+    try {
+        eStatus = rSession.execute(xContent, "open", Any(aArgument), "read", aTarget.aShown);
+    } catch (const io::IOException&) {
+        if (!xOut->writeError())
+            throw;
+    }
+    // The output's own failure is named as such, not as one of the input.
+    if (int nError = xOut->writeError())
+        throw Failure(EXIT_NOT_DONE, "standard output: " + errorText(nError));
     // The data owns standard output: no status line follows it, not even with --json.
     return eStatus == ucb::ContentTaskStatus::DONE ? 0 : EXIT_NOT_DONE;
 }
@@ -36,9 +60,24 @@ int runPut(Session& rSession, const Arguments& rArguments)
         rArguments.expect(1, false, "put TARGET [FILE | -]");
     Target aTarget = rSession.target(rArguments.positional()[0]);
     std::string aSource = rArguments.positional().size() == 2 ? rArguments.positional()[1] : "-";
+    auto xContent = rSession.content(aTarget);
+    if (xContent.is()) {
+        // Into a folder under the file's own name, as cp FILE FOLDER does.
+        Target aNamed = aTarget;
+        xContent = followLinks(rSession, aTarget, xContent);
+        if (readEntry(rSession, xContent).bFolder) {
+            if (aSource == "-")
+                throw Failure(EXIT_NOT_DONE, aNamed.aShown + ": is a folder");
+            aTarget = rSession.pathTarget(
+                joinPath(aTarget.aPath, fromLocal(basenameOf(normalizePath(aSource)))));
+            Entry aEntry;
+            xContent = rSession.content(aTarget);
+            if (xContent.is())
+                xContent = requireFile(rSession, aTarget, aEntry);
+        }
+    }
     Reference<io::XInputStream> xIn(new DescriptorInputStream(aSource));
     Any aData(xIn);
-    auto xContent = rSession.content(aTarget);
     auto eStatus = xContent.is()
         ? rSession.execute(xContent, "insert", aData, "write", aTarget.aShown)
         : createThroughFolder(rSession, aTarget, NEW_FILE, aData);

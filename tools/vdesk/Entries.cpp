@@ -16,8 +16,24 @@ namespace {
 const char* kindOf(const Entry& rEntry)
 {
     if (!rEntry.aTarget.empty())
-        return rEntry.aMimeType == u"inode/symlink" ? "link" : "url";
+        return rEntry.isLink() ? "link" : "url";
     return rEntry.bFolder ? "folder" : "file";
+}
+
+std::string sizeText(const Entry& rEntry, bool bHuman)
+{
+    if (!rEntry.nSize)
+        return "-";
+    if (!bHuman || *rEntry.nSize < 1024)
+        return std::to_string(*rEntry.nSize);
+    static const char* const aUnits[] = { "KiB", "MiB", "GiB", "TiB", "PiB", "EiB" };
+    double fSize = double(*rEntry.nSize);
+    std::size_t nUnit = 0;
+    for (fSize /= 1024; fSize >= 1024 && nUnit + 1 < std::size(aUnits); ++nUnit)
+        fSize /= 1024;
+    char aText[32];
+    std::snprintf(aText, sizeof aText, "%.1f %s", fSize, aUnits[nUnit]);
+    return aText;
 }
 
 } // namespace
@@ -28,10 +44,11 @@ Entry readEntry(Session& rSession, const Reference<ucb::XContent>& xContent)
     aEntry.aURL = urlOf(Reference<lang::XInterface>(xContent, Query));
     aEntry.aMimeType = xContent->getContentType();
     static const Sequence<String> aNames { u"Title", u"IsFolder", u"IsDocument", u"DateModified",
-        u"IsReadonly", u"IsHidden", u"targetURL" };
+        u"IsReadonly", u"IsHidden", u"targetURL", u"Size" };
     for (const auto& rValue : rSession.getProperties(xContent, aNames)) {
         if (rValue.ValueState != ucb::PropertyValueState::PROCESSED)
             continue;
+        Int64 nSize = 0;
         if (rValue.Name == u"Title")
             rValue.Value.get(aEntry.aTitle);
         else if (rValue.Name == u"IsFolder")
@@ -46,40 +63,47 @@ Entry readEntry(Session& rSession, const Reference<ucb::XContent>& xContent)
             rValue.Value.get(aEntry.bHidden);
         else if (rValue.Name == u"targetURL")
             rValue.Value.get(aEntry.aTarget);
+        else if (rValue.Name == u"Size" && rValue.Value.get(nSize))
+            aEntry.nSize = nSize;
     }
     return aEntry;
 }
 
-void printEntry(Output& rOutput, const Entry& rEntry, bool bLong, int nIndent)
+void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, int nIndent)
 {
     if (rOutput.json()) {
         JsonRecord aRecord("entry");
-        aRecord.text("url", rEntry.aURL)
+        aRecord.raw("url", jsonString(shownUrl(rEntry.aURL)))
             .text("title", rEntry.aTitle)
             .flag("folder", rEntry.bFolder)
             .flag("document", rEntry.bDocument)
             .text("mimetype", rEntry.aMimeType)
+            .raw("size", rEntry.nSize ? std::to_string(*rEntry.nSize) : "null")
             .raw("modified", jsonValue(rEntry.aModified))
             .flag("readonly", rEntry.bReadonly)
             .flag("hidden", rEntry.bHidden);
         if (!rEntry.aTarget.empty())
-            aRecord.text("target", rEntry.aTarget);
+            aRecord.raw("target", jsonString(shownUrl(rEntry.aTarget)));
         if (nIndent > 0)
             aRecord.number("depth", nIndent);
         rOutput.record(aRecord);
         return;
     }
     std::string aLine(std::size_t(nIndent) * 2, ' ');
-    if (bLong) {
-        char aColumns[160];
-        std::snprintf(aColumns, sizeof aColumns, "%-6s %-40s %-19s %c%c ", kindOf(rEntry),
-            toLocal(rEntry.aMimeType).c_str(), textValue(rEntry.aModified).c_str(),
-            rEntry.bReadonly ? 'r' : '-', rEntry.bHidden ? 'h' : '-');
-        aLine += aColumns;
+    if (!rStyle.bLong) {
+        rOutput.line(aLine + shownName(toLocal(nameOf(rEntry.aURL))));
+        return;
     }
-    aLine += toLocal(nameOf(rEntry.aURL));
-    if (bLong && !rEntry.aTarget.empty())
-        aLine += " -> " + toLocal(rEntry.aTarget);
+    char aColumns[200];
+    std::snprintf(aColumns, sizeof aColumns, "%-6s %-28s %10s %-25s %c%c ", kindOf(rEntry),
+        toLocal(rEntry.aMimeType).c_str(), sizeText(rEntry, rStyle.bHumanSizes).c_str(),
+        textValue(rEntry.aModified).c_str(), rEntry.bReadonly ? 'r' : '-',
+        rEntry.bHidden ? 'h' : '-');
+    aLine += aColumns + shownName(toLocal(rEntry.aTitle));
+    if (rStyle.bUrl)
+        aLine += "  " + shownUrl(rEntry.aURL);
+    if (!rEntry.aTarget.empty())
+        aLine += " -> " + shownUrl(rEntry.aTarget);
     rOutput.line(aLine);
 }
 
@@ -101,6 +125,25 @@ ucb::ContentTaskStatus forEachChild(Session& rSession, const Reference<ucb::XCon
     aArgument.Mode = nMode;
     return rSession.execute(xFolder, "open", Any(aArgument), "open", rShown,
         Reference<ucb::XResultAcceptor>(xCollector.get()));
+}
+
+Reference<ucb::XContent> followLinks(
+    Session& rSession, Target& rTarget, Reference<ucb::XContent> xContent)
+{
+    // As the system's own limit on links in a path.
+    constexpr int MAX_LINKS = 40;
+    std::string aNamed = rTarget.aShown;
+    for (int nLinks = 0;; ++nLinks) {
+        Entry aEntry = readEntry(rSession, xContent);
+        if (!aEntry.isLink())
+            return xContent;
+        if (nLinks == MAX_LINKS)
+            throw Failure(EXIT_NOT_DONE, aNamed + ": too many levels of symbolic links");
+        rTarget = rSession.target(aEntry.aTarget);
+        xContent = rSession.content(rTarget);
+        if (!xContent.is())
+            throw Failure(EXIT_NOT_DONE, aNamed + ": no such file or directory");
+    }
 }
 
 int finish(Session& rSession, ucb::ContentTaskStatus eStatus)

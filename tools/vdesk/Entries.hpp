@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Session.hpp"
@@ -14,16 +15,26 @@ struct Entry {
     vona::String aMimeType;
     vona::String aTarget; // links and bookmarks only
     vona::Any aModified;
+    std::optional<vona::Int64> nSize; // none for a folder
     bool bFolder = false;
     bool bDocument = false;
     bool bReadonly = false;
     bool bHidden = false;
+
+    bool isLink() const { return !aTarget.empty() && aMimeType == u"inode/symlink"; }
+};
+
+// How a listing shows its entries.
+struct ListStyle {
+    bool bLong = false; // kind, type, size, date and flags before the title
+    bool bHumanSizes = false; // KiB, MiB, ... instead of bytes
+    bool bUrl = false; // the URL after the title
 };
 
 Entry readEntry(Session& rSession, const vona::Reference<vona::ucb::XContent>& xContent);
 
-// One line (or one JSON record) for the entry; bLong adds the details.
-void printEntry(Output& rOutput, const Entry& rEntry, bool bLong, int nIndent = 0);
+// One line (or one JSON record) for the entry.
+void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, int nIndent = 0);
 
 // The last component of a URL's path; "/" for the root.
 vona::String nameOf(const vona::String& rURL);
@@ -34,6 +45,11 @@ vona::ucb::ContentTaskStatus forEachChild(Session& rSession,
     const vona::Reference<vona::ucb::XContent>& xFolder, vona::Int32 nMode,
     const std::string& rShown,
     const std::function<void(const vona::Reference<vona::ucb::XContent>&)>& rCallback);
+
+// The content a chain of symbolic links ends at (the content itself when it
+// is none); the target follows. A Failure when the chain ends nowhere.
+vona::Reference<vona::ucb::XContent> followLinks(
+    Session& rSession, Target& rTarget, vona::Reference<vona::ucb::XContent> xContent);
 
 // Exit code of a finished task, with the JSON status line.
 int finish(Session& rSession, vona::ucb::ContentTaskStatus eStatus);

@@ -28,6 +28,11 @@ const char* actionName(Int32 nAction)
     }
 }
 
+std::string urlOrNull(const String& rIdentifier)
+{
+    return rIdentifier.empty() ? "null" : jsonString(shownUrl(rIdentifier));
+}
+
 } // namespace
 
 String urlOf(const Reference<lang::XInterface>& xObject)
@@ -56,25 +61,29 @@ Any EventPrinter::queryInterface(const Type& rType)
 
 void EventPrinter::contentEvent(const ucb::ContentEvent& rEvent)
 {
-    if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED)
-        ++m_nMatches;
     String aContent = urlOf(Reference<lang::XInterface>(rEvent.Content, Query));
+    // Followed links and bookmarks can lead to one content more than once.
+    if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
+        std::lock_guard aGuard(m_aMutex);
+        if (!m_aMatched.insert(aContent).second)
+            return;
+    }
     String aId = urlOf(Reference<lang::XInterface>(rEvent.Id, Query));
     String aSource = urlOf(rEvent.Source);
     if (m_rOutput.json()) {
         m_rOutput.record(JsonRecord("event")
                              .raw("action", jsonString(std::string(actionName(rEvent.Action))))
-                             .textOrNull("source", aSource)
-                             .textOrNull("content", aContent)
-                             .textOrNull("id", aId));
+                             .raw("source", urlOrNull(aSource))
+                             .raw("content", urlOrNull(aContent))
+                             .raw("id", urlOrNull(aId)));
     } else if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
-        m_rOutput.line(toLocal(aContent));
+        m_rOutput.line(shownUrl(aContent));
     } else if (rEvent.Action == ucb::ContentAction::EXCHANGED && !aId.empty() && aId != aContent) {
         // An exchange that names the identifier from before is a new path.
-        m_rOutput.line("renamed " + toLocal(aId) + " -> " + toLocal(aContent));
+        m_rOutput.line("renamed " + shownUrl(aId) + " -> " + shownUrl(aContent));
     } else {
-        m_rOutput.line(std::string(actionName(rEvent.Action)) + " " + toLocal(aContent)
-            + (aId.empty() || aId == aContent ? "" : " (" + toLocal(aId) + ")"));
+        m_rOutput.line(std::string(actionName(rEvent.Action)) + " " + shownUrl(aContent)
+            + (aId.empty() || aId == aContent ? "" : " (" + shownUrl(aId) + ")"));
     }
 }
 
@@ -84,12 +93,12 @@ void EventPrinter::propertiesChange(const Sequence<beans::PropertyChangeEvent>& 
         String aUrl = urlOf(rEvent.Source);
         if (m_rOutput.json()) {
             m_rOutput.record(JsonRecord("change")
-                                 .textOrNull("url", aUrl)
+                                 .raw("url", urlOrNull(aUrl))
                                  .text("name", rEvent.PropertyName)
                                  .raw("old", jsonValue(rEvent.OldValue))
                                  .raw("new", jsonValue(rEvent.NewValue)));
         } else {
-            m_rOutput.line("changed " + toLocal(aUrl) + " " + toLocal(rEvent.PropertyName) + ": "
+            m_rOutput.line("changed " + shownUrl(aUrl) + " " + toLocal(rEvent.PropertyName) + ": "
                 + textValue(rEvent.OldValue) + " -> " + textValue(rEvent.NewValue));
         }
     }

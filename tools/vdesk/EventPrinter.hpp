@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include <mutex>
+#include <set>
 
 #include "Output.hpp"
 #include <com/kel/vona/ucb.hpp>
@@ -9,7 +10,7 @@
 namespace vdesk {
 
 // Prints content events and property change events as they arrive (from the
-// provider's threads); counts search matches.
+// provider's threads); each search match once.
 class EventPrinter final : public vona::WeakObject,
                            public vona::ucb::XContentEventListener,
                            public vona::beans::XPropertiesChangeListener {
@@ -23,11 +24,10 @@ public:
     void propertiesChange(const vona::Sequence<vona::beans::PropertyChangeEvent>& rEvents) override;
     void disposing(const vona::lang::EventObject& rSource) override;
 
-    int matches() const { return m_nMatches; }
-
 private:
     Output& m_rOutput;
-    std::atomic<int> m_nMatches { 0 };
+    std::mutex m_aMutex;
+    std::set<vona::String> m_aMatched; // search matches reported so far
 };
 
 // The URL of a content or identifier, empty when there is none.

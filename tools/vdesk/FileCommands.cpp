@@ -4,32 +4,104 @@
 #include "Failure.hpp"
 #include "NewContent.hpp"
 #include "Text.hpp"
+#include <vona/Path.hpp>
 
 namespace vdesk {
 
 using namespace com::kel::vona;
 
+namespace {
+
+// Whether the named item is a folder (a link counts as what it is, a link).
+bool isFolder(Session& rSession, const Reference<ucb::XContent>& xContent)
+{
+    Entry aEntry = readEntry(rSession, xContent);
+    return aEntry.bFolder && !aEntry.isLink();
+}
+
+bool hasChildren(Session& rSession, const Reference<ucb::XContent>& xFolder, const Target& rTarget)
+{
+    bool bAny = false;
+    forEachChild(rSession, xFolder, 0, rTarget.aShown, [&](const auto&) { bAny = true; });
+    return bAny;
+}
+
+// "." and ".." (also as the last part of a path or file URI) and "/", which rm refuses too.
+void refuseSpecialNames(const std::string& rArgument)
+{
+    std::string aPath = rArgument;
+    if (aPath.rfind("file:", 0) == 0)
+        aPath = fileUriToPath(std::string_view(aPath)).value_or(aPath);
+    while (aPath.size() > 1 && aPath.back() == '/')
+        aPath.pop_back();
+    std::string aLast = aPath.substr(aPath.rfind('/') + 1);
+    if (aLast == "." || aLast == "..")
+        throw Failure(EXIT_NOT_DONE, "refusing to remove '.' or '..': " + shownName(rArgument));
+    if (normalizePath(aPath) == "/")
+        throw Failure(EXIT_NOT_DONE, "refusing to remove '/'");
+}
+
+ucb::ContentTaskStatus removeOne(
+    Session& rSession, const std::string& rArgument, bool bTrash, bool bRecursive)
+{
+    refuseSpecialNames(rArgument);
+    Target aTarget = rSession.target(rArgument);
+    auto xContent = rSession.require(aTarget);
+    // For good, a folder's contents go only when asked for; the trash keeps them.
+    if (!bTrash && !bRecursive && isFolder(rSession, xContent)
+        && hasChildren(rSession, xContent, aTarget))
+        throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": the folder is not empty (use -r)");
+    return rSession.execute(
+        xContent, "delete", Any(bTrash), bTrash ? "move to the trash" : "delete", aTarget.aShown);
+}
+
+// Each missing folder on the way, as mkdir -p.
+ucb::ContentTaskStatus makeParents(Session& rSession, const Target& rTarget)
+{
+    String aPath;
+    for (const String& rPart : splitPath(rTarget.aPath)) {
+        aPath += u"/" + rPart;
+        Target aStep = rSession.pathTarget(aPath);
+        if (auto xContent = rSession.content(aStep); xContent.is()) {
+            if (!readEntry(rSession, xContent).bFolder)
+                throw Failure(EXIT_NOT_DONE, aStep.aShown + ": not a folder");
+            continue;
+        }
+        auto eStatus = createThroughFolder(rSession, aStep, NEW_FOLDER, Any());
+        if (eStatus != ucb::ContentTaskStatus::DONE)
+            return eStatus;
+    }
+    return ucb::ContentTaskStatus::DONE;
+}
+
+} // namespace
+
 int runMakeFolder(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(1, false, "mkdir TARGET");
+    rArguments.expect(1, false, "mkdir [-p] TARGET");
     Target aTarget = rSession.target(rArguments.positional()[0]);
+    if (rArguments.has("-p"))
+        return finish(rSession, makeParents(rSession, aTarget));
     if (rSession.content(aTarget).is())
         throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": already exists");
     return finish(rSession, createThroughFolder(rSession, aTarget, NEW_FOLDER, Any()));
 }
 
+// Goes on after a target that fails, and fails at the end, as rm does.
 int runRemove(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(1, true, "rm [--trash] TARGET...");
+    rArguments.expect(1, true, "rm [--trash] [-r] TARGET...");
     bool bTrash = rArguments.has("--trash");
+    bool bRecursive = rArguments.has("-r");
     auto eStatus = ucb::ContentTaskStatus::DONE;
     for (const std::string& rArgument : rArguments.positional()) {
-        Target aTarget = rSession.target(rArgument);
-        auto xContent = rSession.require(aTarget);
-        if (rSession.execute(xContent, "delete", Any(bTrash),
-                bTrash ? "move to the trash" : "delete", aTarget.aShown)
-            != ucb::ContentTaskStatus::DONE)
+        try {
+            if (removeOne(rSession, rArgument, bTrash, bRecursive) != ucb::ContentTaskStatus::DONE)
+                eStatus = ucb::ContentTaskStatus::ABORTED;
+        } catch (const Failure& rFailure) {
+            rSession.output().error(rFailure.what());
             eStatus = ucb::ContentTaskStatus::ABORTED;
+        }
     }
     return finish(rSession, eStatus);
 }

@@ -24,21 +24,37 @@ const char* reasonOf(ucb::IOErrorCode eCode)
 {
     switch (eCode) {
     case ucb::IOErrorCode::ACCESS_DENIED:
-        return "access denied";
+        return "permission denied";
     case ucb::IOErrorCode::NOT_EXISTING:
         return "no such file or directory";
     case ucb::IOErrorCode::ALREADY_EXISTING:
         return "already exists";
     case ucb::IOErrorCode::DIFFERENT_DEVICES:
-        return "on another file system";
+        return "not on the same file system";
     case ucb::IOErrorCode::NO_FILE:
-        return "is a directory";
+        return "is a folder";
+    case ucb::IOErrorCode::NO_DIRECTORY:
+        return "not a folder";
     case ucb::IOErrorCode::INVALID_PARAMETER:
-        return "not possible here";
+        return "invalid argument";
     case ucb::IOErrorCode::INVALID_ACCESS:
         return "operation not permitted";
     case ucb::IOErrorCode::NOT_EXISTING_PATH:
         return "bad path";
+    case ucb::IOErrorCode::NOT_SUPPORTED:
+        return "not possible for this kind of item";
+    case ucb::IOErrorCode::NAME_TOO_LONG:
+        return "file name too long";
+    case ucb::IOErrorCode::OUT_OF_DISK_SPACE:
+        return "no space left on device";
+    case ucb::IOErrorCode::OUT_OF_FILE_HANDLES:
+        return "too many open files";
+    case ucb::IOErrorCode::OUT_OF_MEMORY:
+        return "out of memory";
+    case ucb::IOErrorCode::WRITE_PROTECTED:
+        return "read-only file system";
+    case ucb::IOErrorCode::RECURSIVE:
+        return "too many levels of symbolic links";
     default:
         return "failed";
     }
@@ -91,27 +107,33 @@ Any InteractionHandler::queryInterface(const Type& rType)
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
-void InteractionHandler::setSubject(const std::string& rVerb, const std::string& rTarget)
+void InteractionHandler::setSubject(
+    const std::string& rVerb, const std::string& rTarget, const std::string& rReason)
 {
     m_aVerb = rVerb;
     m_aTarget = rTarget;
+    m_aReason = rReason;
     m_nRetries = 0;
 }
 
 std::string InteractionHandler::describe(
-    const Any& rRequest, std::string& rCode, long long& rId) const
+    const Any& rRequest, std::string& rCode, long long& rId, std::string& rProviderText) const
 {
     std::string aMessage = "cannot " + m_aVerb + " " + m_aTarget;
     ucb::InteractiveIOException aIO;
     ucb::InteractivePLIXOException aPlixo;
+    // The provider's own texts are for programs that match them; people get
+    // a line of ours.
     if (rRequest.get(aIO)) {
         rCode = codeName(aIO.Code);
-        aMessage
-            += ": " + (aIO.Message.empty() ? std::string(reasonOf(aIO.Code)) : toUtf8(aIO.Message));
+        rProviderText = toUtf8(aIO.Message);
+        // An I/O request's text, where there is one, is written for people.
+        aMessage += ": " + (aIO.Message.empty() ? std::string(reasonOf(aIO.Code)) : rProviderText);
     } else if (rRequest.get(aPlixo)) {
         rId = aPlixo.ID;
-        if (!aPlixo.Message.empty())
-            aMessage += ": " + toUtf8(aPlixo.Message);
+        rProviderText = toUtf8(aPlixo.Message);
+        if (!m_aReason.empty())
+            aMessage += ": " + m_aReason;
     }
     return aMessage;
 }
@@ -120,13 +142,21 @@ void InteractionHandler::handle(const Reference<task::XInteractionRequest>& xReq
 {
     if (!xRequest.is())
         return;
+    if (m_fSilent && m_fSilent()) {
+        for (auto& [aName, xContinuation] : namedContinuations(xRequest->getContinuations()))
+            if (aName == "abort")
+                xContinuation->select();
+        return;
+    }
     Any aRequest = xRequest->getRequest();
     std::string aCode;
     long long nId = -1;
-    std::string aMessage = describe(aRequest, aCode, nId);
+    std::string aProviderText;
+    std::string aMessage = describe(aRequest, aCode, nId, aProviderText);
     auto aOffered = namedContinuations(xRequest->getContinuations());
 
-    std::string aChoice = choose(aMessage, { aOffered.begin(), aOffered.end() });
+    bool bAsked = false;
+    std::string aChoice = choose(aMessage, { aOffered.begin(), aOffered.end() }, bAsked);
     for (auto& [aName, xContinuation] : aOffered) {
         if (aName == aChoice)
             xContinuation->select();
@@ -142,31 +172,36 @@ void InteractionHandler::handle(const Reference<task::XInteractionRequest>& xReq
             aRecord.raw("code", jsonString(aCode));
         if (nId >= 0)
             aRecord.number("id", nId);
-        aRecord.raw("message", jsonString(aMessage))
+        aRecord.raw("message", jsonString(aProviderText))
+            .raw("reason", jsonString(aMessage))
             .raw("continuations", aNames + "]")
             .raw("answer", aChoice.empty() ? "null" : jsonString(aChoice));
         m_rOutput.record(aRecord);
         m_rOutput.flush();
     }
-    std::fprintf(stderr, "vdesk: %s (%s)\n", aMessage.c_str(),
-        aChoice.empty() ? "no answer" : aChoice.c_str());
+    // A question asked on the terminal has had its line; else this is it.
+    if (!bAsked)
+        std::fprintf(stderr, "vdesk: %s\n", aMessage.c_str());
 }
 
 std::string InteractionHandler::choose(const std::string& rMessage,
-    const std::map<std::string, Reference<task::XInteractionContinuation>>& rOffered)
+    const std::map<std::string, Reference<task::XInteractionContinuation>>& rOffered, bool& rAsked)
 {
-    if (interactive()) {
+    if (interactive() && !rOffered.empty()) {
+        rAsked = true;
         std::string aPrompt;
         for (const char* pName : { "abort", "retry", "approve", "disapprove" }) {
             if (rOffered.count(pName))
                 aPrompt += std::string(aPrompt.empty() ? "" : ", ") + "[" + pName[0] + "]"
                     + (pName + 1);
         }
-        std::fprintf(stderr, "%s. %s? ", rMessage.c_str(), aPrompt.c_str());
-        char aLine[64] = {};
-        if (std::fgets(aLine, sizeof aLine, stdin)) {
+        // Until the answer is one of those offered, or the input ends.
+        for (char aLine[64] = {};;) {
+            std::fprintf(stderr, "vdesk: %s. %s? ", rMessage.c_str(), aPrompt.c_str());
+            if (!std::fgets(aLine, sizeof aLine, stdin))
+                break;
             for (const auto& [aName, xContinuation] : rOffered) {
-                if (aName[0] == aLine[0])
+                if (aName[0] == aLine[0] && (aLine[1] == '\n' || aName + "\n" == aLine))
                     return aName;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,21 +21,31 @@ public:
     vona::Any queryInterface(const vona::Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
 
-    // What the running command does, for the message: "open", "/home/u/x".
-    void setSubject(const std::string& rVerb, const std::string& rTarget);
+    // What the running command does, for the message: "open", "/home/u/x";
+    // the cause to name for a refusal that names none ("" for none known).
+    void setSubject(
+        const std::string& rVerb, const std::string& rTarget, const std::string& rReason);
 
     void handle(const vona::Reference<vona::task::XInteractionRequest>& xRequest) override;
 
+    // While the test holds, requests are answered with abort and not shown:
+    // they follow from a failure that the command reports itself.
+    void silenceWhile(std::function<bool()> fSilent) { m_fSilent = std::move(fSilent); }
+
 private:
-    std::string describe(const vona::Any& rRequest, std::string& rCode, long long& rId) const;
+    std::string describe(const vona::Any& rRequest, std::string& rCode, long long& rId,
+        std::string& rProviderText) const;
     std::string choose(const std::string& rMessage,
         const std::map<std::string, vona::Reference<vona::task::XInteractionContinuation>>&
-            rOffered);
+            rOffered,
+        bool& rAsked);
 
     Output& m_rOutput;
     std::string m_aAnswer;
     std::string m_aVerb;
     std::string m_aTarget;
+    std::string m_aReason;
+    std::function<bool()> m_fSilent;
     int m_nRetries = 0;
 };
 

@@ -1,4 +1,9 @@
 // tree and ls: listings through the "open" command.
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
 #include "Commands.hpp"
 #include "Entries.hpp"
 #include "Failure.hpp"
@@ -24,16 +29,60 @@ bool printTree(Session& rSession, const Reference<ucb::XContent>& xFolder,
         rSession, xFolder, OPEN_ALL, rShown, [&](const Reference<ucb::XContent>& xChild) {
             Entry aEntry = readEntry(rSession, xChild);
             if (rSession.output().json()) {
-                printEntry(rSession.output(), aEntry, true, nLevel);
+                printEntry(rSession.output(), aEntry, ListStyle { true }, nLevel);
             } else {
                 rSession.output().line(std::string(std::size_t(nLevel) * 2, ' ')
-                    + toLocal(aEntry.aTitle) + "  " + toLocal(aEntry.aURL));
+                    + shownName(toLocal(aEntry.aTitle)) + "  " + shownUrl(aEntry.aURL));
             }
             if (aEntry.bFolder && nLevel + 1 < nDepth)
-                bComplete = printTree(rSession, xChild, toLocal(aEntry.aURL), nLevel + 1, nDepth)
+                bComplete = printTree(rSession, xChild, shownUrl(aEntry.aURL), nLevel + 1, nDepth)
                     && bComplete;
         });
     return eStatus == ucb::ContentTaskStatus::DONE && bComplete;
+}
+
+auto timeKey(const Entry& rEntry)
+{
+    util::DateTime aDate;
+    rEntry.aModified.get(aDate);
+    return std::make_tuple(
+        aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds);
+}
+
+// By name in the locale's collation (as ls), newest first, or largest first.
+void sortEntries(std::vector<Entry>& rEntries, const std::string& rOrder, bool bReverse)
+{
+    std::vector<std::pair<std::string, Entry*>> aKeyed;
+    for (Entry& rEntry : rEntries)
+        aKeyed.emplace_back(toLocal(nameOf(rEntry.aURL)), &rEntry);
+    auto byName = [](const auto& a, const auto& b) {
+        return std::strcoll(a.first.c_str(), b.first.c_str()) < 0;
+    };
+    std::stable_sort(aKeyed.begin(), aKeyed.end(), byName);
+    if (rOrder == "time")
+        std::stable_sort(aKeyed.begin(), aKeyed.end(),
+            [](const auto& a, const auto& b) { return timeKey(*a.second) > timeKey(*b.second); });
+    else if (rOrder == "size")
+        std::stable_sort(aKeyed.begin(), aKeyed.end(), [](const auto& a, const auto& b) {
+            return a.second->nSize.value_or(-1) > b.second->nSize.value_or(-1);
+        });
+    else if (rOrder != "name")
+        throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + rOrder + "'");
+    if (bReverse)
+        std::reverse(aKeyed.begin(), aKeyed.end());
+    std::vector<Entry> aSorted;
+    for (const auto& rKeyed : aKeyed)
+        aSorted.push_back(std::move(*rKeyed.second));
+    rEntries = std::move(aSorted);
+}
+
+Int32 openMode(const Arguments& rArguments)
+{
+    if (rArguments.has("--folders") && rArguments.has("--documents"))
+        throw Failure(EXIT_USAGE, "--folders and --documents exclude each other");
+    return rArguments.has("--folders")  ? OPEN_FOLDERS
+        : rArguments.has("--documents") ? OPEN_DOCUMENTS
+                                        : OPEN_ALL;
 }
 
 } // namespace
@@ -49,19 +98,31 @@ int runTree(Session& rSession, const Arguments& rArguments)
 
 int runList(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(1, false, "ls TARGET [--folders | --documents] [-l]");
-    if (rArguments.has("--folders") && rArguments.has("--documents"))
-        throw Failure(EXIT_USAGE, "--folders and --documents exclude each other");
-    Int32 nMode = rArguments.has("--folders") ? OPEN_FOLDERS
-        : rArguments.has("--documents")       ? OPEN_DOCUMENTS
-                                              : OPEN_ALL;
-    bool bLong = rArguments.has("-l");
+    rArguments.expect(1, false, "ls TARGET");
+    Int32 nMode = openMode(rArguments);
+    ListStyle aStyle { rArguments.has("-l"), rArguments.has("-h"), rArguments.has("--url") };
+    bool bSorted = !rArguments.has("-U");
+    std::string aOrder = rArguments.value("--sort", "name");
     Target aTarget = rSession.target(rArguments.positional()[0]);
-    auto xFolder = rSession.require(aTarget);
+    // A link to a folder lists the folder, as ls LINK/ and gio list do.
+    Target aListed = aTarget;
+    auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
+    if (!readEntry(rSession, xFolder).bFolder)
+        throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
+    std::vector<Entry> aEntries;
     auto eStatus = forEachChild(
         rSession, xFolder, nMode, aTarget.aShown, [&](const Reference<ucb::XContent>& xChild) {
-            printEntry(rSession.output(), readEntry(rSession, xChild), bLong);
+            Entry aEntry = readEntry(rSession, xChild);
+            if (bSorted)
+                aEntries.push_back(std::move(aEntry));
+            else
+                printEntry(rSession.output(), aEntry, aStyle);
         });
+    if (bSorted) {
+        sortEntries(aEntries, aOrder, rArguments.has("-r"));
+        for (const Entry& rEntry : aEntries)
+            printEntry(rSession.output(), rEntry, aStyle);
+    }
     return finish(rSession, eStatus);
 }
 

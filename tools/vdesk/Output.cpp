@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "Text.hpp"
 
 namespace vdesk {
@@ -69,6 +71,15 @@ void Output::flush()
 {
     std::lock_guard aGuard(m_aMutex);
     std::fflush(stdout);
+}
+
+int Output::close()
+{
+    std::lock_guard aGuard(m_aMutex);
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    return errno != 0 ? errno : EIO;
 }
 
 void Output::error(const std::string& rMessage)

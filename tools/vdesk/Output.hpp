@@ -36,6 +36,8 @@ public:
     void line(const std::string& rText);
     void record(const JsonRecord& rRecord) { line(rRecord.str()); }
     void flush();
+    // Flushes for the last time: 0, or the error number of a write that failed.
+    int close();
 
     // One clear line on standard error (or an error record with --json).
     void error(const std::string& rMessage);

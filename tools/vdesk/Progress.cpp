@@ -10,6 +10,9 @@ namespace vdesk {
 namespace {
 
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+// Small or quick work shows no bar at all.
+constexpr std::uint64_t LARGE_ENOUGH = 1024 * 1024;
+constexpr auto LONG_ENOUGH = std::chrono::seconds(1);
 constexpr int BAR_WIDTH = 30;
 
 } // namespace
@@ -17,25 +20,27 @@ constexpr int BAR_WIDTH = 30;
 Progress::Progress(std::string aLabel, std::uint64_t nTotal)
     : m_aLabel(std::move(aLabel))
     , m_nTotal(nTotal)
-    , m_bShown(isatty(STDERR_FILENO))
+    , m_bTerminal(isatty(STDERR_FILENO))
+    , m_aStart(std::chrono::steady_clock::now())
 {
 }
 
 Progress::~Progress()
 {
-    if (m_bShown && m_nDone > 0) {
-        draw();
-        std::fputc('\n', stderr);
-    }
+    // The bar was only for the while: its line goes.
+    if (m_bDrawn)
+        std::fputs("\r\033[K", stderr);
 }
 
 void Progress::advance(std::uint64_t nBytes)
 {
     m_nDone += nBytes;
-    if (!m_bShown)
+    if (!m_bTerminal)
         return;
     auto aNow = std::chrono::steady_clock::now();
-    if (aNow - m_aLastDraw >= REDRAW_INTERVAL) {
+    bool bWorthIt
+        = m_nTotal >= LARGE_ENOUGH || m_nDone >= LARGE_ENOUGH || aNow - m_aStart >= LONG_ENOUGH;
+    if (bWorthIt && aNow - m_aLastDraw >= REDRAW_INTERVAL) {
         m_aLastDraw = aNow;
         draw();
     }
@@ -43,6 +48,7 @@ void Progress::advance(std::uint64_t nBytes)
 
 void Progress::draw()
 {
+    m_bDrawn = true;
     double fMiB = double(m_nDone) / (1024 * 1024);
     if (m_nTotal == 0) {
         std::fprintf(stderr, "\r%s %.1f MiB", m_aLabel.c_str(), fMiB);

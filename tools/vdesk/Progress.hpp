@@ -6,7 +6,8 @@
 
 namespace vdesk {
 
-// A progress bar on standard error, drawn only when it is a terminal.
+// A progress bar on standard error, drawn only when it is a terminal and the
+// work is large (1 MiB) or long (1 s); its line is cleared at the end.
 class Progress {
 public:
     Progress(std::string aLabel, std::uint64_t nTotal);
@@ -20,7 +21,9 @@ private:
     std::string m_aLabel;
     std::uint64_t m_nTotal;
     std::uint64_t m_nDone = 0;
-    bool m_bShown;
+    bool m_bTerminal;
+    bool m_bDrawn = false;
+    std::chrono::steady_clock::time_point m_aStart;
     std::chrono::steady_clock::time_point m_aLastDraw;
 };
 

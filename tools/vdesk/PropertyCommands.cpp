@@ -4,6 +4,7 @@
 #include "Failure.hpp"
 #include "Text.hpp"
 #include "Values.hpp"
+#include <vona/Path.hpp>
 
 namespace vdesk {
 
@@ -19,7 +20,7 @@ void printValues(Session& rSession, const Target& rTarget,
         if (rOutput.json()) {
             rOutput.record(
                 JsonRecord("property")
-                    .text("url", rTarget.aURL)
+                    .raw("url", jsonString(shownUrl(rTarget.aURL)))
                     .text("name", rValue.Name)
                     .raw("value", bShowValues ? jsonValue(rValue.Value) : "null")
                     .raw("state", jsonString(std::string(stateName(rValue.ValueState)))));
@@ -52,14 +53,45 @@ Type typeOf(const Reference<ucb::XContent>& xContent, const String& rName)
     return Type();
 }
 
+// Why a write was not done, as far as it can be seen from here.
+std::string refusal(Session& rSession, const Target& rTarget,
+    const Reference<ucb::XContent>& xContent, const ucb::PropertyValueInfo& rResult,
+    const Any& rWritten)
+{
+    std::string aName = toLocal(rResult.Name);
+    Reference<ucb::XPropertyTaskProcessor> xProcessor(xContent, Query);
+    auto xInfo
+        = xProcessor.is() ? xProcessor->getPropertySetInfo() : Reference<beans::XPropertySetInfo>();
+    if (xInfo.is() && xInfo->hasPropertyByName(rResult.Name)
+        && (xInfo->getPropertyByName(rResult.Name).Attributes & beans::PropertyAttribute::READONLY))
+        return aName + " is read-only";
+    String aTitle;
+    if (rResult.Name == u"Title" && rWritten.get(aTitle)) {
+        Target aOther = rSession.pathTarget(joinPath(dirnameOf(rTarget.aPath), aTitle));
+        if (aOther.aPath != rTarget.aPath && rSession.content(aOther).is())
+            return shownName(toLocal(aTitle)) + " already exists";
+    }
+    if (rResult.ValueState == ucb::PropertyValueState::INVALID_NAME)
+        return "unknown property " + aName;
+    if (rResult.ValueState == ucb::PropertyValueState::INVALID_TYPE)
+        return aName + " does not take that value";
+    return "cannot change " + aName;
+}
+
 int writeProperties(Session& rSession, const Target& rTarget,
     const Reference<ucb::XContent>& xContent, const Sequence<beans::PropertyValue>& rValues)
 {
     auto aResults = rSession.setProperties(xContent, rValues, rTarget.aShown);
     printValues(rSession, rTarget, aResults, false);
-    bool bDone = allProcessed(aResults);
-    if (!bDone && !rSession.output().json())
-        rSession.output().error(rTarget.aShown + ": not every property could be written");
+    bool bDone = true;
+    for (std::size_t i = 0; i < aResults.size(); ++i) {
+        if (aResults[i].ValueState == ucb::PropertyValueState::PROCESSED)
+            continue;
+        bDone = false;
+        const Any& rWritten = i < rValues.size() ? rValues[i].Value : Any();
+        rSession.output().error(
+            rTarget.aShown + ": " + refusal(rSession, rTarget, xContent, aResults[i], rWritten));
+    }
     return bDone ? 0 : EXIT_NOT_DONE;
 }
 
@@ -140,6 +172,8 @@ int runRelink(Session& rSession, const Arguments& rArguments)
     rArguments.expect(2, false, "relink LINK TARGET");
     Target aLink = rSession.target(rArguments.positional()[0]);
     auto xContent = rSession.require(aLink);
+    if (!readEntry(rSession, xContent).isLink())
+        throw Failure(EXIT_NOT_DONE, aLink.aShown + ": not a link");
     Target aNewTarget = rSession.target(rArguments.positional()[1]);
     beans::PropertyValue aValue { u"targetURL", -1, Any(aNewTarget.aURL),
         beans::PropertyState::DIRECT_VALUE };

@@ -1,4 +1,6 @@
 // search: the "search" command, with the matches printed as they are found.
+#include <charconv>
+#include <set>
 #include <vector>
 
 #include "Commands.hpp"
@@ -13,7 +15,32 @@ using namespace com::kel::vona;
 
 namespace {
 
+std::set<String> s_aNumbers; // names of the properties typed as numbers
+
 // NAME=VALUE, NAME!=VALUE, NAME~VALUE, NAME<VALUE, NAME>VALUE, NAME, !NAME.
+void addPropertyNames(const Reference<ucb::XContent>& xContent, std::set<String>& rNames)
+{
+    Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
+    if (!xProperties.is())
+        return;
+    for (const auto& rProperty : xProperties->getPropertySetInfo()->getProperties())
+        if (rNames.insert(rProperty.Name).second
+            && rProperty.Type.getTypeClass() == TypeClass::HYPER)
+            s_aNumbers.insert(rProperty.Name);
+}
+
+// An operand of a property typed as a number is one (Size>1000).
+Any operandOf(const String& rName, const std::string& rText)
+{
+    if (!s_aNumbers.count(rName))
+        return Any(fromLocal(rText));
+    Int64 nNumber = 0;
+    auto [pEnd, eError] = std::from_chars(rText.data(), rText.data() + rText.size(), nNumber);
+    if (eError != std::errc() || pEnd != rText.data() + rText.size())
+        throw Failure(EXIT_USAGE, "'" + rText + "' is not a number");
+    return Any(nNumber);
+}
+
 plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
 {
     plixo::SearchTerm aTerm;
@@ -27,7 +54,8 @@ plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
         if (nAt != std::string::npos && nAt > 0) {
             aTerm.PropertyName = fromLocal(rWord.substr(0, nAt));
             aTerm.Operator = eOperator;
-            aTerm.Operand = Any(fromLocal(rWord.substr(nAt + std::string(pText).size())));
+            aTerm.Operand
+                = operandOf(aTerm.PropertyName, rWord.substr(nAt + std::string(pText).size()));
             return aTerm;
         }
     }
@@ -43,19 +71,29 @@ plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
 
 // The search walks only the children that folders already know, so the
 // folders to be searched are opened first, and kept, down to the depth (a
-// folder keeps all of its children once opened; the folders are asked for).
-void openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
-    const std::string& rShown, int nLevelsLeft, std::vector<Reference<ucb::XContent>>& rKept)
+// folder keeps all of its children once opened). The property names that the
+// contents met on the way know are gathered for the check of the terms.
+bool openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
+    const std::string& rShown, int nLevelsLeft, std::vector<Reference<ucb::XContent>>& rKept,
+    std::set<String>& rNames)
 {
     rKept.push_back(xFolder);
     if (nLevelsLeft == 0)
-        return;
+        return true;
     std::vector<Reference<ucb::XContent>> aSubfolders;
-    forEachChild(rSession, xFolder, 1, rShown,
-        [&](const Reference<ucb::XContent>& xChild) { aSubfolders.push_back(xChild); });
+    auto eStatus
+        = forEachChild(rSession, xFolder, 0, rShown, [&](const Reference<ucb::XContent>& xChild) {
+              addPropertyNames(xChild, rNames);
+              if (readEntry(rSession, xChild).bFolder)
+                  aSubfolders.push_back(xChild);
+          });
+    bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
     for (const auto& xSubfolder : aSubfolders)
-        openFolders(rSession, xSubfolder,
-            toLocal(urlOf(Reference<lang::XInterface>(xSubfolder, Query))), nLevelsLeft - 1, rKept);
+        bComplete = openFolders(rSession, xSubfolder,
+                        shownUrl(urlOf(Reference<lang::XInterface>(xSubfolder, Query))),
+                        nLevelsLeft - 1, rKept, rNames)
+            && bComplete;
+    return bComplete;
 }
 
 } // namespace
@@ -69,22 +107,29 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     Target aTarget = rSession.target(rArguments.positional()[0]);
     auto xFolder = rSession.require(aTarget);
 
-    plixo::SearchCriterium aCriterium;
-    for (std::size_t i = 1; i < rArguments.positional().size(); ++i)
-        aCriterium.Terms.push_back(parseTerm(rArguments.positional()[i], !rArguments.has("-i")));
     plixo::SearchInfo aInfo;
-    aInfo.Criteria = { aCriterium };
+    // One level unless asked otherwise: the folder's own children, as people expect.
     aInfo.Recursion = rArguments.has("--deep") ? plixo::SearchRecursion::DEEP
-        : rArguments.has("--one-level")        ? plixo::SearchRecursion::ONE_LEVEL
-                                               : plixo::SearchRecursion::NONE;
+                                               : plixo::SearchRecursion::ONE_LEVEL;
     aInfo.IncludeBase = rArguments.has("--include-base");
     aInfo.FollowIndirections = rArguments.has("--follow");
 
     std::vector<Reference<ucb::XContent>> aKept;
-    int nLevels = aInfo.Recursion == plixo::SearchRecursion::DEEP ? -1
-        : aInfo.Recursion == plixo::SearchRecursion::ONE_LEVEL    ? 1
-                                                                  : 0;
-    openFolders(rSession, xFolder, aTarget.aShown, nLevels, aKept);
+    std::set<String> aNames;
+    addPropertyNames(xFolder, aNames);
+    int nLevels = aInfo.Recursion == plixo::SearchRecursion::DEEP ? -1 : 1;
+    if (!openFolders(rSession, xFolder, aTarget.aShown, nLevels, aKept, aNames))
+        return finish(rSession, ucb::ContentTaskStatus::ABORTED);
+
+    plixo::SearchCriterium aCriterium;
+    for (std::size_t i = 1; i < rArguments.positional().size(); ++i) {
+        plixo::SearchTerm aTerm = parseTerm(rArguments.positional()[i], !rArguments.has("-i"));
+        // A name that nothing here has would match nothing, silently.
+        if (!aNames.count(aTerm.PropertyName))
+            throw Failure(EXIT_USAGE, "unknown property " + shownName(toLocal(aTerm.PropertyName)));
+        aCriterium.Terms.push_back(aTerm);
+    }
+    aInfo.Criteria = { aCriterium };
 
     Reference<EventPrinter> xPrinter(new EventPrinter(rSession.output()));
     Reference<ucb::XContentEventListener> xListener(xPrinter.get());

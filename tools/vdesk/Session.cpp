@@ -1,6 +1,7 @@
 // The client's session: the service manager, the provider root, targets and tasks.
 #include "Session.hpp"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <climits>
@@ -77,10 +78,16 @@ Session::Session(Output& rOutput, const std::string& rAnswer)
         throw Failure(EXIT_NOT_DONE, "the desktop provider is not available");
 }
 
+// A TARGET is a path (raw bytes) or a file URI ("file:///", "file://localhost/",
+// percent-encoded), as other programs hand them over.
 Target Session::target(const std::string& rArgument) const
 {
-    if (rArgument.rfind("file://", 0) == 0)
-        return target(fromLocal(rArgument));
+    if (rArgument.size() >= 5 && strncasecmp(rArgument.c_str(), "file:", 5) == 0) {
+        const std::optional<std::string> aPath = fileUriToPath(std::string_view(rArgument));
+        if (!aPath)
+            throw Failure(EXIT_USAGE, shownName(rArgument) + ": not a local file URI");
+        return pathTarget(fromLocal(*aPath));
+    }
     std::string aAbsolute = rArgument.empty() || rArgument[0] != '/'
         ? workingDirectory() + "/" + rArgument
         : rArgument;
@@ -100,7 +107,7 @@ Target Session::pathTarget(const String& rPath) const
     String aPath = file_helper::normalizeFileName(rPath);
     if (aPath.empty() || aPath[0] != u'/')
         throw Failure(EXIT_USAGE, toLocal(fileIdentifier(rPath)) + ": not an absolute path");
-    return Target { toLocal(aPath), aPath, fileIdentifier(aPath) };
+    return Target { shownName(toLocal(aPath)), aPath, fileIdentifier(aPath) };
 }
 
 Reference<ucb::XContent> Session::content(const Target& rTarget)
@@ -135,7 +142,8 @@ ucb::ContentTaskStatus Session::execute(const Reference<ucb::XContent>& xContent
     Reference<ucb::XCommandTaskProcessor> xProcessor(xContent, Query);
     if (!xProcessor.is())
         throw Failure(EXIT_NOT_DONE, rShown + ": cannot " + rVerb + " this");
-    m_xHandler->setSubject(rVerb, rShown);
+    m_xHandler->setSubject(rVerb, rShown, m_aRefusalReason);
+    m_aRefusalReason.clear();
     ucb::Command aCommand { fromAscii(pCommand), -1, rArgument };
     Reference<ucb::XCommandTask> xTask
         = xProcessor->createCommandTask(aCommand, xAcceptor, m_xEnvironment.get());
@@ -160,7 +168,7 @@ Sequence<ucb::PropertyValueInfo> Session::getProperties(
 Sequence<ucb::PropertyValueInfo> Session::setProperties(const Reference<ucb::XContent>& xContent,
     const Sequence<beans::PropertyValue>& rValues, const std::string& rShown)
 {
-    m_xHandler->setSubject("change", rShown);
+    m_xHandler->setSubject("change", rShown, "");
     return runPropertyTask(xContent, ucb::PropertyTaskType::SET, rValues);
 }
 

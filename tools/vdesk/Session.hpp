@@ -41,6 +41,15 @@ public:
     // Another provider's content, through the content broker.
     vona::Reference<vona::ucb::XContent> brokerContent(const vona::String& rURL);
 
+    // Failures that follow from one the command reports itself go unshown.
+    void silenceWhile(std::function<bool()> fSilent)
+    {
+        m_xHandler->silenceWhile(std::move(fSilent));
+    }
+
+    // The cause to name should the next command be refused without one.
+    void explainRefusal(const std::string& rReason) { m_aRefusalReason = rReason; }
+
     // Runs a command on this thread; verb and target name the work in
     // interaction messages. Returns the task's final status. With
     // bAbortOnInterrupt, Ctrl-C aborts the task (see InterruptAbort).
@@ -71,6 +80,7 @@ private:
     vona::Reference<vona::ucb::XContentIdentifierFactory> m_xIdentifiers;
     vona::Reference<InteractionHandler> m_xHandler;
     vona::Reference<TaskEnvironment> m_xEnvironment;
+    std::string m_aRefusalReason;
 };
 
 } // namespace vdesk

@@ -41,6 +41,7 @@ Any DescriptorOutputStream::queryInterface(const Type& rType)
 void DescriptorOutputStream::writeBytes(const Sequence<Int8>& rData)
 {
     if (const int nError = writeAll(m_nDescriptor, rData.getConstArray(), rData.size())) {
+        m_nWriteError = nError;
         errno = nError;
         throwIOError("write");
     }

@@ -21,8 +21,12 @@ public:
     void flush() override;
     void closeOutput() override;
 
+    // The error number of the write that failed, 0 while none has.
+    int writeError() const { return m_nWriteError; }
+
 private:
     int m_nDescriptor;
+    int m_nWriteError = 0;
     std::unique_ptr<Progress> m_pProgress;
 };
 

@@ -2,7 +2,11 @@
 #include "Text.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
 
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
@@ -75,37 +79,80 @@ std::string jsonString(const std::string& rUtf8)
     return bPlain ? '"' + rUtf8 + '"' : jsonString(vona::fromUtf8(rUtf8));
 }
 
+std::string errorText(int nError)
+{
+    std::string aText = std::generic_category().message(nError);
+    if (!aText.empty())
+        aText[0] = char(std::tolower(static_cast<unsigned char>(aText[0])));
+    return aText;
+}
+
+std::string shownUrl(const String& rIdentifier)
+{
+    const std::optional<String> aPath = vona::identifierPath(rIdentifier);
+    return aPath ? vona::pathToFileUri(toLocal(*aPath)) : toLocal(rIdentifier);
+}
+
+std::string shownName(const std::string& rBytes)
+{
+    auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    if (std::none_of(rBytes.begin(), rBytes.end(), isControl))
+        return rBytes;
+    std::string aOut = "$'";
+    for (unsigned char c : rBytes) {
+        if (c == '\n')
+            aOut += "\\n";
+        else if (c == '\t')
+            aOut += "\\t";
+        else if (c == '\r')
+            aOut += "\\r";
+        else if (c == '\'' || c == '\\')
+            aOut += std::string("\\") + char(c);
+        else if (isControl(c)) {
+            char aCode[8];
+            std::snprintf(aCode, sizeof aCode, "\\%03o", unsigned(c));
+            aOut += aCode;
+        } else
+            aOut += char(c);
+    }
+    return aOut + "'";
+}
+
+namespace {
+
+bool g_bUtc = false;
+
+} // namespace
+
+void showDatesInUtc(bool bUtc) { g_bUtc = bUtc; }
+
 std::string isoDate(const vona::util::DateTime& rDate)
 {
-    if (rDate.Year > 9999 || rDate.Month > 99 || rDate.Day > 99 || rDate.Hours > 99
-        || rDate.Minutes > 99 || rDate.Seconds > 99) {
-        char aBuffer[64];
-        std::snprintf(aBuffer, sizeof aBuffer, "%04u-%02u-%02uT%02u:%02u:%02u",
-            unsigned(rDate.Year), unsigned(rDate.Month), unsigned(rDate.Day), unsigned(rDate.Hours),
-            unsigned(rDate.Minutes), unsigned(rDate.Seconds));
-        return aBuffer;
-    }
-    // Written digit by digit: a listing formats a date a line.
-    std::string aText = "0000-00-00T00:00:00";
-    auto put = [&aText](std::size_t nLast, unsigned nValue) {
-        for (std::size_t i = nLast; nValue != 0; --i, nValue /= 10)
-            aText[i] = char('0' + nValue % 10);
-    };
-    put(3, rDate.Year);
-    put(6, rDate.Month);
-    put(9, rDate.Day);
-    put(12, rDate.Hours);
-    put(15, rDate.Minutes);
-    put(18, rDate.Seconds);
-    return aText;
+    std::tm aLocal {};
+    aLocal.tm_year = rDate.Year - 1900;
+    aLocal.tm_mon = rDate.Month - 1;
+    aLocal.tm_mday = rDate.Day;
+    aLocal.tm_hour = rDate.Hours;
+    aLocal.tm_min = rDate.Minutes;
+    aLocal.tm_sec = rDate.Seconds;
+    aLocal.tm_isdst = -1; // the zone's rule for that day decides
+    return isoDate(std::mktime(&aLocal));
 }
 
 std::string isoDate(std::time_t nTime)
 {
-    std::tm aLocal {};
-    localtime_r(&nTime, &aLocal);
-    char aBuffer[32];
-    std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &aLocal);
+    std::tm aTime {};
+    if (g_bUtc)
+        gmtime_r(&nTime, &aTime);
+    else
+        localtime_r(&nTime, &aTime);
+    char aBuffer[40];
+    std::size_t nLength = std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &aTime);
+    if (g_bUtc)
+        return std::string(aBuffer, nLength) + "Z";
+    long nOffset = aTime.tm_gmtoff / 60;
+    std::snprintf(aBuffer + nLength, sizeof aBuffer - nLength, "%c%02ld:%02ld",
+        nOffset < 0 ? '-' : '+', std::labs(nOffset) / 60, std::labs(nOffset) % 60);
     return aBuffer;
 }
 

@@ -22,7 +22,21 @@ std::string toLocal(const String& rText);
 std::string jsonString(const String& rText);
 std::string jsonString(const std::string& rUtf8);
 
-// ISO 8601 in local time, e.g. 2026-12-20T22:15:09.
+// The system's text for an error number, as a reason after a colon: "no
+// space left on device".
+std::string errorText(int nError);
+
+// What people see of a provider identifier: a file URI as the desktop's
+// tools write it (percent-encoded); other schemes as they are.
+std::string shownUrl(const String& rIdentifier);
+
+// A name for a terminal line: as it is unless it holds control characters,
+// else quoted as ls does ($'a\nb'), so that no name can forge a line.
+std::string shownName(const std::string& rBytes);
+
+// ISO 8601 with the local offset (2026-12-20T21:15:56-05:00), or in UTC with
+// Z when set so; the provider's dates are local times.
+void showDatesInUtc(bool bUtc);
 std::string isoDate(const vona::util::DateTime& rDate);
 std::string isoDate(std::time_t nTime);
 

@@ -45,15 +45,15 @@ int runTrash(Session& rSession, const Arguments& rArguments)
         std::string aState = toUtf8(rItem.State);
         if (rSession.output().json()) {
             rSession.output().record(JsonRecord("trashed")
-                                         .text("url", rItem.TrashURL)
-                                         .text("original", rItem.OriginalURL)
+                                         .raw("url", jsonString(shownUrl(rItem.TrashURL)))
+                                         .raw("original", jsonString(shownUrl(rItem.OriginalURL)))
                                          .raw("deleted", jsonString(isoDate(rItem.DeletionDate)))
                                          .raw("state", jsonString(aState)));
         } else if (aState == "damaged") {
             rSession.output().line("damaged entry in the trash index (not followed)");
         } else {
-            rSession.output().line(isoDate(rItem.DeletionDate) + "  " + toLocal(rItem.OriginalURL)
-                + "  " + toLocal(rItem.TrashURL) + (aState == "found" ? "  (found)" : ""));
+            rSession.output().line(isoDate(rItem.DeletionDate) + "  " + shownUrl(rItem.OriginalURL)
+                + "  " + shownUrl(rItem.TrashURL) + (aState == "found" ? "  (found)" : ""));
         }
     }
     return 0;

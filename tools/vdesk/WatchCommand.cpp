@@ -7,6 +7,7 @@
 #include "Commands.hpp"
 #include "Entries.hpp"
 #include "EventPrinter.hpp"
+#include "Text.hpp"
 #include "WatchedChildren.hpp"
 
 namespace vdesk {
@@ -24,7 +25,8 @@ void onInterrupt(int) { g_bInterrupted = 1; }
 int runWatch(Session& rSession, const Arguments& rArguments)
 {
     rArguments.expect(1, true, "watch TARGET... [--for SECONDS]");
-    long nSeconds = rArguments.number("--for", 0);
+    // No --for: until interrupted; --for 0: what the next look finds, then stop.
+    long nSeconds = rArguments.has("--for") ? rArguments.number("--for", 0) : -1;
     Reference<EventPrinter> xPrinter(new EventPrinter(rSession.output()));
     Reference<ucb::XContentEventListener> xContentListener(xPrinter.get());
     Reference<beans::XPropertiesChangeListener> xPropertyListener(xPrinter.get());
@@ -32,6 +34,7 @@ int runWatch(Session& rSession, const Arguments& rArguments)
     Reference<ucb::XContentEventListener> xChildListener(xChildren.get());
 
     std::vector<Reference<ucb::XContent>> aWatched;
+    std::vector<std::pair<Reference<ucb::XContent>, std::string>> aFolders;
     for (const std::string& rArgument : rArguments.positional()) {
         Target aTarget = rSession.target(rArgument);
         auto xContent = rSession.require(aTarget);
@@ -42,6 +45,7 @@ int runWatch(Session& rSession, const Arguments& rArguments)
             forEachChild(rSession, xContent, 0, aTarget.aShown,
                 [&](const Reference<ucb::XContent>& xChild) { xChildren->add(xChild); });
             xContent->addContentEventListener(xChildListener);
+            aFolders.emplace_back(xContent, aTarget.aShown);
         }
         xContent->addContentEventListener(xContentListener);
         Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
@@ -50,15 +54,22 @@ int runWatch(Session& rSession, const Arguments& rArguments)
         aWatched.push_back(xContent);
         // Tells a script from when on changes are seen.
         if (rSession.output().json())
-            rSession.output().record(JsonRecord("watching").text("url", aTarget.aURL));
+            rSession.output().record(
+                JsonRecord("watching").raw("url", jsonString(shownUrl(aTarget.aURL))));
     }
     rSession.output().flush();
 
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     // Events arrive on the change notifier's thread; this one only waits.
-    for (long nTicks = 0; !g_bInterrupted && (nSeconds == 0 || nTicks < nSeconds * 10); ++nTicks)
+    for (long nTicks = 0; !g_bInterrupted && (nSeconds < 0 || nTicks < nSeconds * 10); ++nTicks)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // One last look: a folder opened again compares itself with the disk and
+    // reports what changed meanwhile.
+    if (nSeconds == 0) {
+        for (const auto& [xFolder, aShown] : aFolders)
+            forEachChild(rSession, xFolder, 0, aShown, [](const auto&) {});
+    }
 
     for (const auto& xContent : aWatched) {
         xContent->removeContentEventListener(xChildListener);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "Failure.hpp"
 #include "Output.hpp"
 #include "Session.hpp"
+#include "Text.hpp"
 #include <com/kel/vona/lang.hpp>
 #include <vona/Strings.hpp>
 
@@ -21,15 +23,14 @@ using namespace vdesk;
 namespace {
 
 const std::vector<OptionSpec> GLOBAL_OPTIONS = { { "--json", false }, { "--answer", true },
-    { "--interval", true }, { "--help", false }, { "-h", false } };
+    { "--interval", true }, { "--utc", false }, { "--help", false }, { "--version", false } };
 
 const char* const ANSWERS[] = { "abort", "retry", "approve", "disapprove" };
 
 void printHelp()
 {
-    std::printf(
-        "usage: vdesk [--json] [--answer abort|retry|approve|disapprove] [--interval SECONDS] "
-        "COMMAND ...\n\ncommands:\n");
+    std::printf("usage: vdesk [--json] [--utc] [--answer abort|retry|approve|disapprove] "
+                "[--interval SECONDS] COMMAND ...\n       vdesk --version\n\ncommands:\n");
     for (const auto& rCommand : commands())
         std::printf("  %s\n", rCommand.pUsage);
     std::printf("\nvdesk COMMAND --help tells more about a command.\n");
@@ -87,11 +88,18 @@ int run(std::vector<std::string> aWords, bool& rJson)
 {
     const CommandSpec* pCommand = takeCommand(aWords);
     std::vector<OptionSpec> aKnown = GLOBAL_OPTIONS;
+    if (!pCommand)
+        aKnown.push_back({ "-h", false });
     if (pCommand)
         aKnown.insert(aKnown.end(), pCommand->aOptions.begin(), pCommand->aOptions.end());
     Arguments aArguments = Arguments::parse(aWords, aKnown);
     rJson = aArguments.has("--json");
-    bool bHelp = aArguments.has("--help") || aArguments.has("-h");
+    // -h is a command's own option (ls -h); before any command it asks for help.
+    bool bHelp = aArguments.has("--help") || (!pCommand && aArguments.has("-h"));
+    if (!pCommand && aArguments.has("--version")) {
+        std::printf("vdesk %s\n", VDESK_VERSION);
+        return 0;
+    }
     if (!pCommand) {
         printHelp();
         return bHelp ? 0 : EXIT_USAGE;
@@ -105,15 +113,26 @@ int run(std::vector<std::string> aWords, bool& rJson)
         throw Failure(EXIT_USAGE, "--answer takes abort, retry, approve or disapprove");
     setPollingInterval(aArguments, *pCommand);
 
+    showDatesInUtc(aArguments.has("--utc"));
+
     Output aOutput(rJson, std::string(pCommand->pName) == "watch");
-    Session aSession(aOutput, aAnswer);
-    return pCommand->pRun(aSession, aArguments);
+    int nExit = 0;
+    {
+        Session aSession(aOutput, aAnswer);
+        nExit = pCommand->pRun(aSession, aArguments);
+    }
+    // Output that did not reach its place is a failure, as with coreutils.
+    if (int nError = aOutput.close())
+        throw Failure(EXIT_NOT_DONE, "standard output: " + errorText(nError));
+    return nExit;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Names sort as the user's locale orders them; numbers stay as C writes them.
+    std::setlocale(LC_COLLATE, "");
     bool bJson = false;
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc), bJson);

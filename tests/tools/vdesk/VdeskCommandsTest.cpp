@@ -121,7 +121,11 @@ TEST_F(VdeskCommandsTest, MakeFolderMoveAndRemove)
     ASSERT_EQ(aMove.nExit, 0) << aMove.aErr;
     EXPECT_EQ(m_aTree.readFile("home/docs/made/moved.txt"), "alpha\n");
 
-    VdeskResult aGone = runVdesk({ "rm", m_aDocs + "/sub" });
+    VdeskResult aKept = runVdesk({ "rm", m_aDocs + "/sub" });
+    EXPECT_EQ(aKept.nExit, 1);
+    EXPECT_NE(aKept.aErr.find("not empty (use -r)"), std::string::npos) << aKept.aErr;
+    EXPECT_TRUE(fs::exists(m_aDocs + "/sub/b.txt"));
+    VdeskResult aGone = runVdesk({ "rm", "-r", m_aDocs + "/sub" });
     ASSERT_EQ(aGone.nExit, 0) << aGone.aErr;
     EXPECT_FALSE(fs::exists(m_aDocs + "/sub"));
 }
@@ -246,6 +250,15 @@ TEST_F(VdeskCommandsTest, ExistingTargetOfAMoveGoesThroughTheInteraction)
     EXPECT_EQ(aResult.nExit, 1);
     EXPECT_TRUE(hasLine(aResult, "{\"kind\":\"interaction\""));
     EXPECT_TRUE(hasLine(aResult, "\"answer\":\"abort\""));
+    // The provider's own text stays in the record; people read vdesk's reason.
+    EXPECT_TRUE(hasLine(aResult, "\"id\":122962"));
+    EXPECT_TRUE(hasLine(aResult,
+        "\"reason\":\"cannot move " + m_aDocs + "/a.txt into " + m_aDocs
+            + "/sub: already exists\""))
+        << aResult.aOut;
+    EXPECT_EQ(linesOf(aResult.aErr),
+        std::vector<std::string> {
+            "vdesk: cannot move " + m_aDocs + "/a.txt into " + m_aDocs + "/sub: already exists" });
     EXPECT_EQ(m_aTree.readFile("home/docs/sub/a.txt"), "other");
     EXPECT_EQ(m_aTree.readFile("home/docs/a.txt"), "alpha\n");
 }

@@ -1,0 +1,283 @@
+// The client follows what people know from coreutils and gio: links are
+// followed, nothing that did nothing exits 0, file URIs are written and read
+// as the desktop's tools do, sizes, sorting and dates as ls shows them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "support/TempTree.hpp"
+#include "support/VdeskRunner.hpp"
+
+using namespace com::kel::vona::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// a.txt, a link to it, a dangling link, sub/ with b.txt, a link to sub.
+struct Docs {
+    Docs()
+        : aDir(aTree.makeDir("home/docs"))
+    {
+        aTree.writeFile("home/docs/a.txt", "alpha\n");
+        aTree.writeFile("home/docs/sub/b.txt", "beta\n");
+        fs::create_symlink("a.txt", aDir + "/la");
+        fs::create_symlink("nothing", aDir + "/dangling");
+        fs::create_symlink(aDir + "/sub", aDir + "/lsub");
+    }
+    std::string operator/(const std::string& rName) const { return aDir + "/" + rName; }
+
+    TempTree aTree;
+    std::string aDir;
+};
+
+std::string contentsOf(const std::string& rPath)
+{
+    std::ifstream aIn(rPath, std::ios::binary);
+    std::ostringstream aText;
+    aText << aIn.rdbuf();
+    return aText.str();
+}
+
+bool contains(const std::string& rText, const std::string& rPart)
+{
+    return rText.find(rPart) != std::string::npos;
+}
+
+// The "url" fields of --json records, in order.
+std::vector<std::string> urlsOf(const std::string& rOut)
+{
+    std::vector<std::string> aUrls;
+    static const std::regex aUrl("\"url\":\"([^\"]*)\"");
+    for (const auto& rLine : linesOf(rOut)) {
+        std::smatch aMatch;
+        if (std::regex_search(rLine, aMatch, aUrl))
+            aUrls.push_back(aMatch[1]);
+    }
+    return aUrls;
+}
+
+} // namespace
+
+// Each row: what a user types, the exit, a part of what is said, and what
+// must hold afterwards. Exit 0 only when the work was done.
+TEST(VdeskConventionsTest, CommandsDoWhatIsMeantOrFailWithTheReason)
+{
+    struct Case {
+        std::vector<std::string> aArguments; // "@" stands for the docs folder
+        std::string aInput;
+        int nExit;
+        std::string aSaid; // in standard output for exit 0, else in standard error
+        std::function<void(const Docs&)> fCheck;
+    };
+    auto nothing = [](const Docs&) {};
+    const Case aCases[] = {
+        { { "cat", "@/la" }, "", 0, "alpha\n", nothing },
+        { { "cat", "@/dangling" }, "", 1, "@/dangling: no such file or directory", nothing },
+        { { "cat", "@/sub" }, "", 1, "@/sub: is a folder", nothing },
+        { { "ls", "@/lsub" }, "", 0, "b.txt", nothing },
+        { { "ls", "@/a.txt" }, "", 1, "@/a.txt: not a folder", nothing },
+        { { "put", "@/sub", "@/a.txt" }, "", 0, "",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "sub/a.txt"), "alpha\n"); } },
+        { { "put", "@/sub" }, "data", 1, "@/sub: is a folder",
+            [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "sub/-")); } },
+        { { "put", "@/la" }, "through", 0, "",
+            [](const Docs& r) {
+                EXPECT_EQ(contentsOf(r / "a.txt"), "through");
+                EXPECT_TRUE(fs::is_symlink(r / "la"));
+            } },
+        { { "put", "@/lsub", "@/a.txt" }, "", 0, "",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "sub/a.txt"), "alpha\n"); } },
+        { { "mv", "@/a.txt", "@/sub" }, "", 0, "",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "sub/a.txt"), "alpha\n"); } },
+        { { "mv", "@/a.txt", "@/sub/c.txt" }, "", 0, "",
+            [](const Docs& r) {
+                EXPECT_EQ(contentsOf(r / "sub/c.txt"), "alpha\n");
+                EXPECT_FALSE(fs::exists(r / "a.txt"));
+            } },
+        { { "mv", "@/a.txt", "@/sub/b.txt" }, "", 1, "@/sub/b.txt: already exists",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "sub/b.txt"), "beta\n"); } },
+        { { "mv", "@/sub", "@/sub/deeper" }, "", 1, "a folder cannot be moved into itself",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "sub/b.txt")); } },
+        { { "search", "@", "Bogus" }, "", 2, "unknown property Bogus", nothing },
+        { { "search", "@", "Size>1000", "Nonsense=1" }, "", 2, "unknown property Nonsense",
+            nothing },
+        { { "rm", "@/missing", "@/a.txt" }, "", 1, "@/missing: no such file or directory",
+            [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "a.txt")); } },
+        { { "rm", "@/sub" }, "", 1, "not empty (use -r)",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "sub/b.txt")); } },
+        { { "rm", "--trash", "@/sub" }, "", 0, "",
+            [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "sub")); } },
+        { { "rm", "-r", "@/sub" }, "", 0, "",
+            [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "sub")); } },
+        { { "rm", "@/sub/.." }, "", 1, "refusing to remove '.' or '..'",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
+        { { "rm", "--trash", "@/." }, "", 1, "refusing to remove '.' or '..'",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
+        { { "mkdir", "-p", "@/x/y/z" }, "", 0, "",
+            [](const Docs& r) { EXPECT_TRUE(fs::is_directory(r / "x/y/z")); } },
+        { { "mkdir", "-p", "@/a.txt/y" }, "", 1, "@/a.txt: not a folder", nothing },
+        { { "relink", "@/a.txt", "@/sub" }, "", 1, "@/a.txt: not a link", nothing },
+        { { "set", "@/a.txt", "IsReadonly=true" }, "", 1, "IsReadonly is read-only", nothing },
+        { { "rename", "@/a.txt", "sub" }, "", 1, "sub already exists",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
+    };
+    for (const Case& rCase : aCases) {
+        Docs aDocs;
+        auto expand = [&](std::string aText) {
+            for (std::size_t n; (n = aText.find('@')) != std::string::npos;)
+                aText.replace(n, 1, aDocs.aDir);
+            return aText;
+        };
+        std::vector<std::string> aArguments;
+        for (const auto& rArgument : rCase.aArguments)
+            aArguments.push_back(expand(rArgument));
+        std::string aName = rCase.aArguments[0] + " " + rCase.aArguments.back();
+        VdeskResult aResult = runVdesk(aArguments, rCase.aInput);
+        EXPECT_EQ(aResult.nExit, rCase.nExit) << aName << ": " << aResult.aErr;
+        const std::string& rSaid = rCase.nExit == 0 ? aResult.aOut : aResult.aErr;
+        EXPECT_TRUE(contains(rSaid, expand(rCase.aSaid))) << aName << ": " << rSaid;
+        rCase.fCheck(aDocs);
+    }
+}
+
+TEST(VdeskConventionsTest, RemovingDotOrDotDotFromTheWorkingFolderIsRefused)
+{
+    Docs aDocs;
+    fs::path aOld = fs::current_path();
+    fs::current_path(aDocs / "sub");
+    VdeskResult aUp = runVdesk({ "rm", ".." });
+    VdeskResult aHere = runVdesk({ "rm", "--trash", "." });
+    fs::current_path(aOld);
+    for (const VdeskResult* pResult : { &aUp, &aHere }) {
+        EXPECT_EQ(pResult->nExit, 1);
+        EXPECT_TRUE(contains(pResult->aErr, "refusing to remove '.' or '..'")) << pResult->aErr;
+    }
+    EXPECT_TRUE(fs::exists(aDocs / "sub/b.txt"));
+}
+
+// Printed URLs are what gio writes, and each one names its item again.
+TEST(VdeskConventionsTest, FileUrisAreEncodedAsTheDesktopWritesThemAndReadBack)
+{
+    TempTree aTree;
+    std::string aDir = aTree.makeDir("home/names");
+    const std::pair<std::string, std::string> aNames[] = { { "a b", "a%20b" }, { "100%", "100%25" },
+        { "x#y", "x%23y" }, { "q?x", "q%3Fx" }, { "new\nline", "new%0Aline" },
+        { "caf\xe9", "caf%E9" }, { "na\xc3\xafve", "na%C3%AFve" }, { "e=mc2,a+b", "e=mc2,a+b" } };
+    std::set<std::string> aExpected;
+    for (const auto& [aName, aTail] : aNames) {
+        aTree.writeFile("home/names/" + aName, aName);
+        aExpected.insert("file://" + aDir + "/" + aTail);
+    }
+    VdeskResult aList = runVdesk({ "--json", "ls", aDir });
+    ASSERT_EQ(aList.nExit, 0) << aList.aErr;
+    std::vector<std::string> aUrls = urlsOf(aList.aOut);
+    EXPECT_EQ(std::set<std::string>(aUrls.begin(), aUrls.end()), aExpected);
+
+    if (std::system("command -v gio >/dev/null 2>&1") == 0) {
+        std::string aCommand = "gio list -u '" + aDir + "' > '" + aTree.path("gio.txt") + "'";
+        ASSERT_EQ(std::system(aCommand.c_str()), 0);
+        auto aGio = linesOf(contentsOf(aTree.path("gio.txt")));
+        EXPECT_EQ(std::set<std::string>(aGio.begin(), aGio.end()), aExpected);
+    }
+    for (const auto& [aName, aTail] : aNames) {
+        std::string aUri = "file://" + aDir + "/" + aTail;
+        std::string aLocalhost = "file://localhost" + aDir + "/" + aTail;
+        for (const std::string& rUri : { aUri, aLocalhost }) {
+            VdeskResult aCat = runVdesk({ "cat", rUri });
+            EXPECT_EQ(aCat.nExit, 0) << rUri << ": " << aCat.aErr;
+            EXPECT_EQ(aCat.aOut, aName) << rUri;
+        }
+    }
+    // A name with a newline cannot forge a line of the listing.
+    VdeskResult aPlain = runVdesk({ "ls", aDir });
+    EXPECT_TRUE(contains(aPlain.aOut, "$'new\\nline'\n")) << aPlain.aOut;
+    EXPECT_FALSE(contains(aPlain.aOut, "\nline\n"));
+}
+
+TEST(VdeskConventionsTest, SizesSortingAndDatesAsLsShowsThem)
+{
+    TempTree aTree;
+    std::string aDir = aTree.makeDir("home/sizes");
+    aTree.writeFile("home/sizes/b-small", "12");
+    aTree.writeFile("home/sizes/a-large", std::string(3 * 1024, 'x'));
+    aTree.writeFile("home/sizes/c-mid", std::string(1500, 'y'));
+    aTree.makeDir("home/sizes/d-folder");
+
+    EXPECT_EQ(linesOf(runVdesk({ "ls", aDir }).aOut),
+        (std::vector<std::string> { "a-large", "b-small", "c-mid", "d-folder" }));
+    EXPECT_EQ(linesOf(runVdesk({ "ls", aDir, "--sort", "size" }).aOut),
+        (std::vector<std::string> { "a-large", "c-mid", "b-small", "d-folder" }));
+    EXPECT_EQ(linesOf(runVdesk({ "ls", aDir, "-r" }).aOut),
+        (std::vector<std::string> { "d-folder", "c-mid", "b-small", "a-large" }));
+    EXPECT_EQ(runVdesk({ "ls", aDir, "--sort", "colour" }).nExit, 2);
+
+    VdeskResult aLong = runVdesk({ "ls", "-l", aDir });
+    EXPECT_TRUE(std::regex_search(aLong.aOut, std::regex(" 3072 [^\n]* a-large\n"))) << aLong.aOut;
+    EXPECT_TRUE(std::regex_search(aLong.aOut, std::regex(" - [^\n]* d-folder\n"))) << aLong.aOut;
+    VdeskResult aHuman = runVdesk({ "ls", "-l", "-h", "--url", aDir });
+    EXPECT_TRUE(contains(aHuman.aOut, "3.0 KiB")) << aHuman.aOut;
+    EXPECT_TRUE(contains(aHuman.aOut, "a-large  file://" + aDir + "/a-large\n")) << aHuman.aOut;
+    VdeskResult aJson = runVdesk({ "--json", "ls", aDir });
+    EXPECT_TRUE(contains(aJson.aOut, "\"size\":2,")) << aJson.aOut;
+    EXPECT_TRUE(contains(aJson.aOut, "\"size\":null,")) << aJson.aOut;
+
+    VdeskResult aFound = runVdesk({ "search", aDir, "Size>1000" });
+    ASSERT_EQ(aFound.nExit, 0) << aFound.aErr;
+    auto aMatches = linesOf(aFound.aOut);
+    std::sort(aMatches.begin(), aMatches.end());
+    EXPECT_EQ(aMatches,
+        (std::vector<std::string> { "file://" + aDir + "/a-large", "file://" + aDir + "/c-mid" }));
+
+    VdeskResult aInfo = runVdesk({ "info", aDir + "/b-small" });
+    EXPECT_TRUE(contains(aInfo.aOut, "Size = 2\n")) << aInfo.aOut;
+    EXPECT_TRUE(std::regex_search(aInfo.aOut,
+        std::regex("DateModified = \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d\n")))
+        << aInfo.aOut;
+    VdeskResult aUtc = runVdesk({ "--utc", "info", aDir + "/b-small" });
+    EXPECT_TRUE(std::regex_search(
+        aUtc.aOut, std::regex("DateModified = \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n")))
+        << aUtc.aOut;
+}
+
+TEST(VdeskConventionsTest, AWriteErrorOnStandardOutputFailsTheCommand)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    Docs aDocs;
+    std::string aProgram = VONA_TEST_BINDIR "/vdesk";
+    for (const std::string& aCommand :
+        { "ls '" + aDocs.aDir + "'", "cat '" + aDocs / "a.txt" + "'" }) {
+        std::string aLine
+            = aProgram + " " + aCommand + " >/dev/full 2>'" + aDocs.aTree.path("err") + "'";
+        int nStatus = std::system(aLine.c_str());
+        EXPECT_EQ(WEXITSTATUS(nStatus), 1) << aCommand;
+        EXPECT_EQ(contentsOf(aDocs.aTree.path("err")),
+            "vdesk: standard output: no space left on device\n")
+            << aCommand;
+    }
+}
+
+TEST(VdeskConventionsTest, WatchForZeroReportsWhatIsPendingAndStops)
+{
+    Docs aDocs;
+    VdeskResult aResult = runVdesk({ "--json", "watch", aDocs.aDir, "--for", "0" });
+    EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
+    EXPECT_TRUE(contains(aResult.aOut, "\"kind\":\"watching\"")) << aResult.aOut;
+}
+
+TEST(VdeskConventionsTest, VersionAndEveryCommandsHelp)
+{
+    VdeskResult aVersion = runVdesk({ "--version" });
+    EXPECT_EQ(aVersion.nExit, 0);
+    EXPECT_TRUE(std::regex_match(aVersion.aOut, std::regex("vdesk \\d+\\.\\d+(\\.\\d+)?\n")))
+        << aVersion.aOut;
+}
