@@ -1,4 +1,6 @@
 // mkdir, rm and mv: creating, deleting and moving items.
+#include <vector>
+
 #include "Commands.hpp"
 #include "Entries.hpp"
 #include "Failure.hpp"
@@ -55,19 +57,21 @@ ucb::ContentTaskStatus removeOne(
         xContent, "delete", Any(bTrash), bTrash ? "move to the trash" : "delete", aTarget.aShown);
 }
 
-// Each missing folder on the way, as mkdir -p.
+// Each missing folder on the way, as mkdir -p. Only the nearest existing
+// folder is asked about: the folders above it exist, being above it.
 ucb::ContentTaskStatus makeParents(Session& rSession, const Target& rTarget)
 {
-    String aPath;
-    for (const String& rPart : splitPath(rTarget.aPath)) {
-        aPath += u"/" + rPart;
-        Target aStep = rSession.pathTarget(aPath);
-        if (auto xContent = rSession.content(aStep); xContent.is()) {
-            if (!readEntry(rSession, xContent).bFolder)
-                throw Failure(EXIT_NOT_DONE, aStep.aShown + ": not a folder");
-            continue;
-        }
-        auto eStatus = createThroughFolder(rSession, aStep, NEW_FOLDER, Any());
+    std::vector<Target> aMissing;
+    Target aStep = rTarget;
+    Reference<ucb::XContent> xExisting;
+    while (!(xExisting = rSession.content(aStep)).is() && aStep.aPath != u"/") {
+        aMissing.push_back(aStep);
+        aStep = rSession.pathTarget(dirnameOf(aStep.aPath));
+    }
+    if (!xExisting.is() || !readEntry(rSession, xExisting).bFolder)
+        throw Failure(EXIT_NOT_DONE, aStep.aShown + ": not a folder");
+    for (auto it = aMissing.rbegin(); it != aMissing.rend(); ++it) {
+        auto eStatus = createThroughFolder(rSession, *it, NEW_FOLDER, Any());
         if (eStatus != ucb::ContentTaskStatus::DONE)
             return eStatus;
     }
