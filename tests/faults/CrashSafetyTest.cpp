@@ -368,24 +368,32 @@ TEST(RelinkCrashTest, AKilledRelinkLeavesALinkAndNoLeftovers)
 
 class TrashCrashTest : public CrashSafetyTest {
 protected:
-    // Kills "rm --trash" of the items rMake makes until killsWanted() kills landed, settles the
-    // trash with one more trash operation, and checks that every file is whole at home or in the
-    // trash, never in both halves.
+    enum class Killed { Trash, Restore };
+
+    // Kills "rm --trash" (or "restore" of items trashed whole) of the items rMake makes until
+    // killsWanted() kills landed, settles the trash with one more trash operation, and checks
+    // that every file is whole at home or in the trash, never in both halves.
     void killLoop(const std::string& rWhat, const std::string& rTrashParent,
-        const std::function<std::vector<std::string>(const std::string&)>& rMake)
+        const std::function<std::vector<std::string>(const std::string&)>& rMake,
+        Killed eKilled = Killed::Trash)
     {
         const std::string aTrash = rTrashParent + "/fsys-trash";
         const std::string aTrashedDocs = aTrash + m_aDocs;
+        auto killedRun = [&](const std::string& rItem) {
+            if (eKilled == Killed::Trash)
+                return std::vector<std::string> { "rm", "--trash", rItem };
+            EXPECT_EQ(runToEnd({ "rm", "--trash", rItem }), 0) << rItem;
+            return std::vector<std::string> { "restore", rItem };
+        };
         rMake(m_aDocs + "/probe");
-        auto aWhole = timed([&] {
-            ASSERT_EQ(runToEnd({ "rm", "--trash", m_aDocs + "/probe" }), 0);
-        });
+        std::vector<std::string> aProbeRun = killedRun(m_aDocs + "/probe");
+        auto aWhole = timed([&] { ASSERT_EQ(runToEnd(aProbeRun), 0); });
         int nKilled = 0, nLost = 0, nRun = 0;
         std::vector<std::pair<std::string, std::vector<std::string>>> aItems;
         for (; nKilled < killsWanted() && nRun < 4 * killsWanted(); ++nRun) {
             std::string aItem = m_aDocs + "/item" + std::to_string(nRun);
             aItems.emplace_back(aItem, rMake(aItem));
-            nKilled += runAndKill({ "rm", "--trash", aItem }, "", randomMoment(aWhole));
+            nKilled += runAndKill(killedRun(aItem), "", randomMoment(aWhole));
         }
         // The next operation settles what the killed ones left.
         rMake(m_aDocs + "/last");
@@ -407,21 +415,18 @@ protected:
         EXPECT_EQ(aCount.nOrphans, 0);
         EXPECT_EQ(aCount.nLeftovers, 0);
     }
-};
 
-TEST_F(TrashCrashTest, KillingATrashOnOneFileSystemLosesAndLeavesNothing)
-{
-    std::string aParent = m_aTree.makeDir("sametrash");
-    m_aTree.writeFile("home/.config/vona/settings", "[Directories]\nTrash-Dir = " + aParent + "\n");
-    killLoop("trash", aParent, [&](const std::string& rItem) {
+    // A file of 4 KiB, the item of the loops on one file system.
+    std::vector<std::string> makeFile(const std::string& rItem)
+    {
         writeAll(rItem, m_aOld.substr(0, 4096));
-        return std::vector<std::string> { "" };
-    });
-}
+        return { "" };
+    }
 
-TEST_F(TrashCrashTest, KillingATrashAcrossFileSystemsLosesAndLeavesNothing)
-{
-    killLoop("cross-device trash", m_aTrashParent, [&](const std::string& rItem) {
+    // A folder of filesPerFolder() files in two levels, the item of the loops across file
+    // systems.
+    std::vector<std::string> makeFolder(const std::string& rItem)
+    {
         std::vector<std::string> aFiles;
         fs::create_directories(rItem + "/sub");
         for (int i = 0; i < filesPerFolder(); ++i) {
@@ -430,7 +435,41 @@ TEST_F(TrashCrashTest, KillingATrashAcrossFileSystemsLosesAndLeavesNothing)
             aFiles.push_back(aName);
         }
         return aFiles;
-    });
+    }
+
+    // A trash on the tree's own file system.
+    std::string sameDeviceTrash()
+    {
+        std::string aParent = m_aTree.makeDir("sametrash");
+        m_aTree.writeFile(
+            "home/.config/vona/settings", "[Directories]\nTrash-Dir = " + aParent + "\n");
+        return aParent;
+    }
+};
+
+TEST_F(TrashCrashTest, KillingATrashOnOneFileSystemLosesAndLeavesNothing)
+{
+    killLoop("trash", sameDeviceTrash(), [&](const std::string& rItem) { return makeFile(rItem); });
+}
+
+TEST_F(TrashCrashTest, KillingATrashAcrossFileSystemsLosesAndLeavesNothing)
+{
+    killLoop("cross-device trash", m_aTrashParent,
+        [&](const std::string& rItem) { return makeFolder(rItem); });
+}
+
+TEST_F(TrashCrashTest, KillingARestoreOnOneFileSystemLosesAndLeavesNothing)
+{
+    killLoop(
+        "restore", sameDeviceTrash(), [&](const std::string& rItem) { return makeFile(rItem); },
+        Killed::Restore);
+}
+
+TEST_F(TrashCrashTest, KillingARestoreAcrossFileSystemsLosesAndLeavesNothing)
+{
+    killLoop(
+        "cross-device restore", m_aTrashParent,
+        [&](const std::string& rItem) { return makeFolder(rItem); }, Killed::Restore);
 }
 
 TEST_F(CrashSafetyTest, AWriterInTheFolderDuringATrashAcrossFileSystemsLosesNothing)
