@@ -1,3 +1,4 @@
+// Any values, interface queries on derived objects and weak references.
 #include <gtest/gtest.h>
 
 #include <atomic>

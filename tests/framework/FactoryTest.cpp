@@ -1,3 +1,4 @@
+// The component factory: making and initialising instances, environments, interfaces.
 #include <gtest/gtest.h>
 
 #include <com/kel/vona/frame.hpp>

@@ -1,3 +1,4 @@
+// Interface type names, fixed enum values and records carried in Any values.
 #include <com/kel/vona/awt.hpp>
 #include <com/kel/vona/beans.hpp>
 #include <com/kel/vona/config.hpp>

@@ -1,3 +1,4 @@
+// The file registry: keys kept across reopening, its file format, misuse and failed saves.
 #include <gtest/gtest.h>
 
 #include <filesystem>

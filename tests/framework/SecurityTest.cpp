@@ -1,3 +1,4 @@
+// The account name reported for the effective user.
 #include <gtest/gtest.h>
 
 #include "support/SavedEnvironment.hpp"

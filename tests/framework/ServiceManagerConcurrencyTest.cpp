@@ -1,3 +1,4 @@
+// Threads asking the service manager for one service at once load its component once.
 #include <gtest/gtest.h>
 
 #include <atomic>

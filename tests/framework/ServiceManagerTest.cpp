@@ -1,3 +1,4 @@
+// The service manager: registering, creating and loading services and reporting failures.
 #include <gtest/gtest.h>
 
 #include <cstdio>

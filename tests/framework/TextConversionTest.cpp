@@ -1,3 +1,4 @@
+// Text conversion between encodings and UTF-16: malformed input, round trips, the locale.
 #include <gtest/gtest.h>
 
 #include "support/SavedEnvironment.hpp"

@@ -1,3 +1,4 @@
+// Mutexes, guards, conditions and threads: exclusion, waking waiters, stopping, detaching.
 #include <gtest/gtest.h>
 
 #include <atomic>

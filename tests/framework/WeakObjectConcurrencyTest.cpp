@@ -1,3 +1,4 @@
+// Weak objects while their last references go: no revival, the hook runs once.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Shared fuzzing helpers: a scratch folder standing in for home and inputs written to files.
 #include "FuzzInput.hpp"
 
 #include <fcntl.h>

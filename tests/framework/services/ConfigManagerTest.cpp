@@ -1,3 +1,4 @@
+// The configuration manager: reading and writing sections and keys, hostile files, substitution.
 #include "support/TempTree.hpp"
 
 #include <com/kel/vona/config.hpp>

@@ -1,3 +1,4 @@
+// The content broker's routing by scheme and identifiers, and the trash can service.
 #include "support/TempTree.hpp"
 #include "support/TextIdentifier.hpp"
 

@@ -1,3 +1,4 @@
+// The data pump: copying streams in chunks, failing streams, terminating early.
 #include <com/kel/vona/io.hpp>
 #include <vona/Condition.hpp>
 #include <vona/Mutex.hpp>

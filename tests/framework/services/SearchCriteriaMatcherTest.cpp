@@ -1,3 +1,4 @@
+// Matching contents against search criteria and their terms.
 #include <com/kel/vona/ucb.hpp>
 #include <com/kel/vona/util.hpp>
 #include <vona/ServiceManager.hpp>

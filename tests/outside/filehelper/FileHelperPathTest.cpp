@@ -1,3 +1,4 @@
+// Path helpers of the file helper: normalising names, base names, folders, extensions.
 #include <filehelper/file_helper.hpp>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Copying, moving, deleting and reading trees in the file helper, failures included.
 #include "outside/filehelper/SafeRename.hpp"
 #include "support/TempTree.hpp"
 #include "support/TreeSnapshot.hpp"

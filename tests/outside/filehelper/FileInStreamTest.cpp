@@ -1,3 +1,4 @@
+// The file input stream: lines and bytes from one position, open failures, pipes.
 #include "support/TempTree.hpp"
 #include <filehelper/FileInStream.hpp>
 

@@ -1,3 +1,4 @@
+// The file output stream: safe replacement keeping the old file, modes and owners, failures.
 #include "support/TempTree.hpp"
 #include <filehelper/FileOutStream.hpp>
 #include <filehelper/file_helper.hpp>
