@@ -6,6 +6,7 @@
 
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/lang.hpp>
+#include <vona/Errno.hpp>
 #include <vona/Mutex.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
@@ -202,9 +203,8 @@ private:
             m_rJournal.m_aDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (m_aLock.n < 0)
             fail("cannot open the trash directory " + m_rJournal.m_aDirectory, errno);
-        while (::flock(m_aLock.n, LOCK_EX) != 0)
-            if (errno != EINTR)
-                fail("cannot lock the trash directory " + m_rJournal.m_aDirectory, errno);
+        if (retryOnInterrupt(::flock, m_aLock.n, LOCK_EX) != 0)
+            fail("cannot lock the trash directory " + m_rJournal.m_aDirectory, errno);
     }
 
     // Settles the operations of dead processes and removes what dead writers left; whether the

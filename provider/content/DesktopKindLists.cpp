@@ -1,4 +1,4 @@
-// Registering the property and command lists of a content kind once per root.
+// Registering the property and command lists of a content kind once per vocabulary.
 #include "content/DesktopKindLists.hpp"
 
 #include "component/SuperRootContent.hpp"
