@@ -1,3 +1,4 @@
+// The desktop content identifier: its text and its interfaces.
 #include "component/DesktopIdentifier.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The provider component: initialising from the environment, finding contents, comparing ids.
 #include "RootFixture.hpp"
 #include "component/DesktopIdentifier.hpp"
 #include "support/TempTree.hpp"

@@ -1,3 +1,4 @@
+// The root made once under concurrent first requests, and its vocabulary shared between threads.
 #include "RootFixture.hpp"
 #include "support/TempTree.hpp"
 

@@ -1,3 +1,4 @@
+// The super root: its members, rescanning the desktop and items gone from it.
 #include "RootFixture.hpp"
 #include "support/TempTree.hpp"
 

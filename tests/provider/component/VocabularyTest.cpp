@@ -1,3 +1,4 @@
+// Property and command handles mapped to names, dynamic handles and the kinds' static lists.
 #include "RootFixture.hpp"
 
 #include <gtest/gtest.h>

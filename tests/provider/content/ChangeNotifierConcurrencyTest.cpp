@@ -1,3 +1,4 @@
+// The change notifier while clients and folders come and go during its polling.
 #include "ChangeNotifierClient.hpp"
 
 #include "component/SuperRootContent.hpp"

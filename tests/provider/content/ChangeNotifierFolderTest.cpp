@@ -1,3 +1,4 @@
+// A file created in a watched folder reported by the change notifier's next pass.
 #include "ChangeNotifierClient.hpp"
 
 #include "component/SuperRootContent.hpp"

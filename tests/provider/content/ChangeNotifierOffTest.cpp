@@ -1,3 +1,4 @@
+// The change notifier without an interval: nothing registered, no worker.
 #include "ChangeNotifierClient.hpp"
 
 #include <gtest/gtest.h>

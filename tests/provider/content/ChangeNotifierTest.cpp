@@ -1,3 +1,4 @@
+// The change notifier: its interval, its worker's lifetime and each polling pass.
 #include "ChangeNotifierClient.hpp"
 
 #include <gtest/gtest.h>

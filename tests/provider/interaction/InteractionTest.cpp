@@ -1,3 +1,4 @@
+// Interaction requests: I/O error codes, the continuations offered and how answers are chosen.
 #include "content/DesktopContent.hpp"
 #include "interaction/IOErrorCodeMapping.hpp"
 #include "interaction/InteractionContinuation.hpp"

@@ -1,3 +1,4 @@
+// The file content: opening into sinks and streams, inserting new contents, its commands.
 #include "provider/kinds/KindsFixture.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Folders kept consistent while their children come and go on other threads.
 #include "provider/kinds/KindsFixture.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The folder content: opening and updating its children, and changes found between reads.
 #include "provider/kinds/KindsFixture.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Creating files and folders inside a folder, and what is refused.
 #include "provider/kinds/KindsFixture.hpp"
 
 #include <unistd.h>

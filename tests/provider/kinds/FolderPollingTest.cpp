@@ -1,3 +1,4 @@
+// Folder polling: which folders a pass reads, and vanished folders reported once.
 #include "provider/kinds/KindsFixture.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Searching below a folder, as deep as its recursion asks.
 #include "provider/kinds/KindsFixture.hpp"
 
 namespace com::kel::vona::test {

@@ -1,3 +1,4 @@
+// Moving and copying into a folder: live contents, failures, other file systems.
 #include "provider/kinds/KindsFixture.hpp"
 #include "support/TreeSnapshot.hpp"
 

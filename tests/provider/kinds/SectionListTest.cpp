@@ -1,3 +1,4 @@
+// The section list: reading keys of ini-style files by section and writing them back.
 #include <gtest/gtest.h>
 
 #include "kinds/SectionList.hpp"

@@ -1,3 +1,4 @@
+// The command task: running and aborting commands, waiting on pumps, failures on the worker.
 #include "TaskTestSupport.hpp"
 
 #include "component/SuperRootContent.hpp"

@@ -1,3 +1,4 @@
+// The property task: getting and setting values, aborting part way, polling clients.
 #include "TaskTestSupport.hpp"
 
 #include "component/SuperRootContent.hpp"

@@ -1,3 +1,4 @@
+// The vdesk commands run end to end on a temporary tree, with their output and exit codes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

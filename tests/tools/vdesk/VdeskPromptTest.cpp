@@ -1,3 +1,4 @@
+// vdesk asking on a terminal, offering only the answers the request allows.
 #include <gtest/gtest.h>
 
 #include <poll.h>

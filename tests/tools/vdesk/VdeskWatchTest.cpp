@@ -1,3 +1,4 @@
+// vdesk watch: the changes it prints, polling intervals and bad ones.
 #include <gtest/gtest.h>
 
 #include <chrono>
