@@ -155,6 +155,29 @@ public:
         return m_rJournal.m_aDirectory + "/" + rName;
     }
 
+    // Makes and locks the named operation's own lock file, which tells a live operation from a
+    // dead one; its path.
+    std::string lockOperation(Operation& rOperation) const
+    {
+        std::string aLock = lockPath(rOperation.m_aName);
+        rOperation.m_nLock
+            = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (rOperation.m_nLock < 0 || ::flock(rOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
+            fail("cannot start a trash operation in " + m_rJournal.m_aDirectory, errno);
+        return aLock;
+    }
+
+    // Saves the intent of a new operation; when that fails, its lock file goes as well.
+    void saveIntent(const std::string& rLock)
+    {
+        try {
+            save();
+        } catch (...) {
+            ::unlink(rLock.c_str());
+            throw;
+        }
+    }
+
     TrashEntry* byOperation(const std::string& rName)
     {
         for (TrashEntry& rEntry : m_aEntries)
@@ -376,11 +399,7 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
     aOperation.m_aTrashPath = choosePlace(aLocked, m_aDirectory, rOriginal);
     aOperation.m_aOriginalPath = rOriginal;
     aOperation.m_aName = OPERATION_PREFIX + randomHex();
-    std::string aLock = aLocked.lockPath(aOperation.m_aName);
-    aOperation.m_nLock
-        = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (aOperation.m_nLock < 0 || ::flock(aOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
-        fail("cannot start a trash operation in " + m_aDirectory, errno);
+    std::string aLock = aLocked.lockOperation(aOperation);
     TrashEntry aIntent;
     aIntent.eState = State::TRASHING;
     aIntent.nTime = nNow;
@@ -388,12 +407,7 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
     aIntent.aOriginalPath = rOriginal;
     aIntent.aOperation = aOperation.m_aName;
     aLocked.entries().push_back(aIntent);
-    try {
-        aLocked.save();
-    } catch (...) {
-        ::unlink(aLock.c_str());
-        throw;
-    }
+    aLocked.saveIntent(aLock);
     return aOperation;
 }
 
@@ -426,17 +440,8 @@ TrashJournal::Operation TrashJournal::beginRestore(const std::string& rTrashPath
     pEntry->eState = State::RESTORING;
     pEntry->aOperation = aOperation.m_aName;
     aOperation.m_aOriginalPath = pEntry->aOriginalPath;
-    std::string aLock = aLocked.lockPath(aOperation.m_aName);
-    aOperation.m_nLock
-        = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (aOperation.m_nLock < 0 || ::flock(aOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
-        fail("cannot start a trash operation in " + m_aDirectory, errno);
-    try {
-        aLocked.save();
-    } catch (...) {
-        ::unlink(aLock.c_str());
-        throw;
-    }
+    std::string aLock = aLocked.lockOperation(aOperation);
+    aLocked.saveIntent(aLock);
     return aOperation;
 }
 
