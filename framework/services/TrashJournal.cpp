@@ -9,6 +9,7 @@
 #include <vona/Errno.hpp>
 #include <vona/Mutex.hpp>
 #include <vona/Path.hpp>
+#include <vona/RandomHex.hpp>
 #include <vona/Strings.hpp>
 #include <vona/TrashLocation.hpp>
 
@@ -17,7 +18,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,14 +83,9 @@ bool isAlive(const std::string& rLockPath)
 
 std::string randomHex()
 {
-    unsigned char aBytes[8];
-    if (::getrandom(aBytes, sizeof aBytes, 0) != sizeof aBytes)
+    std::string aText = randomHex16();
+    if (aText.empty())
         fail("cannot name a trash operation", errno);
-    std::string aText;
-    for (unsigned char c : aBytes) {
-        aText += "0123456789abcdef"[c >> 4];
-        aText += "0123456789abcdef"[c & 15];
-    }
     return aText;
 }
 

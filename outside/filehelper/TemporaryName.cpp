@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <random>
+#include <system_error>
+
+#include <vona/RandomHex.hpp>
 
 namespace com::kel::vona::hierarchy::filehelper {
 
@@ -29,9 +30,9 @@ bool startsWithRandom(const std::string& rName)
 
 std::string TemporaryName::randomPart()
 {
-    static thread_local std::mt19937_64 aEngine { std::random_device {}() };
-    char aText[nRandomLength + 1];
-    std::snprintf(aText, sizeof aText, "%016llx", static_cast<unsigned long long>(aEngine()));
+    std::string aText = randomHex16();
+    if (aText.empty())
+        throw std::system_error(errno, std::generic_category(), "cannot name a temporary");
     return aText;
 }
 
