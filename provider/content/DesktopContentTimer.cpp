@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <vona/Thread.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -17,7 +18,7 @@ struct timeval DesktopContent::s_aTimerIntervall = { -1, 0 };
 
 namespace {
 
-thread_local bool t_bPolling = false;
+VONA_STATIC_TLS thread_local bool t_bPolling = false;
 
 // Guarded by the list mutex.
 std::uint64_t s_nLastTimerKey = 0;

@@ -1,11 +1,13 @@
 // The targets a search has followed through links and bookmarks on this thread.
 #include "kinds/DesktopIndirections.hpp"
 
+#include <vona/Thread.hpp>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
 
-thread_local std::unordered_set<const DesktopContent*>* t_pFollowed = nullptr;
+VONA_STATIC_TLS thread_local std::unordered_set<const DesktopContent*>* t_pFollowed = nullptr;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <filehelper/file_helper.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
+#include <vona/Thread.hpp>
 
 #include <exception>
 
@@ -80,7 +81,7 @@ const Sequence<beans::Property>& DesktopURLContent::getPropertyList() const
     initStatics();
     // The list is replaced when the file is read again, perhaps on another
     // thread; the caller gets a copy of its own that stays as it is.
-    thread_local Sequence<beans::Property> t_aCopy;
+    VONA_STATIC_TLS thread_local Sequence<beans::Property> t_aCopy;
     Guard aGuard(m_aMutex);
     t_aCopy = m_aPropertyList.empty() ? SuperRootContent::getStaticPropertyList(aURLKind)
                                       : m_aPropertyList;

@@ -5,6 +5,11 @@
 #include <memory>
 #include <thread>
 
+// For the thread-local variables of a component library loaded at run time: they take their
+// place in the threads' static block instead of being found through __tls_get_addr, whose
+// blocks the leak checker of the GCC 12 sanitizers records wrongly and then crashes on at exit.
+#define VONA_STATIC_TLS __attribute__((tls_model("initial-exec")))
+
 namespace com::kel::vona {
 
 // A function running on a thread of its own. The function may be asked to
