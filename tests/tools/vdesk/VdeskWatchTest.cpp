@@ -59,9 +59,14 @@ TEST(VdeskWatchTest, PrintsRenamesChmodsAndRetitlesAsTheyHappen)
     fs::rename(aFolder + "/a.txt", aFolder + "/b.txt");
     EXPECT_TRUE(aWatcher.waitForOutput(
         "renamed file://" + aFolder + "/a.txt -> file://" + aFolder + "/b.txt"));
-    aTree.writeFile("home/watched/app.desktop", "[Desktop Entry]\nType=Application\nName=New\n");
+    // Saved as editors save, through a new file renamed over the old one: a rewrite in place
+    // may be seen half-way (emptied, then written) on a busy machine, a title in between.
+    aTree.writeFile(
+        "home/watched/.app.desktop.new", "[Desktop Entry]\nType=Application\nName=New\n");
+    fs::rename(aFolder + "/.app.desktop.new", aFolder + "/app.desktop");
     EXPECT_TRUE(
-        aWatcher.waitForOutput("changed file://" + aFolder + "/app.desktop Title: Old -> New"));
+        aWatcher.waitForOutput("changed file://" + aFolder + "/app.desktop Title: Old -> New"))
+        << aWatcher.outputSoFar();
     aWatcher.signal(SIGINT);
     EXPECT_EQ(aWatcher.wait().nExit, 0);
 }
