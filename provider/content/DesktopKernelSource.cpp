@@ -345,10 +345,10 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
     if (pFolder)
         aDirectory = pFolder->getPath();
 
-    for (const auto& [aOld, aNew] : rChanges.aRenames)
+    for (const auto& rRename : rChanges.aRenames)
         guarded([&] {
-            DesktopContent::followRename(
-                pFolder, entryPath(aDirectory, aOld), entryPath(aDirectory, aNew));
+            DesktopContent::followRename(pFolder, entryPath(aDirectory, rRename.first),
+                entryPath(aDirectory, rRename.second));
         });
     // A file that arrives under the name of a live content (a save through a
     // temporary file and a rename) is new data for that content; its folder
@@ -376,8 +376,8 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
                 pFolder->pollForChanges();
         });
     }
-    for (const auto& [aEntry, bData] : aChanged)
-        guarded([&] { aEntry.pContent->reportChangesOnDisk(bData); });
+    for (const auto& rChanged : aChanged)
+        guarded([&] { rChanged.first.pContent->reportChangesOnDisk(rChanged.second); });
     if (rChanges.bLost)
         for (const Target& rTarget : aTargets)
             if (rTarget.eRole == DesktopKernelWatches::Role::Entry)
