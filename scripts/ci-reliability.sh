@@ -48,9 +48,10 @@ VONA_CRASH_KILLS=${CRASH_KILLS:-110} VONA_CRASH_FILES=${CRASH_FILES:-2000} \
     run_test crash "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest"
 VONA_STRESS_SECONDS=$STRESS_SECONDS run_test stress "$DEFAULT_BUILD/bin/tests_stress_StressConcurrencyTest"
 
-# vdesk relink killed at random moments, RELINK_KILLS times (at least 100): the link points at
-# the old or the new target, and the next relink leaves no leftover.
-VONA_RELINK_KILLS=${RELINK_KILLS:-150} run_test relink \
+# vdesk relink run RELINK_KILLS times, killed at a random moment of each (about half the kills
+# land, so well over 100): the link points at the old or the new target, and the next relink
+# leaves no leftover.
+VONA_RELINK_KILLS=${RELINK_KILLS:-250} run_test relink \
     "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest" --gtest_filter='RelinkCrashTest.*'
 
 fuzz_one() { # target: fuzzes one target for FUZZ_SECONDS from its seed corpus
