@@ -70,6 +70,17 @@ void makeItem(const TempTree& rTree)
     setTimes(aItem, 1300000);
 }
 
+// A change of one file of the tree after it was read: a byte appended.
+auto appendTo(const char* pRelative)
+{
+    return [pRelative](const TempTree& rTree) {
+        const int nFd = ::open(rTree.path(pRelative).c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(nFd, 0);
+        ASSERT_EQ(::write(nFd, "!", 1), 1);
+        ::close(nFd);
+    };
+}
+
 TEST(CrossDeviceMove, MovesWholeItemsAndLeavesInPlaceWhatChangedAfterTheCopy)
 {
     struct Case {
@@ -79,20 +90,12 @@ TEST(CrossDeviceMove, MovesWholeItemsAndLeavesInPlaceWhatChangedAfterTheCopy)
         std::function<void(const TempTree&)> aMeanwhile;
         std::vector<std::string> aLeft; // below src/
     };
-    const auto append = [](const char* pRelative) {
-        return [pRelative](const TempTree& rTree) {
-            const int nFd = ::open(rTree.path(pRelative).c_str(), O_WRONLY | O_APPEND);
-            ASSERT_GE(nFd, 0);
-            ASSERT_EQ(::write(nFd, "!", 1), 1);
-            ::close(nFd);
-        };
-    };
     const Case aCases[] = {
         { "file", "item/a.txt", nullptr, {} },
         { "folder", "item", nullptr, {} },
         { "link", "item/sub/to-a", nullptr, {} },
         { "dangling link", "item/dangling", nullptr, {} },
-        { "file changed", "item", append("src/item/sub/deeper/c.txt"),
+        { "file changed", "item", appendTo("src/item/sub/deeper/c.txt"),
             { "item/sub/deeper/c.txt" } },
         { "mode changed", "item",
             [](const TempTree& rTree) {
@@ -270,14 +273,6 @@ TEST(CrossDeviceMove, FinishingTheRemovalTakesOnlyWhatTheCopyHolds)
         std::function<void(const TempTree&)> aBeforeFinish;
         std::vector<std::string> aLeft; // below src/
         int nResult;
-    };
-    const auto appendTo = [](const char* pRelative) {
-        return [pRelative](const TempTree& rTree) {
-            const int nFd = ::open(rTree.path(pRelative).c_str(), O_WRONLY | O_APPEND);
-            ASSERT_GE(nFd, 0);
-            ASSERT_EQ(::write(nFd, "!", 1), 1);
-            ::close(nFd);
-        };
     };
     const Case aCases[] = {
         { "nothing removed yet", nullptr, {}, 0 },
