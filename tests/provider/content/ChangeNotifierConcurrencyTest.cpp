@@ -51,7 +51,12 @@ TEST(ChangeNotifierConcurrencyTest, ClientsComeAndGoWhileTheWorkerPolls)
     bDone = true;
     for (std::thread& rThread : aThreads)
         rThread.join();
+    // The worker may still hold the last thread's client in its update; the
+    // client unregisters when the worker lets go, and the worker then ends.
+    std::shared_ptr<DesktopChangeNotifier> pNotifier = currentNotifier();
+    ASSERT_TRUE(pNotifier);
     EXPECT_TRUE(releaseClient(xPacer));
+    pNotifier->waitFinished();
     EXPECT_EQ(registeredClients(), 0u);
 }
 
