@@ -97,9 +97,9 @@ bool isOperationName(const std::string& rName)
 
 using State = TrashEntry::State;
 
-const std::pair<const char*, State> aActions[]
-    = { { "trash", State::TRASHING }, { "trash-copy", State::TRASHING_BY_COPY },
-          { "restore", State::RESTORING }, { "restore-copy", State::RESTORING_BY_COPY } };
+const std::pair<const char*, State> aActions[] = { { "trash", State::TRASHING },
+    { "trash-copy", State::TRASHING_BY_COPY }, { "restore", State::RESTORING },
+    { "restore-copy", State::RESTORING_BY_COPY }, { "purge", State::PURGING } };
 
 bool actionState(const std::string& rName, State& rState)
 {
@@ -259,6 +259,7 @@ int TrashIndex::write(const std::vector<TrashEntry>& rEntries) const
         case TrashEntry::State::TRASHING_BY_COPY:
         case TrashEntry::State::RESTORING:
         case TrashEntry::State::RESTORING_BY_COPY:
+        case TrashEntry::State::PURGING:
             aText += "pending\t" + rEntry.aOperation + "\t" + actionName(rEntry.eState) + "\t"
                 + formatUtc(rEntry.nTime) + "\t" + escape(rEntry.aTrashPath) + "\t"
                 + escape(rEntry.aOriginalPath) + "\n";

@@ -1,5 +1,5 @@
-// The trash journal: intents before moves, done marks after, and the settling of what a killed
-// process left half done.
+// The trash journal: intents before moves and deletions, done marks after, and the settling of
+// what a killed process left half done.
 #include <vona/TrashJournal.hpp>
 
 #include "TrashIndex.hpp"
@@ -51,7 +51,8 @@ bool exists(const std::string& rPath)
 bool isPending(State eState)
 {
     return eState == State::TRASHING || eState == State::TRASHING_BY_COPY
-        || eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
+        || eState == State::RESTORING || eState == State::RESTORING_BY_COPY
+        || eState == State::PURGING;
 }
 
 bool isRestore(State eState)
@@ -199,9 +200,9 @@ public:
         });
     }
 
-    // A restore that did not happen: the item is in the trash again, under its own entry
-    // unless it lies inside another one's item.
-    void rollBackRestore(TrashEntry& rEntry)
+    // A restore or a deletion that did not happen: the item is in the trash again, under its own
+    // entry unless it lies inside another one's item.
+    void rollBack(TrashEntry& rEntry)
     {
         rEntry.eState = State::DONE;
         rEntry.aOperation.clear();
@@ -212,6 +213,52 @@ public:
     void erase(const TrashEntry& rEntry)
     {
         std::erase_if(m_aEntries, [&](const TrashEntry& r) { return &r == &rEntry; });
+    }
+
+    // The entry of the item at rTrashPath, taken by the new operation rName of eAction: its own
+    // entry, or a new one for a part of a trashed item or an item no entry names.
+    TrashEntry& claim(const std::string& rTrashPath, State eAction, const std::string& rName)
+    {
+        if (m_bMissing || !m_aIndex.isInside(rTrashPath) || !exists(rTrashPath))
+            fail(rTrashPath + " is not in the trash");
+        TrashEntry* pEntry = nullptr;
+        for (TrashEntry& rEntry : m_aEntries)
+            if (rEntry.eState != State::DAMAGED && rEntry.aTrashPath == rTrashPath)
+                pEntry = &rEntry;
+        if (pEntry && pEntry->eState != State::DONE)
+            fail(rTrashPath + " is being moved by another task");
+        if (!pEntry) {
+            const TrashEntry* pAbove = holding(rTrashPath, true);
+            TrashEntry aEntry;
+            aEntry.nTime = std::time(nullptr);
+            aEntry.aTrashPath = rTrashPath;
+            aEntry.aOriginalPath = pAbove
+                ? pAbove->aOriginalPath + rTrashPath.substr(pAbove->aTrashPath.size())
+                : m_aIndex.defaultOriginal(rTrashPath);
+            m_aEntries.push_back(aEntry);
+            pEntry = &m_aEntries.back();
+        }
+        pEntry->eState = eAction;
+        pEntry->aOperation = rName;
+        return *pEntry;
+    }
+
+    // A deletion for good that ended: its entry goes once nothing of the item is left, with the
+    // entries of parts of it and the folders the layout made on the way that it leaves empty;
+    // while anything is left, the item stays listed.
+    void settlePurge(TrashEntry& rEntry)
+    {
+        if (exists(rEntry.aTrashPath)) {
+            rollBack(rEntry);
+            return;
+        }
+        const std::string aPlace = rEntry.aTrashPath;
+        std::erase_if(m_aEntries, [&](const TrashEntry& r) {
+            return &r == &rEntry
+                || (r.eState == State::DONE && isWithin(r.aTrashPath, aPlace)
+                    && !exists(r.aTrashPath));
+        });
+        removeEmptyParents(aPlace);
     }
 
 private:
@@ -230,18 +277,17 @@ private:
     bool settle()
     {
         bool bChanged = false;
-        for (std::size_t i = 0; i < m_aEntries.size();) {
-            TrashEntry& rEntry = m_aEntries[i];
-            std::size_t nBefore = m_aEntries.size();
-            if (isPending(rEntry.eState) && !isAlive(lockPath(rEntry.aOperation))) {
-                std::string aLock = lockPath(rEntry.aOperation);
-                if (settleOne(rEntry)) {
-                    ::unlink(aLock.c_str());
-                    bChanged = true;
-                }
+        // Settling one may drop others, so the dead are named first and looked up one by one.
+        std::vector<std::string> aDead;
+        for (const TrashEntry& rEntry : m_aEntries)
+            if (isPending(rEntry.eState) && !isAlive(lockPath(rEntry.aOperation)))
+                aDead.push_back(rEntry.aOperation);
+        for (const std::string& rName : aDead) {
+            TrashEntry* pEntry = byOperation(rName);
+            if (pEntry && settleOne(*pEntry)) {
+                ::unlink(lockPath(rName).c_str());
+                bChanged = true;
             }
-            if (m_aEntries.size() == nBefore)
-                ++i;
         }
         removeLeftovers();
         return bChanged;
@@ -251,6 +297,10 @@ private:
     // that can finish copies.
     bool settleOne(TrashEntry& rEntry)
     {
+        if (rEntry.eState == State::PURGING) {
+            settlePurge(rEntry);
+            return true;
+        }
         const std::string aFrom
             = isRestore(rEntry.eState) ? rEntry.aTrashPath : rEntry.aOriginalPath;
         const std::string aTo = isRestore(rEntry.eState) ? rEntry.aOriginalPath : rEntry.aTrashPath;
@@ -265,7 +315,7 @@ private:
         }
         if (isRestore(rEntry.eState)) {
             if (bLeft)
-                rollBackRestore(rEntry);
+                rollBack(rEntry);
             else
                 erase(rEntry);
         } else if (bArrived) {
@@ -293,6 +343,23 @@ private:
             if (bDead)
                 ::unlinkat(m_aLock.n, rName.c_str(), 0);
         }
+    }
+
+    // Folders of the layout above rPlace that are empty now, up to the trash directory; a folder
+    // that an entry names or that leads to one stays, even empty.
+    void removeEmptyParents(const std::string& rPlace)
+    {
+        for (std::string aFolder = parentOf(rPlace); m_aIndex.isInside(aFolder);
+             aFolder = parentOf(aFolder)) {
+            if (holding(aFolder, false) || isAncestorOfEntry(aFolder)
+                || ::rmdir(aFolder.c_str()) != 0)
+                return;
+        }
+    }
+
+    static std::string parentOf(const std::string& rPath)
+    {
+        return rPath.substr(0, rPath.rfind('/'));
     }
 
     // Entries of items no longer in the trash go once they outnumber the others.
@@ -408,33 +475,23 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
 
 TrashJournal::Operation TrashJournal::beginRestore(const std::string& rTrashPath)
 {
+    return beginOnItem(rTrashPath, State::RESTORING);
+}
+
+TrashJournal::Operation TrashJournal::beginPurge(const std::string& rTrashPath)
+{
+    return beginOnItem(rTrashPath, State::PURGING);
+}
+
+TrashJournal::Operation TrashJournal::beginOnItem(
+    const std::string& rTrashPath, TrashEntry::State eAction)
+{
     Locked aLocked(*this, false);
-    if (aLocked.missing() || !aLocked.index().isInside(rTrashPath) || !exists(rTrashPath))
-        fail(rTrashPath + " is not in the trash");
     Operation aOperation;
     aOperation.m_aName = OPERATION_PREFIX + randomHex();
     aOperation.m_aTrashPath = rTrashPath;
-    TrashEntry* pEntry = nullptr;
-    for (TrashEntry& rEntry : aLocked.entries())
-        if (rEntry.eState != State::DAMAGED && rEntry.aTrashPath == rTrashPath)
-            pEntry = &rEntry;
-    if (pEntry && pEntry->eState != State::DONE)
-        fail(rTrashPath + " is being moved by another task");
-    if (!pEntry) {
-        // Inside a trashed item, or an item no entry names: its own pending entry.
-        const TrashEntry* pAbove = aLocked.holding(rTrashPath, true);
-        TrashEntry aEntry;
-        aEntry.nTime = std::time(nullptr);
-        aEntry.aTrashPath = rTrashPath;
-        aEntry.aOriginalPath = pAbove
-            ? pAbove->aOriginalPath + rTrashPath.substr(pAbove->aTrashPath.size())
-            : aLocked.index().defaultOriginal(rTrashPath);
-        aLocked.entries().push_back(aEntry);
-        pEntry = &aLocked.entries().back();
-    }
-    pEntry->eState = State::RESTORING;
-    pEntry->aOperation = aOperation.m_aName;
-    aOperation.m_aOriginalPath = pEntry->aOriginalPath;
+    aOperation.m_aOriginalPath
+        = aLocked.claim(rTrashPath, eAction, aOperation.m_aName).aOriginalPath;
     std::string aLock = aLocked.lockOperation(aOperation);
     aLocked.saveIntent(aLock);
     return aOperation;
@@ -454,10 +511,12 @@ void TrashJournal::finish(Operation& rOperation)
 {
     Locked aLocked(*this, true);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
-        if (isRestore(pEntry->eState)) {
+        if (pEntry->eState == State::PURGING) {
+            aLocked.settlePurge(*pEntry);
+        } else if (isRestore(pEntry->eState)) {
             // What a copy back left in the trash stays listed.
             if (exists(pEntry->aTrashPath))
-                aLocked.rollBackRestore(*pEntry);
+                aLocked.rollBack(*pEntry);
             else
                 aLocked.erase(*pEntry);
         } else {
@@ -475,8 +534,8 @@ void TrashJournal::cancel(Operation& rOperation)
 {
     Locked aLocked(*this, true);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
-        if (isRestore(pEntry->eState))
-            aLocked.rollBackRestore(*pEntry);
+        if (isRestore(pEntry->eState) || pEntry->eState == State::PURGING)
+            aLocked.rollBack(*pEntry);
         else
             aLocked.erase(*pEntry);
         aLocked.save();

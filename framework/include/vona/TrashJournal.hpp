@@ -15,6 +15,7 @@ struct TrashEntry {
         TRASHING_BY_COPY, // the same, copied from another file system
         RESTORING, // intent: the item is on its way back
         RESTORING_BY_COPY, // the same, copied to another file system
+        PURGING, // intent: the item is being deleted for good
         FOUND, // an item in the trash that no entry names (listings only)
         DAMAGED, // a line that is not a valid entry; never followed
     };
@@ -28,10 +29,11 @@ struct TrashEntry {
     std::string aLine;
 };
 
-// The journal of one trash directory. Every move into the trash or out of it is an operation:
-// its intent is in the index before anything moves, and it is marked finished after. An
-// operation whose process died is settled by the next journal call in any process: finished
-// when its item arrived, rolled back when it never left, never lost. Calls are serialised
+// The journal of one trash directory. Every move into the trash or out of it, and every deletion
+// for good, is an operation: its intent is in the index before anything moves, and it is marked
+// finished after. An operation whose process died is settled by the next journal call in any
+// process: finished when its item arrived (or is gone, for a deletion), rolled back when it never
+// left (or is still there, in whole or part), never lost. Calls are serialised
 // across threads and processes by a lock on the trash directory.
 class TrashJournal {
 public:
@@ -66,6 +68,10 @@ public:
     // Records the intent to move the item at rTrashPath back; its original place comes from the
     // index (or from the layout for an item no entry names). Throws io::IOException.
     Operation beginRestore(const std::string& rTrashPath);
+    // Records the intent to delete the item at rTrashPath for good. Its entry stays until the
+    // item is gone: finish drops it then, and keeps it listed while anything of the item is
+    // left. Throws io::IOException.
+    Operation beginPurge(const std::string& rTrashPath);
     // The move is going across file systems by copying (which a recovery finishes differently).
     void markCopying(Operation& rOperation);
     // The move happened / did not happen.
@@ -81,6 +87,8 @@ public:
 
 private:
     class Locked;
+    // A restore or a purge of the item at rTrashPath.
+    Operation beginOnItem(const std::string& rTrashPath, TrashEntry::State eAction);
     std::vector<TrashEntry> found(const std::vector<TrashEntry>& rEntries) const;
 
     std::string m_aDirectory;

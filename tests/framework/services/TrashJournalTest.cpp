@@ -98,6 +98,8 @@ TEST_F(TrashJournalTest, ADeadWritersOperationIsFinishedOrRolledBack)
         { "restore-not-moved", "restore", true, false, true },
         { "restore-moved", "restore", false, true, false },
         { "copy-removal-cut-off", "trash-copy", true, true, true },
+        { "purge-cut-off", "purge", true, false, true },
+        { "purge-done", "purge", false, false, false },
     };
     for (const Case& rCase : aCases) {
         SCOPED_TRACE(rCase.pName);
@@ -126,7 +128,9 @@ TEST_F(TrashJournalTest, ADeadWritersOperationIsFinishedOrRolledBack)
         EXPECT_EQ(index().find("pending"), std::string::npos) << index();
         EXPECT_FALSE(exists(m_aTrash + "/" + DEAD_OPERATION));
         EXPECT_FALSE(exists(m_aTrash + "/.vona-trash-index.Ab12Cd"));
-        EXPECT_EQ(exists(aItem) || exists(aPlace), true) << "nothing is lost";
+        if (std::string(rCase.pAction) != "purge") {
+            EXPECT_EQ(exists(aItem) || exists(aPlace), true) << "nothing is lost";
+        }
         if (std::string(rCase.pAction) == "trash-copy") {
             ASSERT_EQ(aRemoved.size(), 1u);
             EXPECT_EQ(aRemoved[0], std::make_pair(aItem, aPlace));
@@ -267,6 +271,43 @@ TEST_F(TrashJournalTest, AnItemNoEntryNamesIsFoundAndRestorable)
     EXPECT_EQ(aRestore.originalPath(), m_aHome + "/orphan");
     aJournal.cancel(aRestore);
     EXPECT_EQ(listed(aJournal).size(), 2u);
+}
+
+// A deletion for good: the entry goes only after the item, and a part left keeps it listed.
+TEST_F(TrashJournalTest, APurgedItemsEntryGoesOnlyOnceNothingOfItIsLeft)
+{
+    TrashJournal aJournal(m_aTrash);
+    std::string aKept = trash(aJournal, m_aTree.writeFile("u/docs/kept", "x"));
+    m_aTree.writeFile("u/docs/folder/a", "a");
+    m_aTree.writeFile("u/docs/folder/sub/b", "b");
+    std::string aFolder = trash(aJournal, m_aHome + "/docs/folder");
+    std::string aDeep = trash(aJournal, m_aTree.writeFile("u/deep/er/c", "c"));
+
+    TrashJournal::Operation aPurge = aJournal.beginPurge(aFolder);
+    EXPECT_NE(index().find("	purge	"), std::string::npos) << index();
+    EXPECT_EQ(listed(aJournal).size(), 2u) << "an item under deletion is not listed";
+    fs::remove_all(aFolder + "/sub");
+    aJournal.finish(aPurge);
+    EXPECT_EQ(listed(aJournal).size(), 3u) << "what is left of it stays listed";
+    EXPECT_EQ(index().find("pending"), std::string::npos) << index();
+
+    for (const std::string& rItem : { aFolder, aDeep }) {
+        TrashJournal::Operation aAgain = aJournal.beginPurge(rItem);
+        fs::remove_all(rItem);
+        aJournal.finish(aAgain);
+    }
+    EXPECT_EQ(listed(aJournal),
+        (std::vector<std::pair<State, std::string>> {
+            { State::DONE, aKept + " <- " + m_aHome + "/docs/kept" } }));
+    EXPECT_EQ(index(), "1970-01-01T00:16:40Z\t" + aKept + "\n");
+    EXPECT_FALSE(exists(inTrash(m_aHome + "/deep"))) << "the layout's folders on the way go";
+    EXPECT_TRUE(exists(aKept));
+
+    // Only what the trash holds can be deleted from it.
+    std::string aOutside = m_aTree.writeFile("u/outside", "x");
+    for (const std::string& rPath : { aOutside, inTrash(aOutside), m_aTrash + INDEX })
+        EXPECT_THROW(aJournal.beginPurge(rPath), io::IOException) << rPath;
+    EXPECT_TRUE(exists(aOutside));
 }
 
 TEST_F(TrashJournalTest, RemovedEntriesGoOnceTheyOutnumberTheLiveOnes)
