@@ -18,11 +18,14 @@ TEST(VdeskWatchTest, ReportsAFileCreatedAndOneRemoved)
     TempTree aTree;
     std::string aFolder = aTree.makeDir("home/watched");
     aTree.writeFile("home/watched/old.txt", "old");
-    VdeskProcess aWatcher({ "--json", "--interval", "1", "watch", aFolder, "--for", "5" });
+    VdeskProcess aWatcher({ "--json", "--interval", "1", "watch", aFolder });
     // Changes count only once the watcher knows the folder's children.
     ASSERT_TRUE(aWatcher.waitForOutput("\"kind\":\"watching\""));
     aTree.writeFile("home/watched/new.txt", "new");
     fs::remove(aFolder + "/old.txt");
+    EXPECT_TRUE(aWatcher.waitForOutput("\"action\":\"inserted\""));
+    EXPECT_TRUE(aWatcher.waitForOutput("\"action\":\"removed\""));
+    aWatcher.signal(SIGINT);
     VdeskResult aResult = aWatcher.wait();
     ASSERT_EQ(aResult.nExit, 0) << aResult.aErr;
     bool bInserted = false;
@@ -44,7 +47,8 @@ TEST(VdeskWatchTest, PrintsRenamesChmodsAndRetitlesAsTheyHappen)
     aTree.writeFile("home/watched/a.txt", "a");
     aTree.writeFile("home/watched/app.desktop", "[Desktop Entry]\nType=Application\nName=Old\n");
     // Polling is a minute away: what is printed before came from the kernel.
-    VdeskProcess aWatcher({ "--interval", "60", "watch", aFolder, "--for", "50" });
+    // The watch ends on the SIGINT below; its own end is only a backstop.
+    VdeskProcess aWatcher({ "--interval", "60", "watch", aFolder, "--for", "600" });
     // The text form tells that it watches only by its first event: make new
     // files until one is reported.
     for (int n = 0; n < 600 && aWatcher.outputSoFar().find("inserted") == std::string::npos; ++n) {
