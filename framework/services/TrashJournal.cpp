@@ -2,6 +2,7 @@
 // what a killed process left half done.
 #include <vona/TrashJournal.hpp>
 
+#include "OwnTrashLayout.hpp"
 #include "TrashIndex.hpp"
 
 #include <com/kel/vona/io.hpp>
@@ -11,7 +12,6 @@
 #include <vona/Path.hpp>
 #include <vona/RandomHex.hpp>
 #include <vona/Strings.hpp>
-#include <vona/TrashLocation.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +28,8 @@ namespace {
 using State = TrashEntry::State;
 
 constexpr const char* OPERATION_PREFIX = ".vona-trash-op-";
-constexpr int MAX_SIBLINGS = 100000;
+// How often another program may take the place chosen for an item before the trash gives up.
+constexpr int MAX_PLACE_TRIES = 100;
 
 Mutex& processMutex()
 {
@@ -48,13 +49,6 @@ bool exists(const std::string& rPath)
     return ::lstat(rPath.c_str(), &aStatus) == 0;
 }
 
-bool isPending(State eState)
-{
-    return eState == State::TRASHING || eState == State::TRASHING_BY_COPY
-        || eState == State::RESTORING || eState == State::RESTORING_BY_COPY
-        || eState == State::PURGING;
-}
-
 bool isRestore(State eState)
 {
     return eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
@@ -63,12 +57,6 @@ bool isRestore(State eState)
 bool isCopy(State eState)
 {
     return eState == State::TRASHING_BY_COPY || eState == State::RESTORING_BY_COPY;
-}
-
-bool isWithin(const std::string& rPath, const std::string& rDirectory)
-{
-    return rPath.size() > rDirectory.size() && rPath.compare(0, rDirectory.size(), rDirectory) == 0
-        && rPath[rDirectory.size()] == '/';
 }
 
 // Whether an operation's process still holds its lock.
@@ -106,19 +94,19 @@ bool isOperationLock(const std::string& rName)
 
 } // namespace
 
-// The index of one trash directory, read and settled under the lock, for the time of one call.
+// The entries of one trash, read and settled under the lock, for the time of one call.
 class TrashJournal::Locked {
 public:
     Locked(const TrashJournal& rJournal, bool bCreate)
         : m_rJournal(rJournal)
-        , m_aIndex(rJournal.m_aDirectory)
+        , m_rLayout(*rJournal.m_pLayout)
+        , m_aIndex(rJournal.directory())
         , m_aGuard(processMutex())
     {
-        if (!bCreate && !exists(rJournal.m_aDirectory)) {
+        if (!m_rLayout.prepare(bCreate)) {
             m_bMissing = true;
             return;
         }
-        TrashLocation::prepare(rJournal.m_aDirectory);
         lockDirectory();
         int nError = m_aIndex.read(m_aEntries);
         if (nError == EINVAL)
@@ -126,6 +114,7 @@ public:
         m_bTooLarge = nError == EFBIG;
         if (nError && !m_bTooLarge)
             fail("cannot read the trash index " + m_aIndex.path(), nError);
+        m_rLayout.readRecords(m_aEntries);
         m_bChanged = settle();
     }
     Locked(const Locked&) = delete;
@@ -134,21 +123,24 @@ public:
     bool missing() const { return m_bMissing; }
     bool changed() const { return m_bChanged; }
     std::vector<TrashEntry>& entries() { return m_aEntries; }
-    const TrashIndex& index() const { return m_aIndex; }
+    const TrashLayout& layout() const { return m_rLayout; }
 
     void save()
     {
         if (m_bTooLarge)
             fail("the trash index " + m_aIndex.path() + " is too large to be rewritten");
         compact();
-        if (int nError = m_aIndex.write(m_aEntries))
+        std::vector<TrashEntry> aKept;
+        std::copy_if(m_aEntries.begin(), m_aEntries.end(), std::back_inserter(aKept),
+            [&](const TrashEntry& rEntry) { return m_rLayout.indexKeeps(rEntry); });
+        if (int nError = m_aIndex.write(aKept))
             fail("cannot write the trash index " + m_aIndex.path(), nError);
         m_bChanged = false;
     }
 
     std::string lockPath(const std::string& rName) const
     {
-        return m_rJournal.m_aDirectory + "/" + rName;
+        return m_rJournal.directory() + "/" + rName;
     }
 
     // Makes and locks the named operation's own lock file, which tells a live operation from a
@@ -159,7 +151,7 @@ public:
         rOperation.m_nLock
             = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (rOperation.m_nLock < 0 || ::flock(rOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
-            fail("cannot start a trash operation in " + m_rJournal.m_aDirectory, errno);
+            fail("cannot start a trash operation in " + m_rJournal.directory(), errno);
         return aLock;
     }
 
@@ -174,10 +166,30 @@ public:
         }
     }
 
+    // Writes the record of a new item whose intent is saved; when the layout cannot, the
+    // intent and the lock file go.
+    bool writeRecord(const std::string& rLock, const TrashEntry& rIntent)
+    {
+        try {
+            return m_rLayout.writeRecord(rIntent);
+        } catch (...) {
+            abandon(rLock, rIntent);
+            throw;
+        }
+    }
+
+    // A new operation that cannot go on: its intent and its lock file go.
+    void abandon(const std::string& rLock, const TrashEntry& rIntent)
+    {
+        erase(rIntent);
+        saveIntent(rLock);
+        ::unlink(rLock.c_str());
+    }
+
     TrashEntry* byOperation(const std::string& rName)
     {
         for (TrashEntry& rEntry : m_aEntries)
-            if (isPending(rEntry.eState) && rEntry.aOperation == rName)
+            if (isPendingTrashEntry(rEntry) && rEntry.aOperation == rName)
                 return &rEntry;
         return nullptr;
     }
@@ -185,19 +197,7 @@ public:
     // The entry (any state but damaged) whose item lies at or above rPath.
     const TrashEntry* holding(const std::string& rPath, bool bStrictlyAbove) const
     {
-        for (const TrashEntry& rEntry : m_aEntries)
-            if (rEntry.eState != State::DAMAGED
-                && ((!bStrictlyAbove && rEntry.aTrashPath == rPath)
-                    || isWithin(rPath, rEntry.aTrashPath)))
-                return &rEntry;
-        return nullptr;
-    }
-
-    bool isAncestorOfEntry(const std::string& rPath) const
-    {
-        return std::any_of(m_aEntries.begin(), m_aEntries.end(), [&](const TrashEntry& rEntry) {
-            return rEntry.eState != State::DAMAGED && isWithin(rEntry.aTrashPath, rPath);
-        });
+        return trashEntryHolding(m_aEntries, rPath, bStrictlyAbove);
     }
 
     // A restore or a deletion that did not happen: the item is in the trash again, under its own
@@ -215,11 +215,18 @@ public:
         std::erase_if(m_aEntries, [&](const TrashEntry& r) { return &r == &rEntry; });
     }
 
+    // An item that left the trash, or never arrived: its entry and its record go.
+    void forget(const TrashEntry& rEntry)
+    {
+        m_rLayout.removeRecord(rEntry);
+        erase(rEntry);
+    }
+
     // The entry of the item at rTrashPath, taken by the new operation rName of eAction: its own
     // entry, or a new one for a part of a trashed item or an item no entry names.
     TrashEntry& claim(const std::string& rTrashPath, State eAction, const std::string& rName)
     {
-        if (m_bMissing || !m_aIndex.isInside(rTrashPath) || !exists(rTrashPath))
+        if (m_bMissing || !m_rLayout.isInside(rTrashPath) || !exists(rTrashPath))
             fail(rTrashPath + " is not in the trash");
         TrashEntry* pEntry = nullptr;
         for (TrashEntry& rEntry : m_aEntries)
@@ -234,7 +241,9 @@ public:
             aEntry.aTrashPath = rTrashPath;
             aEntry.aOriginalPath = pAbove
                 ? pAbove->aOriginalPath + rTrashPath.substr(pAbove->aTrashPath.size())
-                : m_aIndex.defaultOriginal(rTrashPath);
+                : m_rLayout.defaultOriginal(rTrashPath);
+            if (aEntry.aOriginalPath.empty())
+                fail(rTrashPath + " is not in the trash");
             m_aEntries.push_back(aEntry);
             pEntry = &m_aEntries.back();
         }
@@ -253,9 +262,10 @@ public:
             return;
         }
         const std::string aPlace = rEntry.aTrashPath;
+        m_rLayout.removeRecord(rEntry);
         std::erase_if(m_aEntries, [&](const TrashEntry& r) {
             return &r == &rEntry
-                || (r.eState == State::DONE && isWithin(r.aTrashPath, aPlace)
+                || (r.eState == State::DONE && isPathWithin(r.aTrashPath, aPlace)
                     && !exists(r.aTrashPath));
         });
         removeEmptyParents(aPlace);
@@ -264,12 +274,12 @@ public:
 private:
     void lockDirectory()
     {
-        m_aLock.n = ::open(
-            m_rJournal.m_aDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const std::string& rDirectory = m_rJournal.directory();
+        m_aLock.n = ::open(rDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (m_aLock.n < 0)
-            fail("cannot open the trash directory " + m_rJournal.m_aDirectory, errno);
+            fail("cannot open the trash directory " + rDirectory, errno);
         if (retryOnInterrupt(::flock, m_aLock.n, LOCK_EX) != 0)
-            fail("cannot lock the trash directory " + m_rJournal.m_aDirectory, errno);
+            fail("cannot lock the trash directory " + rDirectory, errno);
     }
 
     // Settles the operations of dead processes and removes what dead writers left; whether the
@@ -280,7 +290,7 @@ private:
         // Settling one may drop others, so the dead are named first and looked up one by one.
         std::vector<std::string> aDead;
         for (const TrashEntry& rEntry : m_aEntries)
-            if (isPending(rEntry.eState) && !isAlive(lockPath(rEntry.aOperation)))
+            if (isPendingTrashEntry(rEntry) && !isAlive(lockPath(rEntry.aOperation)))
                 aDead.push_back(rEntry.aOperation);
         for (const std::string& rName : aDead) {
             TrashEntry* pEntry = byOperation(rName);
@@ -317,19 +327,19 @@ private:
             if (bLeft)
                 rollBack(rEntry);
             else
-                erase(rEntry);
+                forget(rEntry);
         } else if (bArrived) {
             rEntry.eState = State::DONE;
             rEntry.aOperation.clear();
         } else {
-            erase(rEntry);
+            forget(rEntry);
         }
         return true;
     }
 
     void removeLeftovers()
     {
-        DIR* pDir = ::opendir(m_rJournal.m_aDirectory.c_str());
+        DIR* pDir = ::opendir(m_rJournal.directory().c_str());
         if (!pDir)
             return;
         std::vector<std::string> aNames;
@@ -349,9 +359,9 @@ private:
     // that an entry names or that leads to one stays, even empty.
     void removeEmptyParents(const std::string& rPlace)
     {
-        for (std::string aFolder = parentOf(rPlace); m_aIndex.isInside(aFolder);
+        for (std::string aFolder = parentOf(rPlace); m_rLayout.isInside(aFolder);
              aFolder = parentOf(aFolder)) {
-            if (holding(aFolder, false) || isAncestorOfEntry(aFolder)
+            if (holding(aFolder, false) || isAncestorOfTrashEntry(m_aEntries, aFolder)
                 || ::rmdir(aFolder.c_str()) != 0)
                 return;
         }
@@ -374,6 +384,7 @@ private:
     }
 
     const TrashJournal& m_rJournal;
+    const TrashLayout& m_rLayout;
     TrashIndex m_aIndex;
     Guard m_aGuard;
     // Closed (and so unlocked) also when the constructor throws.
@@ -408,49 +419,16 @@ TrashJournal::Operation::~Operation()
 }
 
 TrashJournal::TrashJournal(std::string aTrashDirectory, RemainderRemover aRemover)
-    : m_aDirectory(std::move(aTrashDirectory))
+    : TrashJournal(
+        std::make_shared<OwnTrashLayout>(std::move(aTrashDirectory)), std::move(aRemover))
+{
+}
+
+TrashJournal::TrashJournal(std::shared_ptr<const TrashLayout> pLayout, RemainderRemover aRemover)
+    : m_pLayout(std::move(pLayout))
     , m_aRemover(std::move(aRemover))
 {
 }
-
-namespace {
-
-// The place for rOriginal: the layout's, or a numbered sibling of the first part of it that is
-// taken.
-template <class Journal>
-std::string choosePlace(
-    const Journal& rLocked, const std::string& rDirectory, const std::string& rOriginal)
-{
-    std::string aPlace = rDirectory;
-    std::size_t nStart = 1;
-    while (nStart <= rOriginal.size()) {
-        std::size_t nEnd = std::min(rOriginal.find('/', nStart), rOriginal.size());
-        std::string aName = rOriginal.substr(nStart, nEnd - nStart);
-        bool bLast = nEnd == rOriginal.size();
-        std::string aTry = aPlace + "/" + aName;
-        auto isTaken = [&](const std::string& rPath) {
-            struct stat aStatus;
-            bool bThere = ::lstat(rPath.c_str(), &aStatus) == 0;
-            if (!rLocked.index().isInside(rPath) || rLocked.holding(rPath, false))
-                return true;
-            return bLast ? bThere || rLocked.isAncestorOfEntry(rPath)
-                         : bThere && !S_ISDIR(aStatus.st_mode);
-        };
-        if (isTaken(aTry)) {
-            int n = 2;
-            while (n <= MAX_SIBLINGS && isTaken(aPlace + "/" + aName + "." + std::to_string(n)))
-                ++n;
-            if (n > MAX_SIBLINGS)
-                fail("no free place in the trash for " + rOriginal);
-            return aPlace + "/" + aName + "." + std::to_string(n) + rOriginal.substr(nEnd);
-        }
-        aPlace = aTry;
-        nStart = nEnd + 1;
-    }
-    return aPlace;
-}
-
-} // namespace
 
 TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, std::time_t nNow)
 {
@@ -458,19 +436,31 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
         throw lang::IllegalArgumentException(u"only a normal absolute path can go to the trash");
     Locked aLocked(*this, true);
     Operation aOperation;
-    aOperation.m_aTrashPath = choosePlace(aLocked, m_aDirectory, rOriginal);
     aOperation.m_aOriginalPath = rOriginal;
     aOperation.m_aName = OPERATION_PREFIX + randomHex();
     std::string aLock = aLocked.lockOperation(aOperation);
     TrashEntry aIntent;
     aIntent.eState = State::TRASHING;
     aIntent.nTime = nNow;
-    aIntent.aTrashPath = aOperation.m_aTrashPath;
+    aIntent.aTrashPath = aLocked.layout().place(aLocked.entries(), rOriginal);
     aIntent.aOriginalPath = rOriginal;
     aIntent.aOperation = aOperation.m_aName;
     aLocked.entries().push_back(aIntent);
-    aLocked.saveIntent(aLock);
-    return aOperation;
+    // The intent comes before the record, so that a record left by a killed process is
+    // settled with its intent. (Saving may compact the entries: the intent is looked up again.)
+    for (int nTry = 1;; ++nTry) {
+        aLocked.saveIntent(aLock);
+        TrashEntry& rIntent = *aLocked.byOperation(aOperation.m_aName);
+        if (aLocked.writeRecord(aLock, rIntent)) {
+            aOperation.m_aTrashPath = rIntent.aTrashPath;
+            return aOperation;
+        }
+        if (nTry == MAX_PLACE_TRIES) {
+            aLocked.abandon(aLock, rIntent);
+            fail("no free place in the trash for " + rOriginal);
+        }
+        rIntent.aTrashPath = aLocked.layout().place(aLocked.entries(), rOriginal);
+    }
 }
 
 TrashJournal::Operation TrashJournal::beginRestore(const std::string& rTrashPath)
@@ -518,7 +508,7 @@ void TrashJournal::finish(Operation& rOperation)
             if (exists(pEntry->aTrashPath))
                 aLocked.rollBack(*pEntry);
             else
-                aLocked.erase(*pEntry);
+                aLocked.forget(*pEntry);
         } else {
             pEntry->eState = State::DONE;
             pEntry->aOperation.clear();
@@ -537,7 +527,7 @@ void TrashJournal::cancel(Operation& rOperation)
         if (isRestore(pEntry->eState) || pEntry->eState == State::PURGING)
             aLocked.rollBack(*pEntry);
         else
-            aLocked.erase(*pEntry);
+            aLocked.forget(*pEntry);
         aLocked.save();
     }
     ::unlink(aLocked.lockPath(rOperation.m_aName).c_str());
@@ -548,14 +538,16 @@ void TrashJournal::cancel(Operation& rOperation)
 void TrashJournal::record(const std::string& rTrashPath, std::time_t nNow)
 {
     Locked aLocked(*this, true);
-    if (!aLocked.index().isInside(rTrashPath))
+    std::string aOriginal = aLocked.layout().defaultOriginal(rTrashPath);
+    bool bHeld = aLocked.holding(rTrashPath, false) != nullptr;
+    if (!aLocked.layout().isInside(rTrashPath) || (!bHeld && aOriginal.empty()))
         throw lang::IllegalArgumentException(
-            pathToString(rTrashPath + " does not lie inside the trash " + m_aDirectory));
-    if (!aLocked.holding(rTrashPath, false)) {
+            pathToString(rTrashPath + " does not lie inside the trash " + directory()));
+    if (!bHeld) {
         TrashEntry aEntry;
         aEntry.nTime = nNow;
         aEntry.aTrashPath = rTrashPath;
-        aEntry.aOriginalPath = aLocked.index().defaultOriginal(rTrashPath);
+        aEntry.aOriginalPath = aOriginal;
         aLocked.entries().push_back(aEntry);
         aLocked.save();
     } else if (aLocked.changed()) {
@@ -592,67 +584,10 @@ std::vector<TrashEntry> TrashJournal::list()
         aItems.push_back(rEntry);
         aItems.back().eState = State::DONE;
     }
-    for (TrashEntry& rFound : found(aLocked.entries()))
+    for (TrashEntry& rFound : aLocked.layout().found(aLocked.entries()))
         aItems.push_back(std::move(rFound));
     aItems.insert(aItems.end(), aDamaged.begin(), aDamaged.end());
     return aItems;
-}
-
-std::vector<TrashEntry> TrashJournal::found(const std::vector<TrashEntry>& rEntries) const
-{
-    TrashIndex aIndex(m_aDirectory);
-    std::vector<std::string> aNamed;
-    for (const TrashEntry& rEntry : rEntries)
-        if (rEntry.eState != State::DAMAGED)
-            aNamed.push_back(rEntry.aTrashPath);
-    auto isNamed = [&](const std::string& rPath) {
-        return std::find(aNamed.begin(), aNamed.end(), rPath) != aNamed.end();
-    };
-    auto leadsToNamed = [&](const std::string& rPath) {
-        return std::any_of(
-            aNamed.begin(), aNamed.end(), [&](const std::string& r) { return isWithin(r, rPath); });
-    };
-    std::vector<TrashEntry> aFound;
-    std::vector<std::string> aFolders { m_aDirectory };
-    while (!aFolders.empty()) {
-        std::string aFolder = std::move(aFolders.back());
-        aFolders.pop_back();
-        DIR* pDir = ::opendir(aFolder.c_str());
-        if (!pDir)
-            continue;
-        std::vector<std::string> aNames;
-        while (struct dirent* pEntry = ::readdir(pDir))
-            aNames.emplace_back(pEntry->d_name);
-        ::closedir(pDir);
-        std::sort(aNames.begin(), aNames.end());
-        for (const std::string& rName : aNames) {
-            std::string aPath = aFolder + "/" + rName;
-            // Names of the trash itself and copies still being made are not items.
-            if (rName == "." || rName == ".." || rName.rfind(".vona-tmp-", 0) == 0
-                || !aIndex.isInside(aPath) || isNamed(aPath))
-                continue;
-            struct stat aStatus, aOriginal;
-            if (::lstat(aPath.c_str(), &aStatus) != 0)
-                continue;
-            std::string aOriginalPath = aIndex.defaultOriginal(aPath);
-            // A folder the layout made on the way to other items: its original is a folder.
-            bool bOnTheWay = S_ISDIR(aStatus.st_mode)
-                && (leadsToNamed(aPath)
-                    || (::lstat(aOriginalPath.c_str(), &aOriginal) == 0
-                        && S_ISDIR(aOriginal.st_mode)));
-            if (bOnTheWay) {
-                aFolders.push_back(aPath);
-                continue;
-            }
-            TrashEntry aEntry;
-            aEntry.eState = State::FOUND;
-            aEntry.nTime = aStatus.st_ctime;
-            aEntry.aTrashPath = aPath;
-            aEntry.aOriginalPath = aOriginalPath;
-            aFound.push_back(aEntry);
-        }
-    }
-    return aFound;
 }
 
 } // namespace com::kel::vona

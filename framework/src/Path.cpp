@@ -193,44 +193,51 @@ std::optional<String> identifierPath(const String& rIdentifier)
     return rIdentifier.substr(FILE_SCHEME.size());
 }
 
-std::string pathToFileUri(const std::string& rPath)
+std::string percentEncodePath(const std::string& rPath)
 {
     static constexpr char aHex[] = "0123456789ABCDEF";
-    std::string aUri = "file://";
-    aUri.reserve(aUri.size() + rPath.size());
+    std::string aEncoded;
+    aEncoded.reserve(rPath.size());
     for (const char c : rPath) {
         const auto nByte = static_cast<unsigned char>(c);
         if (keptInUri(nByte)) {
-            aUri += c;
+            aEncoded += c;
         } else {
-            aUri += '%';
-            aUri += aHex[nByte >> 4];
-            aUri += aHex[nByte & 15];
+            aEncoded += '%';
+            aEncoded += aHex[nByte >> 4];
+            aEncoded += aHex[nByte & 15];
         }
     }
-    return aUri;
+    return aEncoded;
 }
 
-std::optional<std::string> fileUriToPath(std::string_view rUri)
+std::optional<std::string> percentDecodePath(std::string_view rEncoded)
 {
-    const std::optional<std::string_view> aEncoded = localUriPath(rUri);
-    if (!aEncoded)
-        return std::nullopt;
     std::string aPath;
-    aPath.reserve(aEncoded->size());
-    for (std::size_t i = 0; i < aEncoded->size(); ++i) {
-        if ((*aEncoded)[i] != '%') {
-            aPath += (*aEncoded)[i];
+    aPath.reserve(rEncoded.size());
+    for (std::size_t i = 0; i < rEncoded.size(); ++i) {
+        if (rEncoded[i] != '%') {
+            aPath += rEncoded[i];
             continue;
         }
-        const int nHigh = i + 2 < aEncoded->size() ? hexValue((*aEncoded)[i + 1]) : -1;
-        const int nLow = nHigh >= 0 ? hexValue((*aEncoded)[i + 2]) : -1;
+        const int nHigh = i + 2 < rEncoded.size() ? hexValue(rEncoded[i + 1]) : -1;
+        const int nLow = nHigh >= 0 ? hexValue(rEncoded[i + 2]) : -1;
         if (nLow < 0 || nHigh * 16 + nLow == 0)
             return std::nullopt;
         aPath += char(nHigh * 16 + nLow);
         i += 2;
     }
     return aPath;
+}
+
+std::string pathToFileUri(const std::string& rPath) { return "file://" + percentEncodePath(rPath); }
+
+std::optional<std::string> fileUriToPath(std::string_view rUri)
+{
+    const std::optional<std::string_view> aEncoded = localUriPath(rUri);
+    if (!aEncoded)
+        return std::nullopt;
+    return percentDecodePath(*aEncoded);
 }
 
 std::optional<std::string> fileUriToPath(const String& rUri)

@@ -46,13 +46,19 @@ String fileIdentifier(const String& rPath);
 // The path after "file://"; nothing when the identifier does not begin so.
 std::optional<String> identifierPath(const String& rIdentifier);
 
-// What people and other programs read and type is a file URI: "file://" + the path with every
-// byte percent-encoded (upper-case hex) except A-Z a-z 0-9 - . _ ~ / ! $ & ' ( ) * + , = : @, as
-// the desktop's own tools write it.
+// A path as other programs write it in URIs and in the desktop trash's records: every byte
+// percent-encoded (upper-case hex) except A-Z a-z 0-9 - . _ ~ / ! $ & ' ( ) * + , = : @, as the
+// desktop's own tools write it.
+std::string percentEncodePath(const std::string& rPath);
+// The bytes such a text stands for, each %XX decoded to the byte XX. Nothing for a malformed
+// escape or an escaped NUL.
+std::optional<std::string> percentDecodePath(std::string_view rEncoded);
+
+// What people and other programs read and type is a file URI: "file://" + the encoded path.
 std::string pathToFileUri(const std::string& rPath);
 // The bytes of the local path a file URI names ("file:///path" or "file://localhost/path",
-// scheme and host in any case), each %XX decoded to the byte XX. Nothing for another scheme or
-// host, for a malformed escape or an escaped NUL.
+// scheme and host in any case), decoded as above. Nothing for another scheme or host, for a
+// malformed escape or an escaped NUL.
 std::optional<std::string> fileUriToPath(std::string_view rUri);
 // The same for a framework string; its characters outside escapes stand for their UTF-8 bytes.
 std::optional<std::string> fileUriToPath(const String& rUri);

@@ -1,35 +1,16 @@
 #pragma once
 
+#include <vona/TrashLayout.hpp>
+
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace com::kel::vona {
 
-// One entry of the trash index, or one item of a listing.
-struct TrashEntry {
-    enum class State {
-        DONE, // the item is in the trash
-        TRASHING, // intent: the item is on its way into the trash
-        TRASHING_BY_COPY, // the same, copied from another file system
-        RESTORING, // intent: the item is on its way back
-        RESTORING_BY_COPY, // the same, copied to another file system
-        PURGING, // intent: the item is being deleted for good
-        FOUND, // an item in the trash that no entry names (listings only)
-        DAMAGED, // a line that is not a valid entry; never followed
-    };
-    State eState = State::DONE;
-    std::time_t nTime = 0;
-    std::string aTrashPath;
-    std::string aOriginalPath;
-    // The lock file's name of the operation behind an intent.
-    std::string aOperation;
-    // A damaged line as it was read (empty when it was too long to keep).
-    std::string aLine;
-};
-
-// The journal of one trash directory. Every move into the trash or out of it, and every deletion
+// The journal of one trash. Every move into the trash or out of it, and every deletion
 // for good, is an operation: its intent is in the index before anything moves, and it is marked
 // finished after. An operation whose process died is settled by the next journal call in any
 // process: finished when its item arrived (or is gone, for a deletion), rolled back when it never
@@ -59,10 +40,13 @@ public:
         int m_nLock = -1;
     };
 
+    // The journal of a trash in the provider's own layout.
     explicit TrashJournal(std::string aTrashDirectory, RemainderRemover aRemover = {});
+    explicit TrashJournal(
+        std::shared_ptr<const TrashLayout> pLayout, RemainderRemover aRemover = {});
 
-    // Records the intent to move rOriginal into the trash, at the layout's place or, when that
-    // is taken, at a sibling "name.2", "name.3", ... Makes the trash directory when needed.
+    // Records the intent to move rOriginal into the trash, at a free place of the layout, and
+    // the item's record. Makes the trash directory when needed.
     // Throws io::IOException.
     Operation beginTrash(const std::string& rOriginal, std::time_t nNow);
     // Records the intent to move the item at rTrashPath back; its original place comes from the
@@ -83,15 +67,15 @@ public:
     // first), then items no entry names (FOUND), then DAMAGED lines.
     std::vector<TrashEntry> list();
 
-    const std::string& directory() const { return m_aDirectory; }
+    const std::string& directory() const { return m_pLayout->directory(); }
+    const TrashLayout& layout() const { return *m_pLayout; }
 
 private:
     class Locked;
     // A restore or a purge of the item at rTrashPath.
     Operation beginOnItem(const std::string& rTrashPath, TrashEntry::State eAction);
-    std::vector<TrashEntry> found(const std::vector<TrashEntry>& rEntries) const;
 
-    std::string m_aDirectory;
+    std::shared_ptr<const TrashLayout> m_pLayout;
     RemainderRemover m_aRemover;
 };
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace com::kel::vona {
+
+// One entry of a trash's journal, or one item of a listing.
+struct TrashEntry {
+    enum class State {
+        DONE, // the item is in the trash
+        TRASHING, // intent: the item is on its way into the trash
+        TRASHING_BY_COPY, // the same, copied from another file system
+        RESTORING, // intent: the item is on its way back
+        RESTORING_BY_COPY, // the same, copied to another file system
+        PURGING, // intent: the item is being deleted for good
+        FOUND, // an item in the trash that no entry names (listings only)
+        DAMAGED, // a record that is not a valid entry; never followed
+    };
+    State eState = State::DONE;
+    std::time_t nTime = 0;
+    std::string aTrashPath;
+    std::string aOriginalPath;
+    // The lock file's name of the operation behind an intent.
+    std::string aOperation;
+    // A damaged index line as it was read (empty when it was too long to keep).
+    std::string aLine;
+    // The file that holds this entry's record when the layout keeps it outside the index.
+    std::string aRecord;
+};
+
+// Whether an entry is an intent of an operation under way (or cut off).
+bool isPendingTrashEntry(const TrashEntry& rEntry);
+// Whether rPath lies strictly below rDirectory.
+bool isPathWithin(const std::string& rPath, const std::string& rDirectory);
+// Whether an entry (any state but damaged) names an item strictly below rPath.
+bool isAncestorOfTrashEntry(const std::vector<TrashEntry>& rEntries, const std::string& rPath);
+// The entry (any state but damaged) whose item is at rPath or lies above it.
+const TrashEntry* trashEntryHolding(
+    const std::vector<TrashEntry>& rEntries, const std::string& rPath, bool bStrictlyAbove);
+
+// Where a trash keeps its items and how it keeps their records. The journal runs every move
+// into and out of the trash through it, so trashing, restoring and settling what a killed
+// process left are one implementation for every layout.
+class TrashLayout {
+public:
+    virtual ~TrashLayout() = default;
+
+    // The directory that holds the journal's index and the operations' locks.
+    const std::string& directory() const { return m_aDirectory; }
+
+    // Makes the trash's directories (when bCreate) and checks that they are this user's own;
+    // false when there is no trash and bCreate is false. Throws io::IOException with the
+    // reason.
+    virtual bool prepare(bool bCreate) const = 0;
+    // The free place for an item from rOriginal, given the journal's entries.
+    virtual std::string place(
+        const std::vector<TrashEntry>& rEntries, const std::string& rOriginal) const = 0;
+    // Writes the record of an item about to move in (after its intent); false when another
+    // program took the place meanwhile. Throws io::IOException.
+    virtual bool writeRecord(const TrashEntry& rEntry) const = 0;
+    // Removes the record of an item that left the trash or never arrived.
+    virtual void removeRecord(const TrashEntry& rEntry) const = 0;
+    // Adds the records the layout keeps outside the index to rEntries, which holds the
+    // index's entries.
+    virtual void readRecords(std::vector<TrashEntry>& rEntries) const = 0;
+    // Whether the index keeps rEntry; the layout keeps the other entries in records of its own.
+    virtual bool indexKeeps(const TrashEntry& rEntry) const = 0;
+    // Whether rPath is a normal path of an item, or of a part of one, in this trash.
+    virtual bool isInside(const std::string& rPath) const = 0;
+    // The original place of an item no entry names; empty when the layout cannot tell.
+    virtual std::string defaultOriginal(const std::string& rTrashPath) const = 0;
+    // Items in the trash that no entry names (FOUND), restorable to their default original.
+    virtual std::vector<TrashEntry> found(const std::vector<TrashEntry>& rEntries) const = 0;
+
+protected:
+    explicit TrashLayout(std::string aDirectory)
+        : m_aDirectory(std::move(aDirectory))
+    {
+    }
+
+private:
+    std::string m_aDirectory;
+};
+
+} // namespace com::kel::vona

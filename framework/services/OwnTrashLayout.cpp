@@ -1,0 +1,130 @@
+// The provider's own trash layout: places that keep the original path, and items no entry
+// names.
+#include "OwnTrashLayout.hpp"
+
+#include <com/kel/vona/io.hpp>
+#include <vona/Path.hpp>
+#include <vona/TrashLocation.hpp>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace com::kel::vona {
+
+namespace {
+
+constexpr int MAX_SIBLINGS = 100000;
+
+std::vector<std::string> sortedNames(const std::string& rFolder)
+{
+    std::vector<std::string> aNames;
+    DIR* pDir = ::opendir(rFolder.c_str());
+    if (!pDir)
+        return aNames;
+    while (struct dirent* pEntry = ::readdir(pDir))
+        aNames.emplace_back(pEntry->d_name);
+    ::closedir(pDir);
+    std::sort(aNames.begin(), aNames.end());
+    return aNames;
+}
+
+} // namespace
+
+OwnTrashLayout::OwnTrashLayout(std::string aDirectory)
+    : TrashLayout(aDirectory)
+    , m_aIndex(std::move(aDirectory))
+{
+}
+
+bool OwnTrashLayout::prepare(bool bCreate) const
+{
+    struct stat aStatus;
+    if (!bCreate && ::lstat(directory().c_str(), &aStatus) != 0)
+        return false;
+    TrashLocation::prepare(directory());
+    return true;
+}
+
+// The layout's place, or a numbered sibling of the first part of it that is taken.
+std::string OwnTrashLayout::place(
+    const std::vector<TrashEntry>& rEntries, const std::string& rOriginal) const
+{
+    std::string aPlace = directory();
+    std::size_t nStart = 1;
+    while (nStart <= rOriginal.size()) {
+        std::size_t nEnd = std::min(rOriginal.find('/', nStart), rOriginal.size());
+        std::string aName = rOriginal.substr(nStart, nEnd - nStart);
+        bool bLast = nEnd == rOriginal.size();
+        std::string aTry = aPlace + "/" + aName;
+        auto isTaken = [&](const std::string& rPath) {
+            struct stat aStatus;
+            bool bThere = ::lstat(rPath.c_str(), &aStatus) == 0;
+            if (!isInside(rPath) || trashEntryHolding(rEntries, rPath, false))
+                return true;
+            return bLast ? bThere || isAncestorOfTrashEntry(rEntries, rPath)
+                         : bThere && !S_ISDIR(aStatus.st_mode);
+        };
+        if (isTaken(aTry)) {
+            int n = 2;
+            while (n <= MAX_SIBLINGS && isTaken(aPlace + "/" + aName + "." + std::to_string(n)))
+                ++n;
+            if (n > MAX_SIBLINGS)
+                throw io::IOException(pathToString("no free place in the trash for " + rOriginal));
+            return aPlace + "/" + aName + "." + std::to_string(n) + rOriginal.substr(nEnd);
+        }
+        aPlace = aTry;
+        nStart = nEnd + 1;
+    }
+    return aPlace;
+}
+
+std::vector<TrashEntry> OwnTrashLayout::found(const std::vector<TrashEntry>& rEntries) const
+{
+    std::vector<std::string> aNamed;
+    for (const TrashEntry& rEntry : rEntries)
+        if (rEntry.eState != TrashEntry::State::DAMAGED)
+            aNamed.push_back(rEntry.aTrashPath);
+    auto isNamed = [&](const std::string& rPath) {
+        return std::find(aNamed.begin(), aNamed.end(), rPath) != aNamed.end();
+    };
+    auto leadsToNamed = [&](const std::string& rPath) {
+        return std::any_of(aNamed.begin(), aNamed.end(),
+            [&](const std::string& r) { return isPathWithin(r, rPath); });
+    };
+    std::vector<TrashEntry> aFound;
+    std::vector<std::string> aFolders { directory() };
+    while (!aFolders.empty()) {
+        std::string aFolder = std::move(aFolders.back());
+        aFolders.pop_back();
+        for (const std::string& rName : sortedNames(aFolder)) {
+            std::string aPath = aFolder + "/" + rName;
+            // Names of the trash itself and copies still being made are not items.
+            if (rName == "." || rName == ".." || rName.rfind(".vona-tmp-", 0) == 0
+                || !isInside(aPath) || isNamed(aPath))
+                continue;
+            struct stat aStatus, aOriginal;
+            if (::lstat(aPath.c_str(), &aStatus) != 0)
+                continue;
+            std::string aOriginalPath = defaultOriginal(aPath);
+            // A folder the layout made on the way to other items: its original is a folder.
+            bool bOnTheWay = S_ISDIR(aStatus.st_mode)
+                && (leadsToNamed(aPath)
+                    || (::lstat(aOriginalPath.c_str(), &aOriginal) == 0
+                        && S_ISDIR(aOriginal.st_mode)));
+            if (bOnTheWay) {
+                aFolders.push_back(aPath);
+                continue;
+            }
+            TrashEntry aEntry;
+            aEntry.eState = TrashEntry::State::FOUND;
+            aEntry.nTime = aStatus.st_ctime;
+            aEntry.aTrashPath = aPath;
+            aEntry.aOriginalPath = aOriginalPath;
+            aFound.push_back(aEntry);
+        }
+    }
+    return aFound;
+}
+
+} // namespace com::kel::vona

@@ -1,0 +1,41 @@
+// What every trash layout and the journal ask of a list of entries.
+#include <vona/TrashLayout.hpp>
+
+#include <algorithm>
+
+namespace com::kel::vona {
+
+bool isPendingTrashEntry(const TrashEntry& rEntry)
+{
+    using State = TrashEntry::State;
+    return rEntry.eState == State::TRASHING || rEntry.eState == State::TRASHING_BY_COPY
+        || rEntry.eState == State::RESTORING || rEntry.eState == State::RESTORING_BY_COPY
+        || rEntry.eState == State::PURGING;
+}
+
+bool isPathWithin(const std::string& rPath, const std::string& rDirectory)
+{
+    return rPath.size() > rDirectory.size() && rPath.compare(0, rDirectory.size(), rDirectory) == 0
+        && rPath[rDirectory.size()] == '/';
+}
+
+bool isAncestorOfTrashEntry(const std::vector<TrashEntry>& rEntries, const std::string& rPath)
+{
+    return std::any_of(rEntries.begin(), rEntries.end(), [&](const TrashEntry& rEntry) {
+        return rEntry.eState != TrashEntry::State::DAMAGED
+            && isPathWithin(rEntry.aTrashPath, rPath);
+    });
+}
+
+const TrashEntry* trashEntryHolding(
+    const std::vector<TrashEntry>& rEntries, const std::string& rPath, bool bStrictlyAbove)
+{
+    for (const TrashEntry& rEntry : rEntries)
+        if (rEntry.eState != TrashEntry::State::DAMAGED
+            && ((!bStrictlyAbove && rEntry.aTrashPath == rPath)
+                || isPathWithin(rPath, rEntry.aTrashPath)))
+            return &rEntry;
+    return nullptr;
+}
+
+} // namespace com::kel::vona
