@@ -1,4 +1,16 @@
 # Shared compile settings for every target of the project.
+
+# Line tables are all that sanitizer reports and failing tests need for
+# their stacks; full debug information costs half as much compile time again.
+if(VONA_LINE_TABLES)
+  foreach(config DEBUG RELWITHDEBINFO)
+    foreach(lang C CXX)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config}
+             "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+endif()
+
 add_library(vona_warnings INTERFACE)
 target_compile_options(vona_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 # GCC 12 at -O2 reports -Wrestrict inside libstdc++'s own string assignment
