@@ -14,18 +14,25 @@ JsonRecord::JsonRecord(const char* pKind)
 {
 }
 
-JsonRecord& JsonRecord::raw(const char* pName, const std::string& rJson)
+void JsonRecord::name(const char* pName)
 {
     m_aText += ',';
-    m_aText += jsonString(std::string(pName));
+    appendJsonString(m_aText, std::string_view(pName));
     m_aText += ':';
+}
+
+JsonRecord& JsonRecord::raw(const char* pName, const std::string& rJson)
+{
+    name(pName);
     m_aText += rJson;
     return *this;
 }
 
 JsonRecord& JsonRecord::text(const char* pName, const vona::String& rValue)
 {
-    return raw(pName, jsonString(rValue));
+    name(pName);
+    appendJsonString(m_aText, rValue);
+    return *this;
 }
 
 JsonRecord& JsonRecord::textOrNull(const char* pName, const vona::String& rValue)
@@ -35,7 +42,9 @@ JsonRecord& JsonRecord::textOrNull(const char* pName, const vona::String& rValue
 
 JsonRecord& JsonRecord::flag(const char* pName, bool bValue)
 {
-    return raw(pName, bValue ? "true" : "false");
+    name(pName);
+    m_aText += bValue ? "true" : "false";
+    return *this;
 }
 
 JsonRecord& JsonRecord::number(const char* pName, long long nValue)
@@ -43,11 +52,7 @@ JsonRecord& JsonRecord::number(const char* pName, long long nValue)
     return raw(pName, std::to_string(nValue));
 }
 
-const std::string& JsonRecord::str() const
-{
-    m_aClosed = m_aText + "}";
-    return m_aClosed;
-}
+std::string_view JsonRecord::open() const { return m_aText; }
 
 Output::Output(bool bJson, bool bFlushEachLine)
     : m_bJson(bJson)
@@ -63,6 +68,16 @@ void Output::line(const std::string& rText)
     std::lock_guard aGuard(m_aMutex);
     std::fwrite(rText.data(), 1, rText.size(), stdout);
     std::fputc('\n', stdout);
+    if (m_bFlushEachLine)
+        std::fflush(stdout);
+}
+
+void Output::record(const JsonRecord& rRecord)
+{
+    const std::string_view aText = rRecord.open();
+    std::lock_guard aGuard(m_aMutex);
+    std::fwrite(aText.data(), 1, aText.size(), stdout);
+    std::fputs("}\n", stdout);
     if (m_bFlushEachLine)
         std::fflush(stdout);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <vona/Types.hpp>
 
@@ -17,11 +18,13 @@ public:
     JsonRecord& flag(const char* pName, bool bValue);
     JsonRecord& number(const char* pName, long long nValue);
     JsonRecord& raw(const char* pName, const std::string& rJson);
-    const std::string& str() const;
+    // The record without its closing brace.
+    std::string_view open() const;
 
 private:
+    void name(const char* pName);
+
     std::string m_aText;
-    mutable std::string m_aClosed;
 };
 
 // Standard output for records: JSON lines with --json, plain lines otherwise.
@@ -34,7 +37,7 @@ public:
 
     bool json() const { return m_bJson; }
     void line(const std::string& rText);
-    void record(const JsonRecord& rRecord) { line(rRecord.str()); }
+    void record(const JsonRecord& rRecord);
     void flush();
     // Flushes for the last time: 0, or the error number of a write that failed.
     int close();

@@ -35,48 +35,64 @@ String fromLocal(const std::string& rBytes) { return vona::pathToString(rBytes, 
 
 std::string toLocal(const String& rText) { return vona::stringToPath(rText, localEncoding()); }
 
-std::string jsonString(const String& rText)
+void appendJsonString(std::string& rOut, const String& rText)
 {
-    std::string aOut;
-    aOut.reserve(rText.size() + 2);
-    aOut += '"';
+    rOut.reserve(rOut.size() + rText.size() + 2);
+    rOut += '"';
     for (char16_t c : rText) {
         switch (c) {
         case u'"':
-            aOut += "\\\"";
+            rOut += "\\\"";
             break;
         case u'\\':
-            aOut += "\\\\";
+            rOut += "\\\\";
             break;
         case u'\n':
-            aOut += "\\n";
+            rOut += "\\n";
             break;
         case u'\r':
-            aOut += "\\r";
+            rOut += "\\r";
             break;
         case u'\t':
-            aOut += "\\t";
+            rOut += "\\t";
             break;
         default:
             if (c >= 0x20 && c < 0x80) {
-                aOut += char(c);
+                rOut += char(c);
             } else if (c < 0x20 || (c >= 0xD800 && c < 0xF900)) {
-                appendEscaped(aOut, c);
+                appendEscaped(rOut, c);
             } else {
-                aOut += vona::toUtf8(std::u16string_view(&c, 1));
+                rOut += vona::toUtf8(std::u16string_view(&c, 1));
             }
         }
     }
-    aOut += '"';
+    rOut += '"';
+}
+
+void appendJsonString(std::string& rOut, std::string_view aUtf8)
+{
+    // Field names and most values are plain ASCII that needs no escape.
+    const bool bPlain = std::all_of(aUtf8.begin(), aUtf8.end(),
+        [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    if (!bPlain)
+        return appendJsonString(rOut, vona::fromUtf8(std::string(aUtf8)));
+    rOut += '"';
+    rOut += aUtf8;
+    rOut += '"';
+}
+
+std::string jsonString(const String& rText)
+{
+    std::string aOut;
+    appendJsonString(aOut, rText);
     return aOut;
 }
 
 std::string jsonString(const std::string& rUtf8)
 {
-    // Field names and most values are plain ASCII that needs no escape.
-    const bool bPlain = std::all_of(rUtf8.begin(), rUtf8.end(),
-        [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
-    return bPlain ? '"' + rUtf8 + '"' : jsonString(vona::fromUtf8(rUtf8));
+    std::string aOut;
+    appendJsonString(aOut, std::string_view(rUtf8));
+    return aOut;
 }
 
 std::string errorText(int nError)
@@ -126,7 +142,9 @@ bool g_bUtc = false;
 
 void showDatesInUtc(bool bUtc) { g_bUtc = bUtc; }
 
-std::string isoDate(const vona::util::DateTime& rDate)
+namespace {
+
+std::tm localFields(const vona::util::DateTime& rDate)
 {
     std::tm aLocal {};
     aLocal.tm_year = rDate.Year - 1900;
@@ -136,7 +154,91 @@ std::string isoDate(const vona::util::DateTime& rDate)
     aLocal.tm_min = rDate.Minutes;
     aLocal.tm_sec = rDate.Seconds;
     aLocal.tm_isdst = -1; // the zone's rule for that day decides
-    return isoDate(std::mktime(&aLocal));
+    return aLocal;
+}
+
+bool sameFields(const std::tm& rA, const std::tm& rB)
+{
+    return rA.tm_year == rB.tm_year && rA.tm_mon == rB.tm_mon && rA.tm_mday == rB.tm_mday
+        && rA.tm_hour == rB.tm_hour && rA.tm_min == rB.tm_min && rA.tm_sec == rB.tm_sec;
+}
+
+// The moment a local time names, and its fields as localtime gives them.
+// mktime reads the zone's rules anew on every call (a stat of the zone file
+// when TZ is unset); a listing asks for thousands of times from a few hours,
+// so the start of the last hour is kept and minutes and seconds are added to
+// it. A result whose fields do not read back the same (an hour that a change
+// of offset cuts) goes through mktime itself.
+std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
+{
+    struct HourStart {
+        int nYear = -1, nMonth = -1, nDay = -1, nHour = -1;
+        std::time_t nSeconds = 0;
+    };
+    thread_local HourStart aLast;
+    std::tm aLocal = localFields(rDate);
+    if (aLast.nYear != rDate.Year || aLast.nMonth != rDate.Month || aLast.nDay != rDate.Day
+        || aLast.nHour != rDate.Hours) {
+        std::tm aHour = aLocal;
+        aHour.tm_min = 0;
+        aHour.tm_sec = 0;
+        aLast = { rDate.Year, rDate.Month, rDate.Day, rDate.Hours, std::mktime(&aHour) };
+    }
+    std::time_t nTime = aLast.nSeconds + rDate.Minutes * 60 + rDate.Seconds;
+    if (localtime_r(&nTime, &rFields) && sameFields(rFields, aLocal))
+        return nTime;
+    nTime = std::mktime(&aLocal);
+    localtime_r(&nTime, &rFields);
+    return nTime;
+}
+
+void appendDigits(std::string& rOut, long nValue, int nWidth)
+{
+    char aDigits[20];
+    int nLength = 0;
+    do {
+        aDigits[nLength++] = char('0' + nValue % 10);
+        nValue /= 10;
+    } while (nValue > 0 || nLength < nWidth);
+    while (nLength > 0)
+        rOut += aDigits[--nLength];
+}
+
+// 2026-12-20T21:15:56, then Z or the offset.
+std::string formatDate(const std::tm& rTime, bool bUtc)
+{
+    std::string aText;
+    if (rTime.tm_year + 1900 >= 1000 && rTime.tm_year + 1900 <= 9999) {
+        aText.reserve(25);
+        appendDigits(aText, rTime.tm_year + 1900, 4);
+        const int aParts[] = { rTime.tm_mon + 1, rTime.tm_mday, rTime.tm_hour, rTime.tm_min,
+            rTime.tm_sec };
+        const char aSeparators[] = "--T::";
+        for (std::size_t i = 0; i < std::size(aParts); ++i) {
+            aText += aSeparators[i];
+            appendDigits(aText, aParts[i], 2);
+        }
+    } else {
+        char aBuffer[40];
+        aText.assign(aBuffer, std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &rTime));
+    }
+    if (bUtc)
+        return aText + "Z";
+    long nOffset = rTime.tm_gmtoff / 60;
+    aText += nOffset < 0 ? '-' : '+';
+    appendDigits(aText, std::labs(nOffset) / 60, 2);
+    aText += ':';
+    appendDigits(aText, std::labs(nOffset) % 60, 2);
+    return aText;
+}
+
+} // namespace
+
+std::string isoDate(const vona::util::DateTime& rDate)
+{
+    std::tm aTime {};
+    const std::time_t nTime = localMoment(rDate, aTime);
+    return g_bUtc ? isoDate(nTime) : formatDate(aTime, false);
 }
 
 std::string isoDate(std::time_t nTime)
@@ -146,14 +248,7 @@ std::string isoDate(std::time_t nTime)
         gmtime_r(&nTime, &aTime);
     else
         localtime_r(&nTime, &aTime);
-    char aBuffer[40];
-    std::size_t nLength = std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &aTime);
-    if (g_bUtc)
-        return std::string(aBuffer, nLength) + "Z";
-    long nOffset = aTime.tm_gmtoff / 60;
-    std::snprintf(aBuffer + nLength, sizeof aBuffer - nLength, "%c%02ld:%02ld",
-        nOffset < 0 ? '-' : '+', std::labs(nOffset) / 60, std::labs(nOffset) % 60);
-    return aBuffer;
+    return formatDate(aTime, g_bUtc);
 }
 
 } // namespace vdesk

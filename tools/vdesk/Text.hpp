@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include <com/kel/vona/util.hpp>
 #include <vona/Types.hpp>
@@ -21,6 +22,9 @@ std::string toLocal(const String& rText);
 // its private-use stand-ins as \u escapes, which read back to the same name.
 std::string jsonString(const String& rText);
 std::string jsonString(const std::string& rUtf8);
+// The same literals, appended to what is there.
+void appendJsonString(std::string& rOut, const String& rText);
+void appendJsonString(std::string& rOut, std::string_view aUtf8);
 
 // The system's text for an error number, as a reason after a colon: "no
 // space left on device".

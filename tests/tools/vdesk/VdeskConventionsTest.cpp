@@ -3,10 +3,13 @@
 // as the desktop's tools do, sizes, sorting and dates as ls shows them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/SavedEnvironment.hpp"
 #include "support/TempTree.hpp"
 #include "support/VdeskRunner.hpp"
 
@@ -246,6 +250,43 @@ TEST(VdeskConventionsTest, SizesSortingAndDatesAsLsShowsThem)
     EXPECT_TRUE(std::regex_search(
         aUtc.aOut, std::regex("DateModified = \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n")))
         << aUtc.aOut;
+}
+
+// One listing of many times from the same hours: each shows the offset of its
+// own moment, also next to a change of offset.
+TEST(VdeskConventionsTest, DatesShowTheOffsetOfTheirOwnMoment)
+{
+    if (!fs::exists("/usr/share/zoneinfo/America/New_York"))
+        GTEST_SKIP() << "no time zone data here";
+    TempTree aTree;
+    const std::string aDir = aTree.makeDir("home/times");
+    const struct {
+        const char* pName;
+        std::time_t nSeconds;
+        const char* pShown;
+    } aCases[] = {
+        { "a", 1772953170, "2026-03-08T01:59:30-05:00" }, // just before clocks go forward
+        { "b", 1772953230, "2026-03-08T03:00:30-04:00" }, // just after
+        { "c", 1772949600, "2026-03-08T01:00:00-05:00" },
+        { "d", 1772953199, "2026-03-08T01:59:59-05:00" },
+        { "e", 1781060400, "2026-06-09T23:00:00-04:00" },
+        { "f", 1781063999, "2026-06-09T23:59:59-04:00" },
+        { "g", 1765497600, "2025-12-11T19:00:00-05:00" },
+        { "h", 1772953200, "2026-03-08T03:00:00-04:00" },
+    };
+    for (const auto& rCase : aCases) {
+        const std::string aPath = aTree.writeFile("home/times/" + std::string(rCase.pName), "");
+        const struct timespec aTimes[2] = { { rCase.nSeconds, 0 }, { rCase.nSeconds, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, aPath.c_str(), aTimes, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    SavedEnvironment aSaved({ "TZ" });
+    SavedEnvironment::set("TZ", "America/New_York");
+    VdeskResult aList = runVdesk({ "ls", "-l", aDir });
+    ASSERT_EQ(aList.nExit, 0) << aList.aErr;
+    for (const auto& rCase : aCases)
+        EXPECT_TRUE(contains(aList.aOut, std::string(rCase.pShown) + " -- " + rCase.pName + "\n"))
+            << rCase.pShown << "\n"
+            << aList.aOut;
 }
 
 TEST(VdeskConventionsTest, AWriteErrorOnStandardOutputFailsTheCommand)
