@@ -1,6 +1,9 @@
 // What a listing shows of one content, read with one property task.
 #include "Entries.hpp"
 
+#include <mutex>
+#include <vector>
+
 #include "ChildCollector.hpp"
 #include "EventPrinter.hpp"
 #include "Failure.hpp"
@@ -38,33 +41,123 @@ std::string sizeText(const Entry& rEntry, bool bHuman)
 
 } // namespace
 
+namespace {
+
+// What an entry shows, in the order in which it is asked for.
+enum EntryField {
+    TITLE,
+    IS_FOLDER,
+    IS_DOCUMENT,
+    DATE_MODIFIED,
+    IS_READONLY,
+    IS_HIDDEN,
+    TARGET_URL,
+    SIZE,
+    FIELD_COUNT
+};
+constexpr const char16_t* aFieldNames[FIELD_COUNT] = { u"Title", u"IsFolder", u"IsDocument",
+    u"DateModified", u"IsReadonly", u"IsHidden", u"targetURL", u"Size" };
+
+// The request of every entry read. The provider answers with the handle that
+// each name stands for; later requests carry those handles, which spares it a
+// name lookup for every property of every child of a listing.
+class EntryRequest {
+public:
+    EntryRequest()
+    {
+        std::vector<beans::PropertyValue> aValues;
+        for (const char16_t* pName : aFieldNames)
+            aValues.push_back(
+                beans::PropertyValue { pName, -1, Any(), beans::PropertyState::DIRECT_VALUE });
+        m_aRequest = Sequence<beans::PropertyValue>(std::move(aValues));
+    }
+
+    Sequence<beans::PropertyValue> get() const
+    {
+        std::lock_guard aGuard(m_aMutex);
+        return m_aRequest;
+    }
+
+    void learnHandles(const Sequence<ucb::PropertyValueInfo>& rAnswer)
+    {
+        std::lock_guard aGuard(m_aMutex);
+        if (m_bLearned || rAnswer.size() != m_aRequest.size())
+            return;
+        std::vector<beans::PropertyValue> aValues(m_aRequest.begin(), m_aRequest.end());
+        for (std::size_t i = 0; i < aValues.size(); ++i) {
+            if (rAnswer[Int32(i)].Name == aValues[i].Name)
+                aValues[i].Handle = rAnswer[Int32(i)].Handle;
+        }
+        m_aRequest = Sequence<beans::PropertyValue>(std::move(aValues));
+        m_bLearned = true;
+    }
+
+private:
+    mutable std::mutex m_aMutex;
+    Sequence<beans::PropertyValue> m_aRequest;
+    bool m_bLearned = false;
+};
+
+// The field an answer is for: its place in the request, else its name.
+int fieldOf(const ucb::PropertyValueInfo& rValue, std::size_t nPlace)
+{
+    if (nPlace < FIELD_COUNT && rValue.Name == aFieldNames[nPlace])
+        return int(nPlace);
+    for (int nField = 0; nField < FIELD_COUNT; ++nField)
+        if (rValue.Name == aFieldNames[nField])
+            return nField;
+    return FIELD_COUNT;
+}
+
+void takeValue(Entry& rEntry, int nField, const Any& rValue)
+{
+    Int64 nSize = 0;
+    switch (nField) {
+    case TITLE:
+        rValue.get(rEntry.aTitle);
+        break;
+    case IS_FOLDER:
+        rValue.get(rEntry.bFolder);
+        break;
+    case IS_DOCUMENT:
+        rValue.get(rEntry.bDocument);
+        break;
+    case DATE_MODIFIED:
+        rEntry.aModified = rValue;
+        break;
+    case IS_READONLY:
+        rValue.get(rEntry.bReadonly);
+        break;
+    case IS_HIDDEN:
+        rValue.get(rEntry.bHidden);
+        break;
+    case TARGET_URL:
+        rValue.get(rEntry.aTarget);
+        break;
+    case SIZE:
+        if (rValue.get(nSize))
+            rEntry.nSize = nSize;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 Entry readEntry(Session& rSession, const Reference<ucb::XContent>& xContent)
 {
+    static EntryRequest aRequest;
     Entry aEntry;
     aEntry.aURL = urlOf(Reference<lang::XInterface>(xContent, Query));
     aEntry.aMimeType = xContent->getContentType();
-    static const Sequence<String> aNames { u"Title", u"IsFolder", u"IsDocument", u"DateModified",
-        u"IsReadonly", u"IsHidden", u"targetURL", u"Size" };
-    for (const auto& rValue : rSession.getProperties(xContent, aNames)) {
-        if (rValue.ValueState != ucb::PropertyValueState::PROCESSED)
-            continue;
-        Int64 nSize = 0;
-        if (rValue.Name == u"Title")
-            rValue.Value.get(aEntry.aTitle);
-        else if (rValue.Name == u"IsFolder")
-            rValue.Value.get(aEntry.bFolder);
-        else if (rValue.Name == u"IsDocument")
-            rValue.Value.get(aEntry.bDocument);
-        else if (rValue.Name == u"DateModified")
-            aEntry.aModified = rValue.Value;
-        else if (rValue.Name == u"IsReadonly")
-            rValue.Value.get(aEntry.bReadonly);
-        else if (rValue.Name == u"IsHidden")
-            rValue.Value.get(aEntry.bHidden);
-        else if (rValue.Name == u"targetURL")
-            rValue.Value.get(aEntry.aTarget);
-        else if (rValue.Name == u"Size" && rValue.Value.get(nSize))
-            aEntry.nSize = nSize;
+    const Sequence<ucb::PropertyValueInfo> aValues
+        = rSession.getProperties(xContent, aRequest.get());
+    aRequest.learnHandles(aValues);
+    for (std::size_t i = 0; i < aValues.size(); ++i) {
+        const ucb::PropertyValueInfo& rValue = aValues[Int32(i)];
+        if (rValue.ValueState == ucb::PropertyValueState::PROCESSED)
+            takeValue(aEntry, fieldOf(rValue, i), rValue.Value);
     }
     return aEntry;
 }

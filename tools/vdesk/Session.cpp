@@ -165,6 +165,12 @@ Sequence<ucb::PropertyValueInfo> Session::getProperties(
         xContent, ucb::PropertyTaskType::GET, Sequence<beans::PropertyValue>(std::move(aValues)));
 }
 
+Sequence<ucb::PropertyValueInfo> Session::getProperties(
+    const Reference<ucb::XContent>& xContent, const Sequence<beans::PropertyValue>& rRequest)
+{
+    return runPropertyTask(xContent, ucb::PropertyTaskType::GET, rRequest);
+}
+
 Sequence<ucb::PropertyValueInfo> Session::setProperties(const Reference<ucb::XContent>& xContent,
     const Sequence<beans::PropertyValue>& rValues, const std::string& rShown)
 {

@@ -62,6 +62,10 @@ public:
     vona::Sequence<vona::ucb::PropertyValueInfo> getProperties(
         const vona::Reference<vona::ucb::XContent>& xContent,
         const vona::Sequence<vona::String>& rNames);
+    // The same for a request made already (names, or the handles they stand for).
+    vona::Sequence<vona::ucb::PropertyValueInfo> getProperties(
+        const vona::Reference<vona::ucb::XContent>& xContent,
+        const vona::Sequence<vona::beans::PropertyValue>& rRequest);
     vona::Sequence<vona::ucb::PropertyValueInfo> setProperties(
         const vona::Reference<vona::ucb::XContent>& xContent,
         const vona::Sequence<vona::beans::PropertyValue>& rValues, const std::string& rShown);

@@ -165,29 +165,41 @@ bool sameFields(const std::tm& rA, const std::tm& rB)
 
 // The moment a local time names, and its fields as localtime gives them.
 // mktime reads the zone's rules anew on every call (a stat of the zone file
-// when TZ is unset); a listing asks for thousands of times from a few hours,
-// so the start of the last hour is kept and minutes and seconds are added to
-// it. A result whose fields do not read back the same (an hour that a change
-// of offset cuts) goes through mktime itself.
+// when TZ is unset), and a listing asks for thousands of times from a few
+// hours: the last hour is kept, and when one offset holds from its first
+// second to its last, a time within it is its start plus minutes and seconds.
+// An hour that a change of offset cuts goes through mktime for every time.
 std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
 {
-    struct HourStart {
+    struct Hour {
         int nYear = -1, nMonth = -1, nDay = -1, nHour = -1;
-        std::time_t nSeconds = 0;
+        std::time_t nStart = 0;
+        std::tm aStart {};
+        bool bOneOffset = false;
     };
-    thread_local HourStart aLast;
+    thread_local Hour aLast;
     std::tm aLocal = localFields(rDate);
     if (aLast.nYear != rDate.Year || aLast.nMonth != rDate.Month || aLast.nDay != rDate.Day
         || aLast.nHour != rDate.Hours) {
-        std::tm aHour = aLocal;
-        aHour.tm_min = 0;
-        aHour.tm_sec = 0;
-        aLast = { rDate.Year, rDate.Month, rDate.Day, rDate.Hours, std::mktime(&aHour) };
+        Hour aHour { rDate.Year, rDate.Month, rDate.Day, rDate.Hours };
+        std::tm aWanted = aLocal;
+        aWanted.tm_min = aWanted.tm_sec = 0;
+        std::tm aAsked = aWanted;
+        aHour.nStart = std::mktime(&aAsked);
+        std::tm aEnd {};
+        const std::time_t nEnd = aHour.nStart + 3599;
+        aHour.bOneOffset = localtime_r(&aHour.nStart, &aHour.aStart) && localtime_r(&nEnd, &aEnd)
+            && sameFields(aHour.aStart, aWanted) && aEnd.tm_gmtoff == aHour.aStart.tm_gmtoff
+            && aEnd.tm_min == 59 && aEnd.tm_sec == 59;
+        aLast = aHour;
     }
-    std::time_t nTime = aLast.nSeconds + rDate.Minutes * 60 + rDate.Seconds;
-    if (localtime_r(&nTime, &rFields) && sameFields(rFields, aLocal))
-        return nTime;
-    nTime = std::mktime(&aLocal);
+    if (aLast.bOneOffset && rDate.Minutes < 60 && rDate.Seconds < 60) {
+        rFields = aLast.aStart;
+        rFields.tm_min = rDate.Minutes;
+        rFields.tm_sec = rDate.Seconds;
+        return aLast.nStart + rDate.Minutes * 60 + rDate.Seconds;
+    }
+    const std::time_t nTime = std::mktime(&aLocal);
     localtime_r(&nTime, &rFields);
     return nTime;
 }
