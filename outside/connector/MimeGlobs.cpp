@@ -98,9 +98,9 @@ void MimeGlobs::addGlob(const std::string& rPattern, bool bCaseSensitive, const 
 }
 
 const MimeGlobs::Glob* MimeGlobs::best(
-    const Table& rTable, const std::string& rKey, const Glob* pSoFar)
+    const Table& rTable, std::string_view aKey, const Glob* pSoFar)
 {
-    auto aFound = rTable.find(rKey);
+    auto aFound = rTable.find(aKey);
     if (aFound == rTable.end())
         return pSoFar;
     for (const Glob& rGlob : aFound->second)
@@ -110,8 +110,7 @@ const MimeGlobs::Glob* MimeGlobs::best(
     return pSoFar;
 }
 
-const MimeGlobs::Glob* MimeGlobs::matchSuffix(
-    const std::string& rName, const std::string& rLower) const
+const MimeGlobs::Glob* MimeGlobs::matchSuffix(std::string_view aName, std::string_view aLower) const
 {
     // Walks the suffix lengths of both tables together, longest first: the first length with a
     // match decides.
@@ -122,11 +121,11 @@ const MimeGlobs::Glob* MimeGlobs::matchSuffix(
         std::size_t nFolded = aFolded != m_aSuffixFolded.end() ? aFolded->first : 0;
         std::size_t nLength = std::max(nExact, nFolded);
         const Glob* pBest = nullptr;
-        if (nLength <= rName.size()) {
+        if (nLength <= aName.size()) {
             if (nExact == nLength)
-                pBest = best(aExact->second, rName.substr(rName.size() - nLength), pBest);
+                pBest = best(aExact->second, aName.substr(aName.size() - nLength), pBest);
             if (nFolded == nLength)
-                pBest = best(aFolded->second, rLower.substr(rLower.size() - nLength), pBest);
+                pBest = best(aFolded->second, aLower.substr(aLower.size() - nLength), pBest);
         }
         if (pBest)
             return pBest;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -32,7 +33,15 @@ private:
         int nWeight = 50;
         std::size_t nOrder = 0;
     };
-    using Table = std::unordered_map<std::string, std::vector<Glob>>;
+    // Looked up by views into the name: a suffix needs no string of its own.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view aText) const
+        {
+            return std::hash<std::string_view> {}(aText);
+        }
+    };
+    using Table = std::unordered_map<std::string, std::vector<Glob>, TextHash, std::equal_to<>>;
     struct Pattern {
         std::string aPattern;
         bool bCaseSensitive = false;
@@ -40,8 +49,8 @@ private:
     };
 
     void addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob);
-    static const Glob* best(const Table& rTable, const std::string& rKey, const Glob* pSoFar);
-    const Glob* matchSuffix(const std::string& rName, const std::string& rLower) const;
+    static const Glob* best(const Table& rTable, std::string_view aKey, const Glob* pSoFar);
+    const Glob* matchSuffix(std::string_view aName, std::string_view aLower) const;
 
     // Literal names, by the name itself and (for case-insensitive ones) by its lower case.
     Table m_aLiteral;

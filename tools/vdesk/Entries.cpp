@@ -143,6 +143,13 @@ void takeValue(Entry& rEntry, int nField, const Any& rValue)
     }
 }
 
+// A date, as jsonValue writes it, without trying the other kinds of value first.
+std::string modifiedJson(const Any& rModified)
+{
+    util::DateTime aDate;
+    return rModified.get(aDate) ? jsonString(isoDate(aDate)) : jsonValue(rModified);
+}
+
 } // namespace
 
 Entry readEntry(Session& rSession, const Reference<ucb::XContent>& xContent)
@@ -172,7 +179,7 @@ void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, i
             .flag("document", rEntry.bDocument)
             .text("mimetype", rEntry.aMimeType)
             .raw("size", rEntry.nSize ? std::to_string(*rEntry.nSize) : "null")
-            .raw("modified", jsonValue(rEntry.aModified))
+            .raw("modified", modifiedJson(rEntry.aModified))
             .flag("readonly", rEntry.bReadonly)
             .flag("hidden", rEntry.bHidden);
         if (!rEntry.aTarget.empty())

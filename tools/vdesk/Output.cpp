@@ -14,11 +14,12 @@ JsonRecord::JsonRecord(const char* pKind)
 {
 }
 
+// Field names are plain identifiers of ours: nothing to escape.
 void JsonRecord::name(const char* pName)
 {
-    m_aText += ',';
-    appendJsonString(m_aText, std::string_view(pName));
-    m_aText += ':';
+    m_aText += ",\"";
+    m_aText += pName;
+    m_aText += "\":";
 }
 
 JsonRecord& JsonRecord::raw(const char* pName, const std::string& rJson)

@@ -10,6 +10,7 @@
 namespace vdesk {
 
 // One JSON object, built field by field; values are written as JSON already.
+// Field names are plain identifiers, written as they are.
 class JsonRecord {
 public:
     explicit JsonRecord(const char* pKind);

@@ -223,8 +223,8 @@ std::string formatDate(const std::tm& rTime, bool bUtc)
     if (rTime.tm_year + 1900 >= 1000 && rTime.tm_year + 1900 <= 9999) {
         aText.reserve(25);
         appendDigits(aText, rTime.tm_year + 1900, 4);
-        const int aParts[] = { rTime.tm_mon + 1, rTime.tm_mday, rTime.tm_hour, rTime.tm_min,
-            rTime.tm_sec };
+        const int aParts[]
+            = { rTime.tm_mon + 1, rTime.tm_mday, rTime.tm_hour, rTime.tm_min, rTime.tm_sec };
         const char aSeparators[] = "--T::";
         for (std::size_t i = 0; i < std::size(aParts); ++i) {
             aText += aSeparators[i];
