@@ -1,13 +1,23 @@
-// The trash can content: records trashed items in the trash's journal and lists what it holds.
+// The trash can content: records trashed items in the trash's journal, lists what it holds and
+// deletes items of it for good.
 #include "TrashCanContent.hpp"
 
 #include "ContentIdentifier.hpp"
 
+#include <com/kel/vona/io.hpp>
 #include <vona/Path.hpp>
+#include <vona/TreeRemoval.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <fts.h>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace com::kel::vona::ucb {
 
@@ -19,6 +29,66 @@ util::DateTime localDate(std::time_t nTime)
     ::localtime_r(&nTime, &aTime);
     return util::DateTime { 0, UInt16(aTime.tm_sec), UInt16(aTime.tm_min), UInt16(aTime.tm_hour),
         UInt16(aTime.tm_mday), UInt16(aTime.tm_mon + 1), UInt16(aTime.tm_year + 1900) };
+}
+
+constexpr std::time_t SECONDS_PER_DAY = 24 * 60 * 60;
+
+// The bytes of the files and links of an item; links are not followed, other file systems
+// mounted inside are not entered.
+Int64 sizeOf(const std::string& rPath)
+{
+    char* aPaths[] = { const_cast<char*>(rPath.c_str()), nullptr };
+    FTS* pWalk = ::fts_open(aPaths, FTS_PHYSICAL | FTS_XDEV | FTS_NOCHDIR, nullptr);
+    if (!pWalk)
+        return -1;
+    Int64 nSize = 0;
+    while (FTSENT* pEntry = ::fts_read(pWalk)) {
+        if (pEntry->fts_info == FTS_F || pEntry->fts_info == FTS_SL
+            || pEntry->fts_info == FTS_SLNONE || pEntry->fts_info == FTS_DEFAULT)
+            nSize += pEntry->fts_statp->st_size;
+    }
+    ::fts_close(pWalk);
+    return nSize;
+}
+
+String reasonOf(int nError)
+{
+    std::string aText = std::generic_category().message(nError);
+    if (!aText.empty())
+        aText[0] = char(std::tolower(static_cast<unsigned char>(aText[0])));
+    return pathToString(aText);
+}
+
+// Removes the item at rTrashPath, which lies inside rDirectory, without leaving the trash: the
+// folders on the way are opened one by one without following links, the walk below the item
+// follows no link and stays on the trash's file system. 0 or the first error.
+int removeInside(const std::string& rDirectory, const std::string& rTrashPath,
+    const TreeRemoval::Observer& rRemoved)
+{
+    int nFd = ::open(rDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat aTrash;
+    if (nFd < 0 || ::fstat(nFd, &aTrash) != 0) {
+        int nError = errno;
+        if (nFd >= 0)
+            ::close(nFd);
+        return nError;
+    }
+    std::string aRest = rTrashPath.substr(rDirectory.size() + 1);
+    for (std::size_t nSlash; (nSlash = aRest.find('/')) != std::string::npos;) {
+        int nNext = ::openat(
+            nFd, aRest.substr(0, nSlash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int nError = errno;
+        ::close(nFd);
+        if (nNext < 0)
+            return nError;
+        nFd = nNext;
+        aRest.erase(0, nSlash + 1);
+    }
+    TreeRemoval aRemoval(true, rRemoved);
+    aRemoval.stayOn(aTrash.st_dev);
+    int nError = aRemoval.removeEntry(nFd, aRest.c_str());
+    ::close(nFd);
+    return nError;
 }
 
 TrashedContent listed(const TrashEntry& rEntry)
@@ -38,6 +108,7 @@ TrashedContent listed(const TrashEntry& rEntry)
     }
     aItem.TrashURL = u"file://" + pathToString(rEntry.aTrashPath);
     aItem.OriginalURL = u"file://" + pathToString(rEntry.aOriginalPath);
+    aItem.Size = sizeOf(rEntry.aTrashPath);
     return aItem;
 }
 
@@ -85,12 +156,17 @@ void TrashCanContent::trashContent(const Reference<XPropertyTaskProcessor>& Prop
     if (!aURL.starts_with(u"file:///"))
         throw lang::IllegalArgumentException(u"the trash takes only file:// identifiers");
     m_aJournal.record(stringToPath(aURL.substr(7)), m_pClock());
+    broadcast(ContentAction::INSERTED, Reference<XContent>(Properties, Query), Identifier);
+}
 
+void TrashCanContent::broadcast(Int32 nAction, const Reference<XContent>& xContent,
+    const Reference<XContentIdentifier>& xIdentifier)
+{
     ContentEvent aEvent;
     aEvent.Source = Reference<lang::XInterface>(static_cast<XContent*>(this));
-    aEvent.Action = ContentAction::INSERTED;
-    aEvent.Content = Reference<XContent>(Properties, Query);
-    aEvent.Id = Identifier;
+    aEvent.Action = nAction;
+    aEvent.Content = xContent;
+    aEvent.Id = xIdentifier;
     std::vector<Reference<XContentEventListener>> aListeners;
     {
         Guard aGuard(m_aMutex);
@@ -106,6 +182,82 @@ Sequence<TrashedContent> TrashCanContent::getTrashedContents()
     for (const TrashEntry& rEntry : m_aJournal.list())
         aItems.push_back(listed(rEntry));
     return Sequence<TrashedContent>(std::move(aItems));
+}
+
+Sequence<PurgedContent> TrashCanContent::purgeTrashedContents(const Sequence<String>& TrashURLs,
+    Int32 OlderThanDays, const Reference<task::XProgressHandler>& Progress)
+{
+    std::vector<TrashedContent> aChosen = chosen(TrashURLs, OlderThanDays);
+    Int64 nTotal = 0, nDone = 0;
+    for (const TrashedContent& rItem : aChosen)
+        nTotal += std::max<Int64>(rItem.Size, 0);
+    if (Progress.is())
+        Progress->push(u"deleting", nTotal);
+    auto aRemoved = [&](std::uint64_t nBytes) {
+        nDone += Int64(nBytes);
+        if (Progress.is())
+            Progress->update(nDone);
+    };
+    std::vector<PurgedContent> aPurged;
+    for (const TrashedContent& rItem : aChosen) {
+        PurgedContent aResult;
+        aResult.Item = rItem;
+        aResult.Error = purge(stringToPath(rItem.TrashURL.substr(7)), aRemoved);
+        if (aResult.Error.empty())
+            broadcast(ContentAction::REMOVED, {},
+                Reference<XContentIdentifier>(
+                    new ContentIdentifier(u"file", rItem.TrashURL.substr(7))));
+        aPurged.push_back(std::move(aResult));
+    }
+    if (Progress.is())
+        Progress->pop();
+    return Sequence<PurgedContent>(std::move(aPurged));
+}
+
+std::vector<TrashedContent> TrashCanContent::chosen(
+    const Sequence<String>& rTrashURLs, Int32 nOlderThanDays)
+{
+    const std::time_t nBefore
+        = m_pClock() - std::time_t(std::max<Int32>(nOlderThanDays, 0)) * SECONDS_PER_DAY;
+    std::vector<TrashEntry> aEntries = m_aJournal.list();
+    auto isItem
+        = [](const TrashEntry& rEntry) { return rEntry.eState != TrashEntry::State::DAMAGED; };
+    for (const String& rURL : rTrashURLs) {
+        bool bListed = std::any_of(aEntries.begin(), aEntries.end(), [&](const TrashEntry& rEntry) {
+            return isItem(rEntry) && u"file://" + pathToString(rEntry.aTrashPath) == rURL;
+        });
+        if (!bListed)
+            throw lang::IllegalArgumentException(rURL + u" is not in the trash");
+    }
+    std::vector<TrashedContent> aChosen;
+    for (const TrashEntry& rEntry : aEntries) {
+        if (!isItem(rEntry) || (nOlderThanDays > 0 && rEntry.nTime > nBefore))
+            continue;
+        TrashedContent aItem = listed(rEntry);
+        bool bNamed = rTrashURLs.empty()
+            || std::find(rTrashURLs.begin(), rTrashURLs.end(), aItem.TrashURL) != rTrashURLs.end();
+        if (bNamed)
+            aChosen.push_back(std::move(aItem));
+    }
+    return aChosen;
+}
+
+String TrashCanContent::purge(
+    const std::string& rTrashPath, const std::function<void(std::uint64_t)>& rRemoved)
+{
+    try {
+        TrashJournal::Operation aOperation = m_aJournal.beginPurge(rTrashPath);
+        int nError = removeInside(m_aJournal.directory(), rTrashPath, rRemoved);
+        m_aJournal.finish(aOperation);
+        struct stat aLeft;
+        // Gone is gone, whoever removed the last of it.
+        return nError && ::lstat(rTrashPath.c_str(), &aLeft) == 0 ? reasonOf(nError) : String();
+    } catch (const io::IOException& rError) {
+        // The record could not be written: what is left stays listed, what is gone is settled
+        // by the next call.
+        return rError.Message.empty() ? String(u"the trash index cannot be written")
+                                      : rError.Message;
+    }
 }
 
 } // namespace com::kel::vona::ucb

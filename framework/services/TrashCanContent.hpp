@@ -6,7 +6,9 @@
 #include <vona/TrashJournal.hpp>
 #include <vona/WeakObject.hpp>
 
+#include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,9 @@ namespace com::kel::vona::ucb {
 
 // The content behind "vnd.kel.tamberlink.trashcan:///". trashContent records an item that was
 // moved into the trash in the trash's journal (unless the mover recorded it already, as the
-// desktop provider does), so that a client can list what the trash holds and since when.
-// Listeners hear an insertion event for every recorded item.
+// desktop provider does), so that a client can list what the trash holds, since when and how
+// large it is, and delete items of it for good. Listeners hear an insertion event for every
+// recorded item and a removal event for every item deleted for good.
 class TrashCanContent : public WeakObject, public XContent, public XTrashCan {
 public:
     static constexpr const char16_t* SCHEME = u"vnd.kel.tamberlink.trashcan";
@@ -35,12 +38,21 @@ public:
     void trashContent(const Reference<XPropertyTaskProcessor>& Properties,
         const Reference<XContentIdentifier>& Identifier) override;
     Sequence<TrashedContent> getTrashedContents() override;
+    Sequence<PurgedContent> purgeTrashedContents(const Sequence<String>& TrashURLs,
+        Int32 OlderThanDays, const Reference<task::XProgressHandler>& Progress) override;
 
     // Where the tests read the clock from.
     using Clock = std::time_t (*)();
     void setClock(Clock pClock) { m_pClock = pClock; }
 
 private:
+    // The listed items (with their sizes) that a purge takes.
+    std::vector<TrashedContent> chosen(const Sequence<String>& rTrashURLs, Int32 nOlderThanDays);
+    // Deletes one item for good as a journaled operation: "" or why something is left.
+    String purge(const std::string& rTrashPath, const std::function<void(std::uint64_t)>& rRemoved);
+    void broadcast(Int32 nAction, const Reference<XContent>& xContent,
+        const Reference<XContentIdentifier>& xIdentifier);
+
     TrashJournal m_aJournal;
     Clock m_pClock;
     Mutex m_aMutex;

@@ -1,7 +1,7 @@
 // Removal of exactly what a copy took from its source.
 #include "CopiedRemoval.hpp"
 
-#include "DirectoryReader.hpp"
+#include <vona/DirectoryReader.hpp>
 #include "FileDescriptor.hpp"
 
 #include <cerrno>

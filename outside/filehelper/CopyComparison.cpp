@@ -1,7 +1,7 @@
 // A source compared with its finished copy, entry by entry.
 #include "CopyComparison.hpp"
 
-#include "DirectoryReader.hpp"
+#include <vona/DirectoryReader.hpp>
 #include "FileDescriptor.hpp"
 
 #include <fcntl.h>

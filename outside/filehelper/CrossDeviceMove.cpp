@@ -5,14 +5,14 @@
 #include "CopyComparison.hpp"
 #include "CopyControl.hpp"
 #include "CopyManifest.hpp"
-#include "DirectoryReader.hpp"
+#include <vona/DirectoryReader.hpp>
 #include "FileDescriptor.hpp"
 #include "ParentDirectories.hpp"
 #include "PathChecks.hpp"
 #include "SafeRename.hpp"
 #include "TemporaryLock.hpp"
 #include "TreeCopy.hpp"
-#include "TreeRemoval.hpp"
+#include <vona/TreeRemoval.hpp>
 
 #include <vona/Path.hpp>
 

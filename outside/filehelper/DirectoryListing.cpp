@@ -1,14 +1,14 @@
 // The names of a directory's entries and their statuses relative to the open directory.
 #include "filehelper/DirectoryListing.hpp"
 
-#include "DirectoryReader.hpp"
+#include <vona/DirectoryReader.hpp>
 
 #include <fcntl.h>
 
 namespace com::kel::vona::hierarchy {
 
 DirectoryListing::DirectoryListing(const std::string& rDir)
-    : m_pReader(std::make_unique<filehelper::DirectoryReader>(
+    : m_pReader(std::make_unique<DirectoryReader>(
         ::open(rDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
 {
     if ((m_nError = m_pReader->openError()))

@@ -1,9 +1,9 @@
 // Lock files that guard items under construction, and the cleaner of abandoned ones.
 #include "TemporaryLock.hpp"
 
-#include "DirectoryReader.hpp"
+#include <vona/DirectoryReader.hpp>
 #include "TemporaryName.hpp"
-#include "TreeRemoval.hpp"
+#include <vona/TreeRemoval.hpp>
 
 #include <vona/Errno.hpp>
 

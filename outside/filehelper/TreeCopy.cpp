@@ -1,7 +1,7 @@
 // Copying a file, link or directory tree between open directories.
 #include "TreeCopy.hpp"
 
-#include "DirectoryReader.hpp"
+#include <vona/DirectoryReader.hpp>
 #include "FileAttributes.hpp"
 #include "FileDescriptor.hpp"
 

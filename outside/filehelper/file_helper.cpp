@@ -8,7 +8,7 @@
 #include "ParentDirectories.hpp"
 #include "PathChecks.hpp"
 #include "SafeRename.hpp"
-#include "TreeRemoval.hpp"
+#include <vona/TreeRemoval.hpp>
 #include <vona/Path.hpp>
 
 #include <cerrno>

@@ -131,6 +131,11 @@ public:
             m_aOnTrashed();
     }
     Sequence<ucb::TrashedContent> getTrashedContents() override { return {}; }
+    Sequence<ucb::PurgedContent> purgeTrashedContents(
+        const Sequence<String>&, Int32, const Reference<task::XProgressHandler>&) override
+    {
+        return {};
+    }
     std::vector<std::pair<Reference<ucb::XPropertyTaskProcessor>, String>> m_aTrashed;
     // Runs when told of an item: after a copy into the trash, before the original goes.
     std::function<void()> m_aOnTrashed;

@@ -7,11 +7,11 @@
 
 #include <vona/Types.hpp>
 
-namespace com::kel::vona::hierarchy {
-
-namespace filehelper {
+namespace com::kel::vona {
 class DirectoryReader;
 }
+
+namespace com::kel::vona::hierarchy {
 
 // The names in a directory, read once, with the directory kept open so that the status of an
 // entry is taken relative to it instead of walking the whole path again for every entry.
@@ -31,7 +31,7 @@ public:
     bool statusOf(const std::string& rName, struct stat& rStatus) const;
 
 private:
-    std::unique_ptr<filehelper::DirectoryReader> m_pReader;
+    std::unique_ptr<DirectoryReader> m_pReader;
     vona::Int32 m_nError = 0;
     std::vector<std::string> m_aNames;
 };

@@ -310,7 +310,8 @@ public:
     virtual Reference<XContentIdentifier> createContentIdentifier(const String& rIdentifier) = 0;
 };
 
-// An item in the trash: where it is, where it came from, and when it was deleted (local time).
+// An item in the trash: where it is, where it came from, when it was deleted (local time) and
+// its size in bytes (of its files and links, folders counted in full; -1 when unknown).
 // State is "trashed" for a recorded item, "found" for an item in the trash that no record names
 // (restorable all the same), "damaged" for a record that cannot be followed (both URLs empty).
 struct TrashedContent {
@@ -319,7 +320,17 @@ struct TrashedContent {
     String OriginalURL;
     util::DateTime DeletionDate;
     String State = u"trashed";
+    Int64 Size = -1;
     bool operator==(const TrashedContent&) const = default;
+};
+
+// An item that a purge of the trash dealt with: Error is empty when it is gone with its record,
+// else why it (or part of it) is still there, listed.
+struct PurgedContent {
+    VONA_STRUCT(com.kel.vona.ucb.PurgedContent)
+    TrashedContent Item;
+    String Error;
+    bool operator==(const PurgedContent&) const = default;
 };
 
 // The trash can content: records an item that was moved into the trash, and tells what the
@@ -333,6 +344,14 @@ public:
     // The recorded items that are still in the trash, oldest first (an item trashed more than
     // once is listed with its latest deletion), then the found and the damaged ones.
     virtual Sequence<TrashedContent> getTrashedContents() = 0;
+    // Deletes items of the trash for good: those whose TrashURL is listed in TrashURLs (every
+    // item when it is empty; damaged records are never followed) that were deleted at least
+    // OlderThanDays days ago (0: whenever). An item's record goes only after the item. Progress
+    // (may be empty) hears the bytes removed. Throws lang::IllegalArgumentException, before
+    // anything is deleted, for a URL that names no item of the trash.
+    virtual Sequence<PurgedContent> purgeTrashedContents(const Sequence<String>& TrashURLs,
+        Int32 OlderThanDays, const Reference<task::XProgressHandler>& Progress)
+        = 0;
 };
 
 // Tells whether a content meets search criteria; it reads the content's properties through

@@ -1,11 +1,11 @@
 // Reads the entries of an open directory, leaving out "." and "..".
-#include "DirectoryReader.hpp"
+#include <vona/DirectoryReader.hpp>
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-namespace com::kel::vona::hierarchy::filehelper {
+namespace com::kel::vona {
 
 DirectoryReader::DirectoryReader(int nDirFd)
 {
@@ -44,4 +44,4 @@ const dirent* DirectoryReader::next()
     }
 }
 
-} // namespace com::kel::vona::hierarchy::filehelper
+} // namespace com::kel::vona

@@ -1,15 +1,14 @@
-// Removing a file, link or directory tree by directory descriptors.
-#include "TreeRemoval.hpp"
+// Removing a file, link or directory tree by directory descriptors, without following links.
+#include <vona/TreeRemoval.hpp>
 
-#include "DirectoryReader.hpp"
-#include "FileDescriptor.hpp"
+#include <vona/DirectoryReader.hpp>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace com::kel::vona::hierarchy::filehelper {
+namespace com::kel::vona {
 
 namespace {
 
@@ -25,33 +24,49 @@ bool isDirectoryError(int nError)
 
 int TreeRemoval::removeEntry(int nDir, const char* pName)
 {
-    if (::unlinkat(nDir, pName, 0) == 0)
+    if (unlinkObserved(nDir, pName) == 0)
         return 0;
     const int nError = errno;
     return isDirectoryError(nError) ? removeDirectory(nDir, pName) : nError;
 }
 
+// unlinkat, telling the observer how much went.
+int TreeRemoval::unlinkObserved(int nDir, const char* pName)
+{
+    struct stat aStat;
+    bool bSized = m_aObserver && ::fstatat(nDir, pName, &aStat, AT_SYMLINK_NOFOLLOW) == 0
+        && !S_ISDIR(aStat.st_mode);
+    if (::unlinkat(nDir, pName, 0) != 0)
+        return -1;
+    if (bSized)
+        m_aObserver(std::uint64_t(aStat.st_size));
+    return 0;
+}
+
 int TreeRemoval::removeDirectory(int nDir, const char* pName)
 {
-    FileDescriptor aFd(::openat(nDir, pName, nDirectoryFlags));
-    if (!aFd.valid()) {
+    const int nFd = ::openat(nDir, pName, nDirectoryFlags);
+    if (nFd < 0) {
         // Replaced by a link or file since we looked: remove that instead.
         if (errno == ENOTDIR || errno == ELOOP)
-            return ::unlinkat(nDir, pName, 0) == 0 ? 0 : errno;
+            return unlinkObserved(nDir, pName) == 0 ? 0 : errno;
         return errno;
     }
     struct stat aStat;
-    if (::fstat(aFd.get(), &aStat) != 0)
-        return errno;
-    if (!m_bDeviceKnown) {
+    int nError = ::fstat(nFd, &aStat) != 0 ? errno : 0;
+    if (!nError && !m_bDeviceKnown) {
         m_nDevice = aStat.st_dev;
         m_bDeviceKnown = true;
-    } else if (aStat.st_dev != m_nDevice) {
-        return EXDEV;
+    } else if (!nError && aStat.st_dev != m_nDevice) {
+        nError = EXDEV;
+    }
+    if (nError) {
+        ::close(nFd);
+        return nError;
     }
     if (m_bOwnTree && (aStat.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(aFd.get(), aStat.st_mode | S_IRWXU);
-    const int nError = removeContents(aFd.release()); // one descriptor per level
+        ::fchmod(nFd, aStat.st_mode | S_IRWXU);
+    nError = removeContents(nFd); // one descriptor per level
     if (::unlinkat(nDir, pName, AT_REMOVEDIR) != 0 && nError == 0)
         return errno;
     return nError;
@@ -78,4 +93,4 @@ int TreeRemoval::removeChild(int nDirFd, const char* pName, unsigned char nType)
     return removeEntry(nDirFd, pName);
 }
 
-} // namespace com::kel::vona::hierarchy::filehelper
+} // namespace com::kel::vona

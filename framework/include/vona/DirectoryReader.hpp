@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 
-namespace com::kel::vona::hierarchy::filehelper {
+namespace com::kel::vona {
 
 // Reads the entries of an open directory, leaving out "." and "..".
 class DirectoryReader {
@@ -27,4 +27,4 @@ private:
     int m_nReadError = 0;
 };
 
-} // namespace com::kel::vona::hierarchy::filehelper
+} // namespace com::kel::vona
