@@ -202,6 +202,7 @@ void DesktopContent::dispose()
 {
     Guard aGuard(m_aMutex);
     doDispose();
+    DesktopKernelSource::forget(this);
     lang::EventObject aEvent;
     aEvent.Source = getInterface();
     while (!m_aEventListeners.empty()) {

@@ -219,6 +219,9 @@ public:
     // content): the content at the old path follows it to the new one.
     static void followRename(
         DesktopContent* pFolder, const String& rOldPath, const String& rNewPath);
+    // A closed folder: its directory is watched no longer unless someone
+    // listens to it. Called under m_aMutex.
+    void unwatchUnlessListened();
 
 protected:
     friend class DesktopNewChild; // makes a new child real with adoptNewPath

@@ -4,6 +4,7 @@
 
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopKernelSource.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -66,6 +67,12 @@ void DesktopContent::followRename(
     if (findDesktopContent(rNewPath).is())
         return;
     aChild.pContent->handleRenamed(rNewPath, aChild.pContent->getParent().pContent);
+}
+
+void DesktopContent::unwatchUnlessListened()
+{
+    if (m_aContentListeners.empty() && m_aPropertyListeners.empty())
+        DesktopKernelSource::forget(this);
 }
 
 } // namespace com::kel::vona::hierarchy

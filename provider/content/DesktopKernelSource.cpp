@@ -99,6 +99,16 @@ template <class Function> void guarded(Function aUpdate)
     }
 }
 
+// Counted references to the contents that are not about to go.
+template <class Contents>
+void acquireEach(const Contents& rContents, std::vector<Reference<DesktopContent>>& rReferences)
+{
+    rReferences.reserve(rContents.size());
+    for (DesktopContent* pContent : rContents)
+        if (pContent->tryAcquire())
+            rReferences.emplace_back(pContent, NoAcquire);
+}
+
 String entryPath(const String& rDirectory, const std::string& rName)
 {
     return file_helper::normalizeFileName(
@@ -204,7 +214,7 @@ void DesktopKernelSource::notice(DesktopContent* pContent)
         pSource->watch(pContent);
 }
 
-void DesktopKernelSource::forget(const DesktopContent* pContent)
+void DesktopKernelSource::forget(DesktopContent* pContent)
 {
     if (s_eState.load() == State::Undecided || !s_pSource)
         return;
@@ -321,27 +331,22 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
 {
     // References are taken under the table's lock, the updates run without
     // it; a content whose count has reached zero is about to go and is left.
-    struct Target {
-        Reference<DesktopContent> xContent;
-        DesktopKernelWatches::Role eRole;
-    };
-    std::vector<Target> aTargets;
+    // The entries are needed only when events were lost: otherwise the
+    // events name them.
+    std::vector<Reference<DesktopContent>> aFolders;
+    std::vector<Reference<DesktopContent>> aEntries;
     String aDirectory;
     {
         Guard aGuard(m_aMutex);
-        const std::vector<DesktopKernelWatches::Member>* pMembers = m_aWatches.membersOf(nWatch);
-        if (!pMembers)
+        const DesktopKernelWatches::Watch* pWatch = m_aWatches.find(nWatch);
+        if (!pWatch)
             return;
-        for (const DesktopKernelWatches::Member& rMember : *pMembers)
-            if (rMember.pContent->tryAcquire())
-                aTargets.push_back(
-                    { Reference<DesktopContent>(rMember.pContent, NoAcquire), rMember.eRole });
-        aDirectory = SuperRootContent::convertFilename(m_aWatches.directoryOf(nWatch));
+        acquireEach(pWatch->aFolders, aFolders);
+        if (rChanges.bLost)
+            acquireEach(pWatch->aEntries, aEntries);
+        aDirectory = SuperRootContent::convertFilename(pWatch->aDirectory);
     }
-    DesktopContent* pFolder = nullptr;
-    for (const Target& rTarget : aTargets)
-        if (rTarget.eRole == DesktopKernelWatches::Role::Folder)
-            pFolder = rTarget.xContent.get();
+    DesktopContent* pFolder = aFolders.empty() ? nullptr : aFolders.front().get();
     if (pFolder)
         aDirectory = pFolder->getPath();
 
@@ -378,10 +383,8 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
     }
     for (const auto& rChanged : aChanged)
         guarded([&] { rChanged.first.pContent->reportChangesOnDisk(rChanged.second); });
-    if (rChanges.bLost)
-        for (const Target& rTarget : aTargets)
-            if (rTarget.eRole == DesktopKernelWatches::Role::Entry)
-                guarded([&] { rTarget.xContent->reportChangesOnDisk(true); });
+    for (const Reference<DesktopContent>& xEntry : aEntries)
+        guarded([&] { xEntry->reportChangesOnDisk(true); });
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -31,7 +31,7 @@ public:
     // watched from now on. Cheap when it is already.
     static void notice(DesktopContent* pContent);
     // The content goes: its watch goes with the last content that needs it.
-    static void forget(const DesktopContent* pContent);
+    static void forget(DesktopContent* pContent);
 
     // For tests: every read counts as a lost queue.
     static void setForcedOverflow(bool bForced);

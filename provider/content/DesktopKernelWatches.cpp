@@ -29,7 +29,7 @@ DesktopKernelWatches::Added DesktopKernelWatches::add(
     // The same directory gives the same watch; a new one must fit the budget.
     auto aKnown = m_aWatchFor.find(rDirectory);
     if (aKnown != m_aWatchFor.end()) {
-        m_aWatches[aKnown->second].aMembers.push_back({ pContent, eRole });
+        join(m_aWatches[aKnown->second], pContent, eRole);
         m_aWatchOf[pContent] = aKnown->second;
         return Added::Watched;
     }
@@ -48,12 +48,20 @@ DesktopKernelWatches::Added DesktopKernelWatches::add(
         rWatch.aDirectory = rDirectory;
         m_aWatchFor[rDirectory] = nWatch;
     }
-    rWatch.aMembers.push_back({ pContent, eRole });
+    join(rWatch, pContent, eRole);
     m_aWatchOf[pContent] = nWatch;
     return Added::Watched;
 }
 
-void DesktopKernelWatches::remove(const DesktopContent* pContent)
+void DesktopKernelWatches::join(Watch& rWatch, DesktopContent* pContent, Role eRole)
+{
+    if (eRole == Role::Folder)
+        rWatch.aFolders.push_back(pContent);
+    else
+        rWatch.aEntries.insert(pContent);
+}
+
+void DesktopKernelWatches::remove(DesktopContent* pContent)
 {
     auto aOf = m_aWatchOf.find(pContent);
     if (aOf == m_aWatchOf.end())
@@ -63,9 +71,10 @@ void DesktopKernelWatches::remove(const DesktopContent* pContent)
     auto aWatch = m_aWatches.find(nWatch);
     if (aWatch == m_aWatches.end())
         return;
-    std::erase_if(aWatch->second.aMembers,
-        [&](const Member& rMember) { return rMember.pContent == pContent; });
-    if (aWatch->second.aMembers.empty()) {
+    Watch& rWatch = aWatch->second;
+    std::erase(rWatch.aFolders, pContent);
+    rWatch.aEntries.erase(pContent);
+    if (rWatch.aFolders.empty() && rWatch.aEntries.empty()) {
         ::inotify_rm_watch(m_nDescriptor, nWatch);
         forgetWatch(aWatch);
     }
@@ -82,21 +91,17 @@ void DesktopKernelWatches::dropWatch(int nWatch)
     auto aWatch = m_aWatches.find(nWatch);
     if (aWatch == m_aWatches.end())
         return;
-    for (const Member& rMember : aWatch->second.aMembers)
-        m_aWatchOf.erase(rMember.pContent);
+    for (DesktopContent* pContent : aWatch->second.aFolders)
+        m_aWatchOf.erase(pContent);
+    for (DesktopContent* pContent : aWatch->second.aEntries)
+        m_aWatchOf.erase(pContent);
     forgetWatch(aWatch);
 }
 
-const std::vector<DesktopKernelWatches::Member>* DesktopKernelWatches::membersOf(int nWatch) const
+const DesktopKernelWatches::Watch* DesktopKernelWatches::find(int nWatch) const
 {
     auto aWatch = m_aWatches.find(nWatch);
-    return aWatch == m_aWatches.end() ? nullptr : &aWatch->second.aMembers;
-}
-
-std::string DesktopKernelWatches::directoryOf(int nWatch) const
-{
-    auto aWatch = m_aWatches.find(nWatch);
-    return aWatch == m_aWatches.end() ? std::string() : aWatch->second.aDirectory;
+    return aWatch == m_aWatches.end() ? nullptr : &aWatch->second;
 }
 
 std::vector<int> DesktopKernelWatches::watches() const

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -16,11 +17,15 @@ class DesktopContent;
 class DesktopKernelWatches {
 public:
     enum class Role { Folder, Entry };
-    struct Member {
-        DesktopContent* pContent;
-        Role eRole;
-    };
     enum class Added { Watched, Known, Refused };
+    struct Watch {
+        std::string aDirectory;
+        // The contents whose own directory it is (more than one when links lead there).
+        std::vector<DesktopContent*> aFolders;
+        // Listened-to contents that it holds; a set, since a watched folder's
+        // children may all be listened to.
+        std::unordered_set<DesktopContent*> aEntries;
+    };
 
     // nBudget: how many directories may be watched at most.
     DesktopKernelWatches(int nDescriptor, std::size_t nBudget);
@@ -30,22 +35,17 @@ public:
     Added add(DesktopContent* pContent, Role eRole, const std::string& rDirectory, int& rError);
     bool knows(const DesktopContent* pContent) const { return m_aWatchOf.count(pContent) != 0; }
     // Ends the content's interest; the watch goes with its last member.
-    void remove(const DesktopContent* pContent);
+    void remove(DesktopContent* pContent);
     // The kernel has ended the watch itself.
     void dropWatch(int nWatch);
 
-    const std::vector<Member>* membersOf(int nWatch) const;
-    std::string directoryOf(int nWatch) const;
+    const Watch* find(int nWatch) const;
     std::vector<int> watches() const;
     bool empty() const { return m_aWatches.empty(); }
     std::size_t budget() const { return m_nBudget; }
 
 private:
-    struct Watch {
-        std::string aDirectory;
-        std::vector<Member> aMembers;
-    };
-
+    static void join(Watch& rWatch, DesktopContent* pContent, Role eRole);
     void forgetWatch(std::unordered_map<int, Watch>::iterator aWatch);
 
     int m_nDescriptor;

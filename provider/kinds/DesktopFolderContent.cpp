@@ -322,6 +322,7 @@ void DesktopFolderContent::commandClose()
     Guard aGuard(m_aMutex);
     aForgotten.swap(m_aMembers);
     forgetListing();
+    unwatchUnlessListened();
 }
 
 void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)

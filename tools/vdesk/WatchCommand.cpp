@@ -40,14 +40,17 @@ int runWatch(Session& rSession, const Arguments& rArguments)
         auto xContent = rSession.require(aTarget);
         // Opening a folder makes it know its children, so that it can tell
         // which come and go; its starting state is not news, so the
-        // listeners come after. Its children are watched for their own changes.
-        if (readEntry(rSession, xContent).bFolder) {
+        // listeners come after. Its children are watched for their own
+        // changes; a new one is printed before listeners go on it.
+        const bool bFolder = readEntry(rSession, xContent).bFolder;
+        if (bFolder)
             forEachChild(rSession, xContent, 0, aTarget.aShown,
                 [&](const Reference<ucb::XContent>& xChild) { xChildren->add(xChild); });
+        xContent->addContentEventListener(xContentListener);
+        if (bFolder) {
             xContent->addContentEventListener(xChildListener);
             aFolders.emplace_back(xContent, aTarget.aShown);
         }
-        xContent->addContentEventListener(xContentListener);
         Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
         if (xProperties.is())
             xProperties->addPropertiesChangeListener({}, xPropertyListener);

@@ -108,6 +108,46 @@ INSTANTIATE_TEST_SUITE_P(
         return aName;
     });
 
+// A folder read for a client is watched while it is open; closed or
+// disposed, it is watched no longer, unless someone still listens to it.
+using KernelSourceWatchTest = KernelSourceFixture;
+
+void closeFolder(const Reference<ucb::XContent>& xFolder, const std::string&)
+{
+    Reference<ucb::XCommandTaskProcessor> xProcessor(xFolder, Query);
+    Reference<ucb::XCommandTask> xTask
+        = xProcessor->createCommandTask(ucb::Command { u"close", -1, Any() }, {}, {});
+    xTask->execute();
+    EXPECT_EQ(xTask->getStatus(), ucb::ContentTaskStatus::DONE);
+}
+
+void disposeFolder(const Reference<ucb::XContent>&, const std::string& rPath)
+{
+    hierarchy::DesktopContent::findDesktopContent(fromUtf8(rPath)).pContent->dispose();
+}
+
+TEST_F(KernelSourceWatchTest, AClosedOrDisposedFolderIsWatchedNoLonger)
+{
+    ASSERT_TRUE(bIntervalSet);
+    const std::string aDir = m_aTree.makeDir("home/opened");
+    const int nBefore = kernelWatches();
+    for (const auto& rEnd : { closeFolder, disposeFolder }) {
+        Reference<ucb::XContent> xFolder = content(aDir);
+        hierarchy::DesktopContent::findDesktopContent(fromUtf8(aDir)).pContent->updateMembers();
+        EXPECT_EQ(kernelWatches(), nBefore + 1);
+        rEnd(xFolder, aDir);
+        EXPECT_EQ(kernelWatches(), nBefore);
+    }
+
+    Reference<ucb::XContent> xFolder = content(aDir);
+    Reference<FolderPicture> xPicture = watch(aDir);
+    closeFolder(xFolder, aDir);
+    EXPECT_EQ(kernelWatches(), nBefore + 1);
+    m_aTree.writeFile("home/opened/new.txt", "new");
+    EXPECT_TRUE(xPicture->waitForLine("inserted file://" + aDir + "/new.txt", aPatience))
+        << xPicture->lines();
+}
+
 // Another process changes the folder 10,000 times; the listener's picture
 // ends equal to the directory, whether the kernel told every event or lost
 // them all (each read then counts as an overflow, so every watched folder is
