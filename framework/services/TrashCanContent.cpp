@@ -84,9 +84,12 @@ int removeInside(const std::string& rDirectory, const std::string& rTrashPath,
         nFd = nNext;
         aRest.erase(0, nSlash + 1);
     }
+    struct stat aParent;
+    int nError = ::fstat(nFd, &aParent) != 0 ? errno : aParent.st_dev != aTrash.st_dev ? EXDEV : 0;
     TreeRemoval aRemoval(true, rRemoved);
     aRemoval.stayOn(aTrash.st_dev);
-    int nError = aRemoval.removeEntry(nFd, aRest.c_str());
+    if (!nError)
+        nError = aRemoval.removeEntry(nFd, aRest.c_str());
     ::close(nFd);
     return nError;
 }

@@ -46,10 +46,14 @@ const std::vector<CommandSpec>& commands()
             "Moves items back from the trash; TARGET is the item in the trash or its original "
             "place.",
             {}, runRestore },
-        { "trash", "trash",
-            "What the trash holds, with the time of deletion, the original place and the\n"
-            "place in the trash.",
-            {}, runTrash },
+        { "trash", "trash [--empty [--older-than DAYS] [ITEM...]]",
+            "What the trash holds, with the time of deletion, the size, the original place\n"
+            "and the place in the trash. --empty deletes for good every item, or the ITEMs\n"
+            "(their places in the trash or their original places), that were deleted at\n"
+            "least DAYS days ago; it asks first (on a terminal, else --answer approve says\n"
+            "yes). An item's record goes only after the item; what could not be deleted\n"
+            "stays listed and the command exits 1.",
+            { { "--empty", false }, { "--older-than", true } }, runTrash },
         { "mv", "mv SOURCE DESTINATION [--name NEW]",
             "Moves SOURCE into DESTINATION when that is a folder (named NEW with --name),\n"
             "else to the new name DESTINATION in its folder. An existing item is never\n"

@@ -27,10 +27,17 @@ std::string sizeText(const Entry& rEntry, bool bHuman)
 {
     if (!rEntry.nSize)
         return "-";
-    if (!bHuman || *rEntry.nSize < 1024)
-        return std::to_string(*rEntry.nSize);
+    return bHuman ? humanSize(*rEntry.nSize) : std::to_string(*rEntry.nSize);
+}
+
+} // namespace
+
+std::string humanSize(Int64 nSize)
+{
+    if (nSize < 1024)
+        return std::to_string(nSize);
     static const char* const aUnits[] = { "KiB", "MiB", "GiB", "TiB", "PiB", "EiB" };
-    double fSize = double(*rEntry.nSize);
+    double fSize = double(nSize);
     std::size_t nUnit = 0;
     for (fSize /= 1024; fSize >= 1024 && nUnit + 1 < std::size(aUnits); ++nUnit)
         fSize /= 1024;
@@ -38,8 +45,6 @@ std::string sizeText(const Entry& rEntry, bool bHuman)
     std::snprintf(aText, sizeof aText, "%.1f %s", fSize, aUnits[nUnit]);
     return aText;
 }
-
-} // namespace
 
 namespace {
 

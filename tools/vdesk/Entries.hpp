@@ -33,6 +33,9 @@ struct ListStyle {
 
 Entry readEntry(Session& rSession, const vona::Reference<vona::ucb::XContent>& xContent);
 
+// A size in bytes as people read it: 512, 1.5 KiB, 3.0 MiB, ...
+std::string humanSize(vona::Int64 nSize);
+
 // One line (or one JSON record) for the entry.
 void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, int nIndent = 0);
 

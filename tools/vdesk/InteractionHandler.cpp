@@ -156,7 +156,10 @@ void InteractionHandler::handle(const Reference<task::XInteractionRequest>& xReq
     auto aOffered = namedContinuations(xRequest->getContinuations());
 
     bool bAsked = false;
-    std::string aChoice = choose(aMessage, { aOffered.begin(), aOffered.end() }, bAsked);
+    std::set<std::string> aNames;
+    for (const auto& aEntry : aOffered)
+        aNames.insert(aEntry.first);
+    std::string aChoice = choose(aMessage, aNames, bAsked);
     for (auto& [aName, xContinuation] : aOffered) {
         if (aName == aChoice)
             xContinuation->select();
@@ -184,8 +187,23 @@ void InteractionHandler::handle(const Reference<task::XInteractionRequest>& xReq
         std::fprintf(stderr, "vdesk: %s\n", aMessage.c_str());
 }
 
-std::string InteractionHandler::choose(const std::string& rMessage,
-    const std::map<std::string, Reference<task::XInteractionContinuation>>& rOffered, bool& rAsked)
+bool InteractionHandler::confirm(const std::string& rQuestion)
+{
+    bool bAsked = false;
+    std::string aChoice = choose(rQuestion, { "approve", "disapprove" }, bAsked);
+    if (m_rOutput.json()) {
+        m_rOutput.record(JsonRecord("interaction")
+                             .raw("request", "\"question\"")
+                             .raw("reason", jsonString(rQuestion))
+                             .raw("continuations", "[\"approve\",\"disapprove\"]")
+                             .raw("answer", aChoice.empty() ? "null" : jsonString(aChoice)));
+        m_rOutput.flush();
+    }
+    return aChoice == "approve";
+}
+
+std::string InteractionHandler::choose(
+    const std::string& rMessage, const std::set<std::string>& rOffered, bool& rAsked)
 {
     if (interactive() && !rOffered.empty()) {
         rAsked = true;
@@ -200,7 +218,7 @@ std::string InteractionHandler::choose(const std::string& rMessage,
             std::fprintf(stderr, "vdesk: %s. %s? ", rMessage.c_str(), aPrompt.c_str());
             if (!std::fgets(aLine, sizeof aLine, stdin))
                 break;
-            for (const auto& [aName, xContinuation] : rOffered) {
+            for (const std::string& aName : rOffered) {
                 if (aName[0] == aLine[0] && (aLine[1] == '\n' || aName + "\n" == aLine))
                     return aName;
             }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <set>
 #include <string>
 
 #include <com/kel/vona/task.hpp>
@@ -28,6 +28,10 @@ public:
 
     void handle(const vona::Reference<vona::task::XInteractionRequest>& xRequest) override;
 
+    // A question of the client's own, answered approve or disapprove: on a terminal by the
+    // user, otherwise with the --answer choice; true only when approved.
+    bool confirm(const std::string& rQuestion);
+
     // While the test holds, requests are answered with abort and not shown:
     // they follow from a failure that the command reports itself.
     void silenceWhile(std::function<bool()> fSilent) { m_fSilent = std::move(fSilent); }
@@ -35,10 +39,8 @@ public:
 private:
     std::string describe(const vona::Any& rRequest, std::string& rCode, long long& rId,
         std::string& rProviderText) const;
-    std::string choose(const std::string& rMessage,
-        const std::map<std::string, vona::Reference<vona::task::XInteractionContinuation>>&
-            rOffered,
-        bool& rAsked);
+    std::string choose(
+        const std::string& rMessage, const std::set<std::string>& rOffered, bool& rAsked);
 
     Output& m_rOutput;
     std::string m_aAnswer;

@@ -47,6 +47,14 @@ public:
         m_xHandler->silenceWhile(std::move(fSilent));
     }
 
+    // A question of the client's own: true when the user (or --answer) approved.
+    bool confirm(const std::string& rQuestion) { return m_xHandler->confirm(rQuestion); }
+    // Where long work that runs outside a task shows its progress.
+    vona::Reference<vona::task::XProgressHandler> progressHandler() const
+    {
+        return vona::Reference<vona::task::XProgressHandler>(m_xEnvironment.get());
+    }
+
     // The cause to name should the next command be refused without one.
     void explainRefusal(const std::string& rReason) { m_aRefusalReason = rReason; }
 

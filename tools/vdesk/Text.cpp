@@ -253,6 +253,12 @@ std::string isoDate(const vona::util::DateTime& rDate)
     return g_bUtc ? isoDate(nTime) : formatDate(aTime, false);
 }
 
+std::time_t momentOf(const vona::util::DateTime& rDate)
+{
+    std::tm aTime {};
+    return localMoment(rDate, aTime);
+}
+
 std::string isoDate(std::time_t nTime)
 {
     std::tm aTime {};

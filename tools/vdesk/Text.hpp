@@ -43,5 +43,7 @@ std::string shownName(const std::string& rBytes);
 void showDatesInUtc(bool bUtc);
 std::string isoDate(const vona::util::DateTime& rDate);
 std::string isoDate(std::time_t nTime);
+// The moment a local date of the provider stands for.
+std::time_t momentOf(const vona::util::DateTime& rDate);
 
 } // namespace vdesk

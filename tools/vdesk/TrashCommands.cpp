@@ -1,8 +1,11 @@
-// trash and restore: what the trash holds, and moving it back.
+// trash and restore: what the trash holds, moving it back, and deleting it for good.
 #include "Commands.hpp"
 #include "Entries.hpp"
 #include "Failure.hpp"
 #include "Text.hpp"
+
+#include <ctime>
+#include <vector>
 
 namespace vdesk {
 
@@ -10,14 +13,27 @@ using namespace com::kel::vona;
 
 namespace {
 
-Sequence<ucb::TrashedContent> trashedContents(Session& rSession)
+constexpr long SECONDS_PER_DAY = 24 * 60 * 60;
+// Beyond any deletion date a trash can hold.
+constexpr long MAX_DAYS = 100000;
+
+Reference<ucb::XTrashCan> trashCan(Session& rSession)
 {
     Reference<ucb::XTrashCan> xTrash(
         rSession.brokerContent(u"vnd.kel.tamberlink.trashcan:///"), Query);
     if (!xTrash.is())
         throw Failure(EXIT_NOT_DONE, "the trash can is not available");
-    return xTrash->getTrashedContents();
+    return xTrash;
 }
+
+Sequence<ucb::TrashedContent> trashedContents(Session& rSession)
+{
+    return trashCan(rSession)->getTrashedContents();
+}
+
+std::string sizeShown(Int64 nSize) { return nSize < 0 ? "-" : humanSize(nSize); }
+
+std::string sizeJson(Int64 nSize) { return nSize < 0 ? "null" : std::to_string(nSize); }
 
 // An item in the trash, named by its place in the trash or by its original
 // place (the latest deletion of that place).
@@ -36,11 +52,76 @@ Target trashedItem(
     return rSession.target(pFound->TrashURL);
 }
 
+// The items that --empty takes: every one, or those named, deleted at least nDays ago.
+std::vector<ucb::TrashedContent> itemsToEmpty(Session& rSession, const Arguments& rArguments,
+    const Sequence<ucb::TrashedContent>& rTrashed, long nDays)
+{
+    std::vector<String> aNamed;
+    for (const std::string& rArgument : rArguments.positional())
+        aNamed.push_back(trashedItem(rSession, rSession.target(rArgument), rTrashed).aURL);
+    const std::time_t nBefore = std::time(nullptr) - nDays * SECONDS_PER_DAY;
+    std::vector<ucb::TrashedContent> aItems;
+    for (const auto& rItem : rTrashed) {
+        bool bNamed = aNamed.empty()
+            || std::find(aNamed.begin(), aNamed.end(), rItem.TrashURL) != aNamed.end();
+        bool bOldEnough = nDays == 0 || momentOf(rItem.DeletionDate) <= nBefore;
+        if (rItem.State != u"damaged" && bNamed && bOldEnough)
+            aItems.push_back(rItem);
+    }
+    return aItems;
+}
+
+// trash --empty: asks, then deletes the items for good; each item's record goes after it.
+int emptyTrash(Session& rSession, const Arguments& rArguments)
+{
+    long nDays = rArguments.number("--older-than", 0);
+    if (nDays > MAX_DAYS)
+        throw Failure(
+            EXIT_USAGE, "--older-than takes at most " + std::to_string(MAX_DAYS) + " days");
+    std::vector<ucb::TrashedContent> aItems
+        = itemsToEmpty(rSession, rArguments, trashedContents(rSession), nDays);
+    if (aItems.empty())
+        return 0;
+    Int64 nSize = 0;
+    std::vector<String> aURLs;
+    for (const auto& rItem : aItems) {
+        nSize += std::max<Int64>(rItem.Size, 0);
+        aURLs.push_back(rItem.TrashURL);
+    }
+    std::string aQuestion = "delete " + std::to_string(aItems.size())
+        + (aItems.size() == 1 ? " item" : " items") + " (" + humanSize(nSize)
+        + ") in the trash for good";
+    if (!rSession.confirm(aQuestion))
+        throw Failure(EXIT_NOT_DONE, "nothing was deleted: not approved");
+    Sequence<ucb::PurgedContent> aPurged = trashCan(rSession)->purgeTrashedContents(
+        Sequence<String>(std::move(aURLs)), Int32(nDays), rSession.progressHandler());
+    int nExit = 0;
+    for (const auto& rPurged : aPurged) {
+        const ucb::TrashedContent& rItem = rPurged.Item;
+        if (rSession.output().json())
+            rSession.output().record(JsonRecord("purged")
+                                         .raw("url", jsonString(shownUrl(rItem.TrashURL)))
+                                         .raw("original", jsonString(shownUrl(rItem.OriginalURL)))
+                                         .raw("size", sizeJson(rItem.Size))
+                                         .textOrNull("error", rPurged.Error));
+        if (!rPurged.Error.empty()) {
+            rSession.output().error("cannot delete " + shownUrl(rItem.TrashURL)
+                + " for good: " + toLocal(rPurged.Error) + " (it stays in the trash)");
+            nExit = EXIT_NOT_DONE;
+        }
+    }
+    return nExit;
+}
+
 } // namespace
 
 int runTrash(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(0, false, "trash");
+    if (rArguments.has("--empty"))
+        return emptyTrash(rSession, rArguments);
+    if (rArguments.has("--older-than"))
+        throw Failure(EXIT_USAGE, "--older-than goes with --empty");
+    rArguments.expect(0, false, "trash [--empty [--older-than DAYS] [ITEM...]]");
     for (const auto& rItem : trashedContents(rSession)) {
         std::string aState = toUtf8(rItem.State);
         if (rSession.output().json()) {
@@ -48,12 +129,14 @@ int runTrash(Session& rSession, const Arguments& rArguments)
                                          .raw("url", jsonString(shownUrl(rItem.TrashURL)))
                                          .raw("original", jsonString(shownUrl(rItem.OriginalURL)))
                                          .raw("deleted", jsonString(isoDate(rItem.DeletionDate)))
+                                         .raw("size", sizeJson(rItem.Size))
                                          .raw("state", jsonString(aState)));
         } else if (aState == "damaged") {
             rSession.output().line("damaged entry in the trash index (not followed)");
         } else {
-            rSession.output().line(isoDate(rItem.DeletionDate) + "  " + shownUrl(rItem.OriginalURL)
-                + "  " + shownUrl(rItem.TrashURL) + (aState == "found" ? "  (found)" : ""));
+            rSession.output().line(isoDate(rItem.DeletionDate) + "  " + sizeShown(rItem.Size) + "  "
+                + shownUrl(rItem.OriginalURL) + "  " + shownUrl(rItem.TrashURL)
+                + (aState == "found" ? "  (found)" : ""));
         }
     }
     return 0;

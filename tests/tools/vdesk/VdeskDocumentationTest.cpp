@@ -89,3 +89,32 @@ TEST(VdeskDocumentationTest, HelpManPageAndCompletionsListTheSameCommands)
         EXPECT_EQ(aHelp.aOut.rfind("usage: vdesk " + rCommand, 0), 0u) << aHelp.aOut;
     }
 }
+
+// Every option of a command's usage line is in its man page entry; the completions offer those
+// of the commands they complete options for.
+TEST(VdeskDocumentationTest, TheManPageAndTheCompletionsKnowEveryOptionOfACommand)
+{
+    TempTree aTree;
+    std::string aPage = sourceFile("docs/vdesk.1");
+    std::vector<std::string> aCompleted;
+    static const std::regex aOption("(--?[a-zA-Z][-a-z]*)");
+    for (const std::string& rCommand : helpCommands()) {
+        std::string aUsage = linesOf(runVdesk({ rCommand, "--help" }).aOut).at(0);
+        std::size_t nEntry = aPage.find(".TP\n.B " + rCommand + "\n");
+        ASSERT_NE(nEntry, std::string::npos) << rCommand;
+        std::string aEntry = aPage.substr(nEntry, aPage.find(".TP", nEntry + 1) - nEntry);
+        for (std::sregex_iterator it(aUsage.begin(), aUsage.end(), aOption), end; it != end; ++it) {
+            std::string aName = (*it)[1];
+            std::string aEscaped = std::regex_replace(aName, std::regex("-"), "\\-");
+            EXPECT_NE(aEntry.find("\\fB" + aEscaped + "\\fR"), std::string::npos)
+                << rCommand << " " << aName << " in the man page";
+            if (rCommand == "trash")
+                aCompleted.push_back(aName);
+        }
+    }
+    ASSERT_FALSE(aCompleted.empty());
+    for (const char* pFile :
+        { "tools/vdesk/completion/vdesk.bash", "tools/vdesk/completion/_vdesk" })
+        for (const std::string& rName : aCompleted)
+            EXPECT_NE(sourceFile(pFile).find(rName), std::string::npos) << rName << " in " << pFile;
+}

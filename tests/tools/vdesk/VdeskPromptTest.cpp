@@ -1,4 +1,4 @@
-// vdesk asking on a terminal, offering only the answers the request allows.
+// vdesk asking on a terminal, offering only the answers the request allows, and its progress bar.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -66,4 +66,24 @@ TEST(VdeskPromptTest, AsksOnATerminalWithTheOfferedAnswersOnly)
     EXPECT_EQ(nExit, 1);
     EXPECT_EQ(aTree.readFile("home/docs/sub/a.txt"), "theirs");
     EXPECT_EQ(aTree.readFile("home/docs/a.txt"), "mine");
+}
+
+TEST(VdeskPromptTest, EmptyingTheTrashAsksAndShowsTheProgressOfALargeItem)
+{
+    TempTree aTree;
+    aTree.writeFile("home/big", std::string(2u << 20, 'x'));
+    ASSERT_EQ(runVdesk({ "rm", "--trash", aTree.home() + "/big" }).nExit, 0);
+    for (const char* pAnswer : { "d", "a" }) {
+        SCOPED_TRACE(pAnswer);
+        int nExit = -1;
+        std::string aShown = runOnTerminal({ "trash", "--empty" }, "? ", pAnswer, nExit);
+        EXPECT_NE(aShown.find("delete 1 item (2.0 MiB) in the trash for good. [a]pprove, "
+                              "[d]isapprove? "),
+            std::string::npos)
+            << aShown;
+        bool bApproved = std::string(pAnswer) == "a";
+        EXPECT_EQ(nExit, bApproved ? 0 : 1);
+        EXPECT_EQ(aShown.find("deleting [") != std::string::npos, bApproved) << aShown;
+        EXPECT_EQ(runVdesk({ "trash" }).aOut.empty(), bApproved);
+    }
 }

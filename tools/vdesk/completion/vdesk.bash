@@ -7,7 +7,11 @@ _vdesk()
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         case " $commands " in
         *" $word "*)
-            COMPREPLY=($(compgen -f -- "$cur"))
+            if [[ $word == trash && $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--empty --older-than" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -f -- "$cur"))
+            fi
             return
             ;;
         esac
