@@ -6,7 +6,7 @@
 #include "SystemPaths.hpp"
 #include "TrashCanContent.hpp"
 
-#include <vona/TrashLocation.hpp>
+#include <vona/TrashPlaces.hpp>
 
 #include <algorithm>
 
@@ -67,7 +67,7 @@ Reference<XContent> ContentBroker::queryContent(const Reference<XContentIdentifi
     }
     case Route::TRASH:
         return Reference<XContent>(
-            new TrashCanContent(TrashLocation::locate(m_xServiceManager, homeDirectory())));
+            new TrashCanContent(TrashPlaces::configured(m_xServiceManager, homeDirectory())));
     case Route::NONE:
         break;
     }

@@ -16,6 +16,7 @@ public:
     std::string place(
         const std::vector<TrashEntry>& rEntries, const std::string& rOriginal) const override;
     bool writeRecord(const TrashEntry&) const override { return true; }
+    void completeRecord(const TrashEntry&) const override { }
     void removeRecord(const TrashEntry&) const override { }
     void readRecords(std::vector<TrashEntry>&) const override { }
     bool indexKeeps(const TrashEntry&) const override { return true; }

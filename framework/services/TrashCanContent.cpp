@@ -6,6 +6,7 @@
 
 #include <com/kel/vona/io.hpp>
 #include <vona/Path.hpp>
+#include <vona/TrashJournal.hpp>
 #include <vona/TreeRemoval.hpp>
 
 #include <algorithm>
@@ -117,8 +118,8 @@ TrashedContent listed(const TrashEntry& rEntry)
 
 } // namespace
 
-TrashCanContent::TrashCanContent(std::string aTrashDirectory)
-    : m_aJournal(std::move(aTrashDirectory))
+TrashCanContent::TrashCanContent(TrashPlaces aPlaces)
+    : m_aPlaces(std::move(aPlaces))
     , m_pClock([] { return std::time(nullptr); })
 {
 }
@@ -158,7 +159,12 @@ void TrashCanContent::trashContent(const Reference<XPropertyTaskProcessor>& Prop
     String aURL = Identifier.is() ? Identifier->getContentIdentifier() : String();
     if (!aURL.starts_with(u"file:///"))
         throw lang::IllegalArgumentException(u"the trash takes only file:// identifiers");
-    m_aJournal.record(stringToPath(aURL.substr(7)), m_pClock());
+    std::string aPath = stringToPath(aURL.substr(7));
+    std::shared_ptr<const TrashLayout> pTrash = m_aPlaces.holding(aPath);
+    if (!pTrash)
+        throw lang::IllegalArgumentException(
+            pathToString(aPath + " does not lie inside the trash " + m_aPlaces.directory()));
+    TrashJournal(pTrash).record(aPath, m_pClock());
     broadcast(ContentAction::INSERTED, Reference<XContent>(Properties, Query), Identifier);
 }
 
@@ -179,10 +185,25 @@ void TrashCanContent::broadcast(Int32 nAction, const Reference<XContent>& xConte
         xListener->contentEvent(aEvent);
 }
 
+std::vector<TrashEntry> TrashCanContent::entries() const
+{
+    std::vector<TrashEntry> aEntries;
+    for (const std::shared_ptr<const TrashLayout>& pTrash : m_aPlaces.all()) {
+        try {
+            std::vector<TrashEntry> aListed = TrashJournal(pTrash).list();
+            aEntries.insert(aEntries.end(), aListed.begin(), aListed.end());
+        } catch (const io::IOException&) {
+            if (pTrash->directory() == m_aPlaces.directory())
+                throw;
+        }
+    }
+    return aEntries;
+}
+
 Sequence<TrashedContent> TrashCanContent::getTrashedContents()
 {
     std::vector<TrashedContent> aItems;
-    for (const TrashEntry& rEntry : m_aJournal.list())
+    for (const TrashEntry& rEntry : entries())
         aItems.push_back(listed(rEntry));
     return Sequence<TrashedContent>(std::move(aItems));
 }
@@ -222,7 +243,7 @@ std::vector<TrashedContent> TrashCanContent::chosen(
 {
     const std::time_t nBefore
         = m_pClock() - std::time_t(std::max<Int32>(nOlderThanDays, 0)) * SECONDS_PER_DAY;
-    std::vector<TrashEntry> aEntries = m_aJournal.list();
+    std::vector<TrashEntry> aEntries = entries();
     auto isItem
         = [](const TrashEntry& rEntry) { return rEntry.eState != TrashEntry::State::DAMAGED; };
     for (const String& rURL : rTrashURLs) {
@@ -248,10 +269,14 @@ std::vector<TrashedContent> TrashCanContent::chosen(
 String TrashCanContent::purge(
     const std::string& rTrashPath, const std::function<void(std::uint64_t)>& rRemoved)
 {
+    std::shared_ptr<const TrashLayout> pTrash = m_aPlaces.holding(rTrashPath);
+    if (!pTrash)
+        return pathToString(rTrashPath + " is not in the trash");
     try {
-        TrashJournal::Operation aOperation = m_aJournal.beginPurge(rTrashPath);
-        int nError = removeInside(m_aJournal.directory(), rTrashPath, rRemoved);
-        m_aJournal.finish(aOperation);
+        TrashJournal aJournal(pTrash);
+        TrashJournal::Operation aOperation = aJournal.beginPurge(rTrashPath);
+        int nError = removeInside(aJournal.directory(), rTrashPath, rRemoved);
+        aJournal.finish(aOperation);
         struct stat aLeft;
         // Gone is gone, whoever removed the last of it.
         return nError && ::lstat(rTrashPath.c_str(), &aLeft) == 0 ? reasonOf(nError) : String();

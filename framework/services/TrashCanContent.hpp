@@ -3,7 +3,7 @@
 #include <com/kel/vona/lang.hpp>
 #include <com/kel/vona/ucb.hpp>
 #include <vona/Mutex.hpp>
-#include <vona/TrashJournal.hpp>
+#include <vona/TrashPlaces.hpp>
 #include <vona/WeakObject.hpp>
 
 #include <cstdint>
@@ -15,15 +15,15 @@
 namespace com::kel::vona::ucb {
 
 // The content behind "vnd.kel.tamberlink.trashcan:///". trashContent records an item that was
-// moved into the trash in the trash's journal (unless the mover recorded it already, as the
-// desktop provider does), so that a client can list what the trash holds, since when and how
-// large it is, and delete items of it for good. Listeners hear an insertion event for every
-// recorded item and a removal event for every item deleted for good.
+// moved into a trash in that trash's journal (unless the mover recorded it already, as the
+// desktop provider does), so that a client can list what the trashes of the layout hold, since
+// when and how large it is, and delete items of them for good. Listeners hear an insertion event
+// for every recorded item and a removal event for every item deleted for good.
 class TrashCanContent : public WeakObject, public XContent, public XTrashCan {
 public:
     static constexpr const char16_t* SCHEME = u"vnd.kel.tamberlink.trashcan";
 
-    explicit TrashCanContent(std::string aTrashDirectory);
+    explicit TrashCanContent(TrashPlaces aPlaces);
 
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -34,9 +34,11 @@ public:
     void removeContentEventListener(const Reference<XContentEventListener>& xListener) override;
 
     // Throws lang::IllegalArgumentException for an identifier that is not a "file://" one of an
-    // item inside the trash, and io::IOException when the index cannot be written.
+    // item inside a trash, and io::IOException when the index cannot be written.
     void trashContent(const Reference<XPropertyTaskProcessor>& Properties,
         const Reference<XContentIdentifier>& Identifier) override;
+    // The items of every trash of the layout; a volume's trash that cannot be read is left out,
+    // the main trash's errors reach the caller.
     Sequence<TrashedContent> getTrashedContents() override;
     Sequence<PurgedContent> purgeTrashedContents(const Sequence<String>& TrashURLs,
         Int32 OlderThanDays, const Reference<task::XProgressHandler>& Progress) override;
@@ -46,6 +48,8 @@ public:
     void setClock(Clock pClock) { m_pClock = pClock; }
 
 private:
+    // What every trash of the layout holds.
+    std::vector<TrashEntry> entries() const;
     // The listed items (with their sizes) that a purge takes.
     std::vector<TrashedContent> chosen(const Sequence<String>& rTrashURLs, Int32 nOlderThanDays);
     // Deletes one item for good as a journaled operation: "" or why something is left.
@@ -53,7 +57,7 @@ private:
     void broadcast(Int32 nAction, const Reference<XContent>& xContent,
         const Reference<XContentIdentifier>& xIdentifier);
 
-    TrashJournal m_aJournal;
+    TrashPlaces m_aPlaces;
     Clock m_pClock;
     Mutex m_aMutex;
     std::vector<Reference<XContentEventListener>> m_aListeners;

@@ -331,6 +331,7 @@ private:
         } else if (bArrived) {
             rEntry.eState = State::DONE;
             rEntry.aOperation.clear();
+            m_rLayout.completeRecord(rEntry);
         } else {
             forget(rEntry);
         }
@@ -512,6 +513,7 @@ void TrashJournal::finish(Operation& rOperation)
         } else {
             pEntry->eState = State::DONE;
             pEntry->aOperation.clear();
+            aLocked.layout().completeRecord(*pEntry);
         }
         aLocked.save();
     }

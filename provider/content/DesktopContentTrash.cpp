@@ -11,23 +11,16 @@
 #include <filehelper/CrossDeviceMove.hpp>
 #include <filehelper/file_helper.hpp>
 #include <vona/TrashJournal.hpp>
+#include <vona/TrashPlaces.hpp>
 
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace com::kel::vona::hierarchy {
 
 namespace {
-
-// Whether rPath is rDir or lies below it; a mere common prefix
-// ("/a/trash2" against "/a/trash") does not count.
-bool isWithin(const String& rPath, const String& rDir)
-{
-    if (rPath.size() < rDir.size() || rPath.compare(0, rDir.size(), rDir) != 0)
-        return false;
-    return rPath.size() == rDir.size() || rDir.back() == u'/' || rPath[rDir.size()] == u'/';
-}
 
 Reference<ucb::XContentTask> taskReference(DesktopCommandTask* pTask)
 {
@@ -65,25 +58,37 @@ void reportFailure(const String& rReason, DesktopCommandTask* pTask)
     DesktopContent::handleError(nAbortFlag, Any(aRequest), xTask);
 }
 
-// The trash directory, or empty after telling the user why there is none.
-String trashDirectory(DesktopCommandTask* pTask)
+// The trashes of the layout the settings choose (the own trash where getTrashDir puts it), or
+// nothing after telling the user why there are none.
+std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
 {
     try {
-        return SuperRootContent::getTrashDir();
+        if (TrashPlaces::configuredLayout(SuperRootContent::getServiceFactory())
+            == TrashPlaces::Layout::FREEDESKTOP)
+            return TrashPlaces(TrashPlaces::Layout::FREEDESKTOP,
+                TrashPlaces::homeTrash(
+                    SuperRootContent::convertFilename(SuperRootContent::getHomeDirectory())));
+        return TrashPlaces(TrashPlaces::Layout::OWN,
+            SuperRootContent::convertFilename(SuperRootContent::getTrashDir()));
     } catch (const io::IOException& rError) {
         reportFailure(rError.Message, pTask);
-        return {};
+        return std::nullopt;
     }
 }
 
-// The trash's journal for the provider's moves; a copy across file systems cut off by a kill is
+// A trash's journal for the provider's moves; a copy across file systems cut off by a kill is
 // finished by removing from its source what equals the copy.
-TrashJournal journalOf(const String& rTrashDir)
+TrashJournal journalOf(std::shared_ptr<const TrashLayout> pTrash)
 {
-    return TrashJournal(SuperRootContent::convertFilename(rTrashDir),
-        [](const std::string& rSource, const std::string& rCopy) {
+    return TrashJournal(
+        std::move(pTrash), [](const std::string& rSource, const std::string& rCopy) {
             CrossDeviceMove(rSource, rCopy).finishRemoval();
         });
+}
+
+bool isAtOrWithin(const std::string& rPath, const std::string& rDirectory)
+{
+    return rPath == rDirectory || isPathWithin(rPath, rDirectory);
 }
 
 // Moves rFrom to rTo for a journaled operation: a rename, or across file systems the copy step,
@@ -151,20 +156,20 @@ bool DesktopContent::deleteForGood(DesktopCommandTask* pTask)
 
 bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
 {
-    String aTrashDir = trashDirectory(pTask);
-    String aPath = getPath();
-    if (aTrashDir.empty())
+    std::optional<TrashPlaces> aPlaces = trashPlaces(pTask);
+    if (!aPlaces)
         return false;
-    if (isWithin(aPath, aTrashDir))
+    std::string aSource = systemPath(getPath());
+    if (aPlaces->holding(aSource))
         return true; // already in the trash: not moved again
-    if (isWithin(aTrashDir, aPath)) {
-        // The trash lies inside the item: it would be moved into itself.
-        handleIOError(EINVAL, nAbortFlag, taskReference(pTask));
-        return false;
-    }
-    std::string aSource = systemPath(aPath);
     try {
-        TrashJournal aJournal = journalOf(aTrashDir);
+        std::shared_ptr<const TrashLayout> pTrash = aPlaces->forItem(aSource);
+        if (isAtOrWithin(pTrash->directory(), aSource)) {
+            // The trash lies inside the item: it would be moved into itself.
+            handleIOError(EINVAL, nAbortFlag, taskReference(pTask));
+            return false;
+        }
+        TrashJournal aJournal = journalOf(pTrash);
         TrashJournal::Operation aOperation = aJournal.beginTrash(aSource, std::time(nullptr));
         const std::string& rDestination = aOperation.trashPath();
         std::unique_ptr<CrossDeviceMove> pCopy;
@@ -206,18 +211,18 @@ void DesktopContent::reportToTrashCan(const String& rTrashPath)
 
 void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pTask)
 {
-    String aTrashDir = trashDirectory(pTask);
-    String aPath = getPath();
-    if (aTrashDir.empty()) {
+    std::optional<TrashPlaces> aPlaces = trashPlaces(pTask);
+    if (!aPlaces) {
         abortTask(pTask);
         return;
     }
-    if (!isWithin(aPath, aTrashDir) || aPath.size() == aTrashDir.size())
+    std::string aSource = systemPath(getPath());
+    std::shared_ptr<const TrashLayout> pTrash = aPlaces->holding(aSource);
+    if (!pTrash || aSource == pTrash->directory())
         return;
-    std::string aSource = systemPath(aPath);
     String aFormerPath;
     try {
-        TrashJournal aJournal = journalOf(aTrashDir);
+        TrashJournal aJournal = journalOf(pTrash);
         TrashJournal::Operation aOperation = aJournal.beginRestore(aSource);
         const std::string& rDestination = aOperation.originalPath();
         std::unique_ptr<CrossDeviceMove> pCopy;

@@ -60,6 +60,9 @@ public:
     // Writes the record of an item about to move in (after its intent); false when another
     // program took the place meanwhile. Throws io::IOException.
     virtual bool writeRecord(const TrashEntry& rEntry) const = 0;
+    // The item of rEntry arrived in the trash: what the layout keeps about it besides its
+    // record is brought up to date.
+    virtual void completeRecord(const TrashEntry& rEntry) const = 0;
     // Removes the record of an item that left the trash or never arrived.
     virtual void removeRecord(const TrashEntry& rEntry) const = 0;
     // Adds the records the layout keeps outside the index to rEntries, which holds the

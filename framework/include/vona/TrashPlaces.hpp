@@ -1,0 +1,52 @@
+#pragma once
+
+#include <com/kel/vona/lang.hpp>
+#include <vona/Reference.hpp>
+#include <vona/TrashLayout.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace com::kel::vona {
+
+// The trashes of this user under the layout the settings choose: the key "Trash-Layout" at the
+// top of the settings file, "own" (the provider's layout, the default) or "freedesktop" (the
+// desktop's home trash and a trash on each volume).
+class TrashPlaces {
+public:
+    enum class Layout { OWN, FREEDESKTOP };
+    static constexpr const char* UNKNOWN_LAYOUT
+        = "the trash layout in the settings is neither own nor freedesktop";
+
+    // The layout the settings name. Throws io::IOException(UNKNOWN_LAYOUT) for another value.
+    static Layout configuredLayout(const Reference<lang::XMultiServiceFactory>& xServiceManager);
+    // The desktop's home trash: $XDG_DATA_HOME/Trash, or rHome/.local/share/Trash.
+    static std::string homeTrash(const std::string& rHome);
+    // The trashes the settings choose; the own one where TrashLocation finds it.
+    static TrashPlaces configured(
+        const Reference<lang::XMultiServiceFactory>& xServiceManager, const std::string& rHome);
+
+    // aDirectory: the own layout's trash directory, or the desktop's home trash.
+    TrashPlaces(Layout eLayout, std::string aDirectory);
+
+    Layout layout() const { return m_eLayout; }
+    const std::string& directory() const { return m_aDirectory; }
+    // The trash an item at rOriginal goes to: the own trash; in the desktop's layout the home
+    // trash, or for an item on another file system that volume's trash (made when needed),
+    // or the home trash when the volume has none this user may use (the move then copies).
+    std::shared_ptr<const TrashLayout> forItem(const std::string& rOriginal) const;
+    // The trash whose directory is rPath or holds it; null when none does.
+    std::shared_ptr<const TrashLayout> holding(const std::string& rPath) const;
+    // The trashes to list: the own trash, or the home trash and the trash this user has on
+    // each mounted volume.
+    std::vector<std::shared_ptr<const TrashLayout>> all() const;
+
+private:
+    std::shared_ptr<const TrashLayout> main() const;
+
+    Layout m_eLayout;
+    std::string m_aDirectory;
+};
+
+} // namespace com::kel::vona

@@ -1,0 +1,373 @@
+// The desktop's trash layout: items in "files", their records in "info", sizes of folders in
+// "directorysizes".
+#include "FreedesktopTrashLayout.hpp"
+
+#include "FileReplacement.hpp"
+
+#include <com/kel/vona/io.hpp>
+#include <vona/LineReader.hpp>
+#include <vona/Path.hpp>
+#include <vona/TrashLocation.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace com::kel::vona {
+
+namespace {
+
+constexpr const char* RECORD_SUFFIX = ".trashinfo";
+constexpr const char* DATE_FORMAT = "%Y-%m-%dT%H:%M:%S";
+constexpr int MAX_SIBLINGS = 100000;
+constexpr std::size_t MAX_SIZES = 4u << 20;
+
+[[noreturn]] void refuse(const std::string& rPath, const std::string& rWhy)
+{
+    throw io::IOException(pathToString("the trash directory " + rPath + ": " + rWhy));
+}
+
+bool exists(const std::string& rPath)
+{
+    struct stat aStatus;
+    return ::lstat(rPath.c_str(), &aStatus) == 0;
+}
+
+// A directory of this user, not a link; made 0700 when bCreate and missing. A missing one
+// that is not to be made is left so.
+void checkOwnDirectory(const std::string& rPath, bool bCreate)
+{
+    if (bCreate && ::mkdir(rPath.c_str(), 0700) != 0 && errno != EEXIST)
+        refuse(rPath, "cannot make it: error " + std::to_string(errno));
+    int nFd = ::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (nFd < 0 && errno == ENOENT && !bCreate)
+        return;
+    if (nFd < 0)
+        refuse(rPath, "is not a directory (or is a link)");
+    struct stat aStatus;
+    int nError = ::fstat(nFd, &aStatus) == 0 ? 0 : errno;
+    ::close(nFd);
+    if (nError)
+        refuse(rPath, "cannot examine it: error " + std::to_string(nError));
+    if (aStatus.st_uid != ::geteuid())
+        refuse(rPath, "is not owned by this user");
+}
+
+// The administrator's shared folder of a volume: a real directory with the sticky bit.
+void checkSharedFolder(const std::string& rPath)
+{
+    struct stat aStatus;
+    if (::lstat(rPath.c_str(), &aStatus) != 0 || !S_ISDIR(aStatus.st_mode)
+        || !(aStatus.st_mode & S_ISVTX))
+        refuse(rPath, "is not a directory with the sticky bit");
+}
+
+std::string trimmed(std::string_view aText)
+{
+    std::size_t nStart = aText.find_first_not_of(" \t");
+    if (nStart == std::string_view::npos)
+        return {};
+    std::size_t nEnd = aText.find_last_not_of(" \t\r");
+    return std::string(aText.substr(nStart, nEnd - nStart + 1));
+}
+
+bool parseLocalTime(const std::string& rText, std::time_t& rTime)
+{
+    struct tm aTime { };
+    const char* pEnd = ::strptime(rText.c_str(), DATE_FORMAT, &aTime);
+    if (!pEnd || *pEnd)
+        return false;
+    aTime.tm_isdst = -1;
+    rTime = std::mktime(&aTime);
+    return rTime != -1;
+}
+
+// The space a tree takes on the disk, in bytes, as "du -B1" counts it; links are not followed.
+unsigned long long diskUsage(const std::string& rPath)
+{
+    struct stat aStatus;
+    if (::lstat(rPath.c_str(), &aStatus) != 0)
+        return 0;
+    unsigned long long nBytes = (unsigned long long)aStatus.st_blocks * 512;
+    if (!S_ISDIR(aStatus.st_mode))
+        return nBytes;
+    DIR* pDir = ::opendir(rPath.c_str());
+    if (!pDir)
+        return nBytes;
+    std::vector<std::string> aNames;
+    while (struct dirent* pEntry = ::readdir(pDir))
+        if (std::strcmp(pEntry->d_name, ".") != 0 && std::strcmp(pEntry->d_name, "..") != 0)
+            aNames.emplace_back(pEntry->d_name);
+    ::closedir(pDir);
+    for (const std::string& rName : aNames)
+        nBytes += diskUsage(rPath + "/" + rName);
+    return nBytes;
+}
+
+TrashEntry damaged()
+{
+    TrashEntry aEntry;
+    aEntry.eState = TrashEntry::State::DAMAGED;
+    return aEntry;
+}
+
+} // namespace
+
+FreedesktopTrashLayout::FreedesktopTrashLayout(std::string aDirectory, Kind eKind, std::string aTop)
+    : TrashLayout(std::move(aDirectory))
+    , m_eKind(eKind)
+    , m_aTop(std::move(aTop))
+{
+}
+
+bool FreedesktopTrashLayout::prepare(bool bCreate) const
+{
+    if (!bCreate && !exists(directory()))
+        return false;
+    switch (m_eKind) {
+    case Kind::HOME:
+        TrashLocation::prepare(directory());
+        break;
+    case Kind::SHARED_VOLUME:
+        checkSharedFolder(dirnameOf(directory()));
+        checkOwnDirectory(directory(), bCreate);
+        break;
+    case Kind::OWN_VOLUME:
+        checkOwnDirectory(directory(), bCreate);
+        break;
+    }
+    checkOwnDirectory(files(), bCreate);
+    checkOwnDirectory(info(), bCreate);
+    return true;
+}
+
+std::string FreedesktopTrashLayout::recordPath(const std::string& rName) const
+{
+    return info() + "/" + rName + RECORD_SUFFIX;
+}
+
+std::string FreedesktopTrashLayout::nameOf(const std::string& rTrashPath) const
+{
+    if (!isInside(rTrashPath))
+        return {};
+    std::string aName = rTrashPath.substr(files().size() + 1);
+    return aName.find('/') == std::string::npos ? aName : std::string();
+}
+
+bool FreedesktopTrashLayout::isInside(const std::string& rPath) const
+{
+    return rPath.find('\0') == std::string::npos && normalizePath(rPath) == rPath
+        && isPathWithin(rPath, files());
+}
+
+bool FreedesktopTrashLayout::indexKeeps(const TrashEntry& rEntry) const
+{
+    // A finished item's record is its info file.
+    return isPendingTrashEntry(rEntry);
+}
+
+// The original's own name, NAME.2, NAME.3, ...: free when neither a record nor an item nor an
+// operation has it. The record's name must fit a directory entry.
+std::string FreedesktopTrashLayout::place(
+    const std::vector<TrashEntry>& rEntries, const std::string& rOriginal) const
+{
+    std::string aBase = basenameOf(rOriginal);
+    aBase.resize(std::min(aBase.size(), std::size_t(NAME_MAX) - std::strlen(RECORD_SUFFIX) - 7));
+    for (int n = 1; n <= MAX_SIBLINGS; ++n) {
+        std::string aName = n == 1 ? aBase : aBase + "." + std::to_string(n);
+        std::string aPlace = files() + "/" + aName;
+        if (!exists(recordPath(aName)) && !exists(aPlace)
+            && !trashEntryHolding(rEntries, aPlace, false))
+            return aPlace;
+    }
+    throw io::IOException(pathToString("no free place in the trash for " + rOriginal));
+}
+
+std::string FreedesktopTrashLayout::recordText(
+    const std::string& rOriginal, std::time_t nTime) const
+{
+    std::string aStored = rOriginal;
+    if (m_eKind != Kind::HOME)
+        aStored = m_aTop == "/" ? rOriginal.substr(1) : rOriginal.substr(m_aTop.size() + 1);
+    struct tm aTime;
+    char aDate[32];
+    ::localtime_r(&nTime, &aTime);
+    std::strftime(aDate, sizeof aDate, DATE_FORMAT, &aTime);
+    return "[Trash Info]\nPath=" + percentEncodePath(aStored) + "\nDeletionDate=" + aDate + "\n";
+}
+
+bool FreedesktopTrashLayout::writeRecord(const TrashEntry& rEntry) const
+{
+    std::string aPath = recordPath(nameOf(rEntry.aTrashPath));
+    int nFd = ::open(aPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (nFd < 0 && errno == EEXIST)
+        return false;
+    if (nFd < 0)
+        throw io::IOException(pathToString(
+            "cannot make the trash record " + aPath + ": error " + std::to_string(errno)));
+    std::string aText = recordText(rEntry.aOriginalPath, rEntry.nTime);
+    ssize_t nWritten = ::write(nFd, aText.data(), aText.size());
+    int nError = nWritten == ssize_t(aText.size()) ? 0 : nWritten < 0 ? errno : ENOSPC;
+    if (::close(nFd) != 0 && !nError)
+        nError = errno;
+    if (nError) {
+        ::unlink(aPath.c_str());
+        throw io::IOException(pathToString(
+            "cannot write the trash record " + aPath + ": error " + std::to_string(nError)));
+    }
+    return true;
+}
+
+void FreedesktopTrashLayout::completeRecord(const TrashEntry& rEntry) const
+{
+    std::string aName = nameOf(rEntry.aTrashPath);
+    struct stat aItem, aRecord;
+    if (aName.empty() || ::lstat(rEntry.aTrashPath.c_str(), &aItem) != 0 || !S_ISDIR(aItem.st_mode)
+        || ::lstat(recordPath(aName).c_str(), &aRecord) != 0)
+        return;
+    updateSizes(aName,
+        std::to_string(diskUsage(rEntry.aTrashPath)) + " " + std::to_string(aRecord.st_mtime) + " "
+            + percentEncodePath(aName));
+}
+
+void FreedesktopTrashLayout::removeRecord(const TrashEntry& rEntry) const
+{
+    std::string aName = nameOf(rEntry.aTrashPath);
+    if (aName.empty())
+        return; // a part of an item: the item's record stays
+    std::string aPath = recordPath(aName), aText;
+    // Only the record of this item goes: one that another program wrote at this name stays.
+    if (readWholeFile(aPath, aText, MAX_RECORD) != 0)
+        return;
+    TrashEntry aRecorded = parseRecord(aText, aName);
+    if (!aText.empty()
+        && (aRecorded.eState == TrashEntry::State::DAMAGED
+            || aRecorded.aOriginalPath != rEntry.aOriginalPath))
+        return;
+    ::unlink(aPath.c_str());
+    updateSizes(aName, {});
+}
+
+// Replaces the folder's line in the cache when it is there; a cache that cannot be read or
+// written is left alone (its readers compute what it lacks).
+void FreedesktopTrashLayout::updateSizes(const std::string& rName, const std::string& rLine) const
+{
+    std::string aPath = directory() + "/directorysizes", aText, aOut;
+    struct stat aStatus;
+    if (::lstat(aPath.c_str(), &aStatus) != 0 || !S_ISREG(aStatus.st_mode)
+        || readWholeFile(aPath, aText, MAX_SIZES) != 0)
+        return;
+    const std::string aEncoded = percentEncodePath(rName);
+    std::string_view aLine;
+    for (LineReader aLines(aText); aLines.next(aLine);) {
+        // "SIZE MTIME NAME"
+        std::size_t nFirst = aLine.find(' ');
+        std::size_t nSecond
+            = nFirst == std::string_view::npos ? nFirst : aLine.find(' ', nFirst + 1);
+        bool bThisOne = nSecond != std::string_view::npos && aLine.substr(nSecond + 1) == aEncoded;
+        if (!aLine.empty() && !bThisOne)
+            aOut.append(aLine).append("\n");
+    }
+    if (!rLine.empty())
+        aOut += rLine + "\n";
+    replaceFile(aPath, aOut, 0600);
+}
+
+std::string FreedesktopTrashLayout::resolve(const std::string& rStored) const
+{
+    if (rStored.empty())
+        return {};
+    std::string aBase = m_eKind == Kind::HOME ? dirnameOf(directory()) : m_aTop;
+    std::string aPath = rStored[0] == '/' ? rStored : joinPath(aBase, rStored);
+    // Never above where relative places start, never on another volume, never in the trash.
+    bool bValid = normalizePath(aPath) == aPath && aPath != "/"
+        && (rStored[0] == '/'
+                ? m_eKind == Kind::HOME || m_aTop == "/" || isPathWithin(aPath, m_aTop)
+                : isPathWithin(aPath, aBase))
+        && aPath != directory() && !isPathWithin(aPath, directory());
+    return bValid ? aPath : std::string();
+}
+
+TrashEntry FreedesktopTrashLayout::parseRecord(
+    const std::string& rText, const std::string& rName) const
+{
+    if (rText.find('\0') != std::string::npos || rName.empty() || rName == "." || rName == "..")
+        return damaged();
+    std::optional<std::string> aPath, aDate;
+    bool bInGroup = false, bFirst = true;
+    std::string_view aLine;
+    for (LineReader aLines(rText); aLines.next(aLine);) {
+        std::string aText = trimmed(aLine);
+        if (aText.empty() || aText[0] == '#')
+            continue;
+        if (aText[0] == '[') {
+            // The first group must be this one; keys of later groups are not the record's.
+            bInGroup = bFirst && aText == "[Trash Info]";
+            if (!bInGroup)
+                break;
+            bFirst = false;
+            continue;
+        }
+        std::size_t nEqual = aText.find('=');
+        if (!bInGroup || nEqual == std::string::npos)
+            return damaged();
+        std::string aKey = trimmed(std::string_view(aText).substr(0, nEqual));
+        std::string aValue = trimmed(std::string_view(aText).substr(nEqual + 1));
+        if (aKey == "Path" && !aPath)
+            aPath = aValue;
+        else if (aKey == "DeletionDate" && !aDate)
+            aDate = aValue;
+    }
+    TrashEntry aEntry;
+    std::optional<std::string> aStored = aPath ? percentDecodePath(*aPath) : std::nullopt;
+    if (!aStored || !aDate || !parseLocalTime(*aDate, aEntry.nTime))
+        return damaged();
+    aEntry.aOriginalPath = resolve(*aStored);
+    return aEntry.aOriginalPath.empty() ? damaged() : aEntry;
+}
+
+void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) const
+{
+    DIR* pDir = ::opendir(info().c_str());
+    if (!pDir)
+        return;
+    std::vector<std::string> aNames;
+    const std::string aSuffix = RECORD_SUFFIX;
+    while (struct dirent* pEntry = ::readdir(pDir)) {
+        std::string aName = pEntry->d_name;
+        if (aName.size() > aSuffix.size() && aName.ends_with(aSuffix))
+            aNames.push_back(aName.substr(0, aName.size() - aSuffix.size()));
+    }
+    ::closedir(pDir);
+    std::sort(aNames.begin(), aNames.end());
+    std::vector<TrashEntry> aRecords;
+    for (const std::string& rName : aNames) {
+        std::string aPlace = files() + "/" + rName;
+        // An operation under way names its item itself.
+        if (std::any_of(rEntries.begin(), rEntries.end(), [&](const TrashEntry& r) {
+                return isPendingTrashEntry(r) && r.aTrashPath == aPlace;
+            }))
+            continue;
+        std::string aRecord = recordPath(rName), aText;
+        struct stat aStatus;
+        bool bReadable = ::lstat(aRecord.c_str(), &aStatus) == 0 && S_ISREG(aStatus.st_mode)
+            && readWholeFile(aRecord, aText, MAX_RECORD) == 0;
+        TrashEntry aEntry = bReadable ? parseRecord(aText, rName) : damaged();
+        // A record without its item is not an item.
+        if (!exists(aPlace))
+            aEntry.eState = TrashEntry::State::DAMAGED;
+        aEntry.aTrashPath = aPlace;
+        aEntry.aRecord = aRecord;
+        aRecords.push_back(std::move(aEntry));
+    }
+    std::stable_sort(aRecords.begin(), aRecords.end(),
+        [](const TrashEntry& a, const TrashEntry& b) { return a.nTime < b.nTime; });
+    rEntries.insert(rEntries.end(), aRecords.begin(), aRecords.end());
+}
+
+} // namespace com::kel::vona
