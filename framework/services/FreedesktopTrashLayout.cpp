@@ -360,7 +360,7 @@ void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) cons
         TrashEntry aEntry = bReadable ? parseRecord(aText, rName) : damaged();
         // A record without its item is not an item.
         if (!exists(aPlace))
-            aEntry.eState = TrashEntry::State::DAMAGED;
+            aEntry = damaged();
         aEntry.aTrashPath = aPlace;
         aEntry.aRecord = aRecord;
         aRecords.push_back(std::move(aEntry));
