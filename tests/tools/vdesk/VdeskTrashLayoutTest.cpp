@@ -1,0 +1,167 @@
+// vdesk's trash, list and restore in both trash layouts, end to end: every kind of item, the
+// volume trash of another file system, items of other programs, damaged records.
+#include "support/TempTree.hpp"
+#include "support/VdeskRunner.hpp"
+
+#include <vona/Path.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace com::kel::vona::test;
+namespace fs = std::filesystem;
+using com::kel::vona::pathToFileUri;
+
+namespace {
+
+class VdeskTrashLayoutTest : public ::testing::Test {
+protected:
+    void useLayout(const std::string& rLayout) const
+    {
+        m_aTree.writeFile("home/.config/vona/settings", "Trash-Layout = " + rLayout + "\n");
+    }
+    std::string trashListing() const
+    {
+        VdeskResult aList = runVdesk({ "--json", "trash" });
+        EXPECT_EQ(aList.nExit, 0) << aList.aErr;
+        return aList.aOut;
+    }
+    std::string homeTrash() const { return m_aTree.path("home/.local/share/Trash"); }
+
+    TempTree m_aTree;
+};
+
+TEST_F(VdeskTrashLayoutTest, BothLayoutsTrashListAndRestoreEveryKindOfItem)
+{
+    const std::string aTarget = m_aTree.writeFile("target", "the link's target");
+    for (const char* pLayout : { "own", "freedesktop" }) {
+        SCOPED_TRACE(pLayout);
+        useLayout(pLayout);
+        for (const std::string aName : { "file", "folder", "link", "a b", "100%", "caf\xE9" }) {
+            SCOPED_TRACE(aName);
+            std::string aItem = m_aTree.path("home/docs/" + aName);
+            if (aName == "folder")
+                m_aTree.writeFile("home/docs/folder/inner", "in");
+            else if (aName == "link")
+                fs::create_symlink(aTarget, aItem);
+            else
+                m_aTree.writeFile("home/docs/" + aName, aName);
+            ino_t nInode = lstatOf(aItem).st_ino;
+            VdeskResult aTrash = runVdesk({ "rm", "-r", "--trash", pathToFileUri(aItem) });
+            ASSERT_EQ(aTrash.nExit, 0) << aTrash.aErr;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(aItem)));
+            EXPECT_NE(trashListing().find("\"original\":\"" + pathToFileUri(aItem) + "\""),
+                std::string::npos);
+            VdeskResult aRestore = runVdesk({ "restore", pathToFileUri(aItem) });
+            ASSERT_EQ(aRestore.nExit, 0) << aRestore.aErr;
+            EXPECT_EQ(lstatOf(aItem).st_ino, nInode);
+            EXPECT_EQ(trashListing(), "");
+            fs::remove_all(aItem);
+        }
+        EXPECT_EQ(m_aTree.readFile("target"), "the link's target");
+    }
+    EXPECT_TRUE(fs::is_empty(homeTrash() + "/files"));
+    EXPECT_TRUE(fs::is_empty(homeTrash() + "/info"));
+}
+
+// Deleted, made again and deleted again: both are kept, and the place is never replaced.
+TEST_F(VdeskTrashLayoutTest, TheSamePathTwiceKeepsBothAndRestoreNeverReplaces)
+{
+    useLayout("freedesktop");
+    std::string aItem = m_aTree.path("home/a.txt");
+    for (const char* pText : { "one", "two" }) {
+        m_aTree.writeFile("home/a.txt", pText);
+        ASSERT_EQ(runVdesk({ "rm", "--trash", aItem }).nExit, 0);
+    }
+    EXPECT_EQ(m_aTree.readFile("home/.local/share/Trash/files/a.txt"), "one");
+    EXPECT_EQ(m_aTree.readFile("home/.local/share/Trash/files/a.txt.2"), "two");
+    m_aTree.writeFile("home/a.txt", "new");
+    VdeskResult aRestore
+        = runVdesk({ "--answer", "abort", "restore", homeTrash() + "/files/a.txt.2" });
+    EXPECT_NE(aRestore.nExit, 0);
+    EXPECT_EQ(m_aTree.readFile("home/a.txt"), "new");
+    EXPECT_EQ(m_aTree.readFile("home/.local/share/Trash/files/a.txt.2"), "two");
+}
+
+// /dev/shm is a file system of its own here: its items go to its own trash without a copy.
+TEST_F(VdeskTrashLayoutTest, AnItemOnAnotherFileSystemIsRenamedIntoThatVolumesTrash)
+{
+    struct stat aShm, aHome;
+    if (::stat("/dev/shm", &aShm) != 0 || ::stat(m_aTree.home().c_str(), &aHome) != 0
+        || aShm.st_dev == aHome.st_dev)
+        GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+    useLayout("freedesktop");
+    char aTemplate[] = "/dev/shm/vona-vdesk-trash-XXXXXX";
+    ASSERT_NE(::mkdtemp(aTemplate), nullptr);
+    const std::string aFolder = aTemplate;
+    const std::string aItem = aFolder + "/big folder";
+    fs::create_directory(aItem);
+    std::ofstream(aItem + "/f") << "shm";
+    ino_t nInode = lstatOf(aItem).st_ino;
+
+    VdeskResult aTrash = runVdesk({ "rm", "-r", "--trash", aItem });
+    ASSERT_EQ(aTrash.nExit, 0) << aTrash.aErr;
+    const std::string aVolumeTrash = "/dev/shm/.Trash-" + std::to_string(::geteuid());
+    std::string aPlace;
+    for (const auto& rFile : fs::directory_iterator(aVolumeTrash + "/files"))
+        if (lstatOf(rFile.path().string()).st_ino == nInode)
+            aPlace = rFile.path().string();
+    ASSERT_NE(aPlace, "") << "the same inode is in the volume's trash";
+    std::string aListing = trashListing();
+    EXPECT_NE(aListing.find("\"original\":\"" + pathToFileUri(aItem) + "\""), std::string::npos)
+        << aListing;
+    EXPECT_NE(aListing.find("\"url\":\"" + pathToFileUri(aPlace) + "\""), std::string::npos);
+    ASSERT_EQ(runVdesk({ "restore", aItem }).nExit, 0);
+    EXPECT_EQ(lstatOf(aItem).st_ino, nInode);
+    fs::remove_all(aFolder);
+}
+
+// As another program trashes, and as a hostile one writes records.
+TEST_F(VdeskTrashLayoutTest, OtherProgramsItemsAreRestoredAndDamagedRecordsOnlyShown)
+{
+    useLayout("freedesktop");
+    ::mkdir(homeTrash().c_str(), 0700);
+    m_aTree.writeFile("home/.local/share/Trash/files/report 100%.txt", "report");
+    m_aTree.writeFile("home/.local/share/Trash/info/report 100%.txt.trashinfo",
+        "[Trash Info]\nPath=" + m_aTree.path("home/work/report%20100%25.txt")
+            + "\nDeletionDate=2026-12-01T09:30:00\n");
+    m_aTree.writeFile("home/.local/share/Trash/files/passwd", "hostile");
+    m_aTree.writeFile("home/.local/share/Trash/info/passwd.trashinfo",
+        "[Trash Info]\nPath=../../../../../../etc/passwd\nDeletionDate=2026-12-01T09:30:00\n");
+    VdeskResult aText = runVdesk({ "trash" });
+    ASSERT_EQ(aText.nExit, 0) << aText.aErr;
+    EXPECT_NE(aText.aOut.find("2026-12-01"), std::string::npos) << aText.aOut;
+    EXPECT_NE(aText.aOut.find(pathToFileUri(m_aTree.path("home/work/report 100%.txt"))),
+        std::string::npos)
+        << aText.aOut;
+    EXPECT_NE(aText.aOut.find("damaged"), std::string::npos) << aText.aOut;
+    EXPECT_EQ(aText.aOut.find("/etc/passwd"), std::string::npos) << aText.aOut;
+
+    m_aTree.makeDir("home/work");
+    VdeskResult aRestore
+        = runVdesk({ "restore", pathToFileUri(m_aTree.path("home/work/report 100%.txt")) });
+    ASSERT_EQ(aRestore.nExit, 0) << aRestore.aErr;
+    EXPECT_EQ(m_aTree.readFile("home/work/report 100%.txt"), "report");
+    EXPECT_FALSE(fs::exists(homeTrash() + "/info/report 100%.txt.trashinfo"));
+    EXPECT_NE(runVdesk({ "restore", homeTrash() + "/files/passwd" }).nExit, 0);
+    EXPECT_EQ(m_aTree.readFile("home/.local/share/Trash/files/passwd"), "hostile");
+}
+
+TEST_F(VdeskTrashLayoutTest, AnUnknownLayoutIsAClearErrorAndNothingMoves)
+{
+    useLayout("windows");
+    std::string aItem = m_aTree.writeFile("home/keep.txt", "keep");
+    VdeskResult aTrash = runVdesk({ "rm", "--trash", aItem });
+    EXPECT_NE(aTrash.nExit, 0);
+    EXPECT_NE(aTrash.aErr.find("the trash layout in the settings is neither own nor freedesktop"),
+        std::string::npos)
+        << aTrash.aErr;
+    EXPECT_EQ(m_aTree.readFile("home/keep.txt"), "keep");
+    EXPECT_NE(runVdesk({ "trash" }).nExit, 0);
+}
+
+} // namespace
