@@ -1,6 +1,7 @@
 // tree and ls: listings through the "open" command.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <tuple>
 #include <vector>
 
@@ -49,11 +50,14 @@ auto timeKey(const Entry& rEntry)
         aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds);
 }
 
-// By name in the locale's collation (as ls), newest first, or largest first.
-void sortEntries(std::vector<Entry>& rEntries, const std::string& rOrder, bool bReverse)
+// By name in the locale's collation (as ls), newest first, or largest first:
+// the entries in the order to print them.
+std::vector<const Entry*> sortEntries(
+    const std::deque<Entry>& rEntries, const std::string& rOrder, bool bReverse)
 {
-    std::vector<std::pair<std::string, Entry*>> aKeyed;
-    for (Entry& rEntry : rEntries)
+    std::vector<std::pair<std::string, const Entry*>> aKeyed;
+    aKeyed.reserve(rEntries.size());
+    for (const Entry& rEntry : rEntries)
         aKeyed.emplace_back(toLocal(nameOf(rEntry.aURL)), &rEntry);
     auto byName = [](const auto& a, const auto& b) {
         return std::strcoll(a.first.c_str(), b.first.c_str()) < 0;
@@ -70,10 +74,11 @@ void sortEntries(std::vector<Entry>& rEntries, const std::string& rOrder, bool b
         throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + rOrder + "'");
     if (bReverse)
         std::reverse(aKeyed.begin(), aKeyed.end());
-    std::vector<Entry> aSorted;
+    std::vector<const Entry*> aSorted;
+    aSorted.reserve(aKeyed.size());
     for (const auto& rKeyed : aKeyed)
-        aSorted.push_back(std::move(*rKeyed.second));
-    rEntries = std::move(aSorted);
+        aSorted.push_back(rKeyed.second);
+    return aSorted;
 }
 
 Int32 openMode(const Arguments& rArguments)
@@ -109,7 +114,8 @@ int runList(Session& rSession, const Arguments& rArguments)
     auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
     if (!readEntry(rSession, xFolder).bFolder)
         throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
-    std::vector<Entry> aEntries;
+    // A deque: a growing listing is never moved to a larger block.
+    std::deque<Entry> aEntries;
     auto eStatus = forEachChild(
         rSession, xFolder, nMode, aTarget.aShown, [&](const Reference<ucb::XContent>& xChild) {
             Entry aEntry = readEntry(rSession, xChild);
@@ -119,9 +125,8 @@ int runList(Session& rSession, const Arguments& rArguments)
                 printEntry(rSession.output(), aEntry, aStyle);
         });
     if (bSorted) {
-        sortEntries(aEntries, aOrder, rArguments.has("-r"));
-        for (const Entry& rEntry : aEntries)
-            printEntry(rSession.output(), rEntry, aStyle);
+        for (const Entry* pEntry : sortEntries(aEntries, aOrder, rArguments.has("-r")))
+            printEntry(rSession.output(), *pEntry, aStyle);
     }
     return finish(rSession, eStatus);
 }
