@@ -86,11 +86,11 @@ void MimeGlobs::addGlob(const std::string& rPattern, bool bCaseSensitive, const 
         else
             m_aLiteralFolded[lower(rPattern)].push_back(rGlob);
     } else if (rPattern.front() == '*' && !hasWildcard(rPattern.substr(1))) {
-        std::string aSuffix = rPattern.substr(1);
-        if (bCaseSensitive)
-            m_aSuffix[aSuffix.size()][aSuffix].push_back(rGlob);
-        else
-            m_aSuffixFolded[aSuffix.size()][lower(aSuffix)].push_back(rGlob);
+        const std::string aSuffix = bCaseSensitive ? rPattern.substr(1) : lower(rPattern.substr(1));
+        SuffixTable& rTable = (bCaseSensitive ? m_aSuffix : m_aSuffixFolded)[aSuffix.size()];
+        rTable.aTable[aSuffix].push_back(rGlob);
+        if (!aSuffix.empty())
+            rTable.aFirstBytes.set(static_cast<unsigned char>(aSuffix.front()));
     } else {
         m_aGeneral.push_back(
             Pattern { bCaseSensitive ? rPattern : lower(rPattern), bCaseSensitive, rGlob });
@@ -110,6 +110,14 @@ const MimeGlobs::Glob* MimeGlobs::best(
     return pSoFar;
 }
 
+const MimeGlobs::Glob* MimeGlobs::SuffixTable::best(
+    std::string_view aSuffix, const Glob* pSoFar) const
+{
+    if (!aSuffix.empty() && !aFirstBytes.test(static_cast<unsigned char>(aSuffix.front())))
+        return pSoFar;
+    return MimeGlobs::best(aTable, aSuffix, pSoFar);
+}
+
 const MimeGlobs::Glob* MimeGlobs::matchSuffix(std::string_view aName, std::string_view aLower) const
 {
     // Walks the suffix lengths of both tables together, longest first: the first length with a
@@ -123,9 +131,9 @@ const MimeGlobs::Glob* MimeGlobs::matchSuffix(std::string_view aName, std::strin
         const Glob* pBest = nullptr;
         if (nLength <= aName.size()) {
             if (nExact == nLength)
-                pBest = best(aExact->second, aName.substr(aName.size() - nLength), pBest);
+                pBest = aExact->second.best(aName.substr(aName.size() - nLength), pBest);
             if (nFolded == nLength)
-                pBest = best(aFolded->second, aLower.substr(aLower.size() - nLength), pBest);
+                pBest = aFolded->second.best(aLower.substr(aLower.size() - nLength), pBest);
         }
         if (pBest)
             return pBest;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -49,6 +50,14 @@ private:
     };
 
     void addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob);
+    // The "*suffix" patterns of one length, and the bytes that start them: most
+    // lengths can be passed over by the name's byte at that place.
+    struct SuffixTable {
+        Table aTable;
+        std::bitset<256> aFirstBytes;
+        const Glob* best(std::string_view aSuffix, const Glob* pSoFar) const;
+    };
+
     static const Glob* best(const Table& rTable, std::string_view aKey, const Glob* pSoFar);
     const Glob* matchSuffix(std::string_view aName, std::string_view aLower) const;
 
@@ -56,8 +65,8 @@ private:
     Table m_aLiteral;
     Table m_aLiteralFolded;
     // "*suffix" patterns by suffix length, longest first, then by the suffix.
-    std::map<std::size_t, Table, std::greater<>> m_aSuffix;
-    std::map<std::size_t, Table, std::greater<>> m_aSuffixFolded;
+    std::map<std::size_t, SuffixTable, std::greater<>> m_aSuffix;
+    std::map<std::size_t, SuffixTable, std::greater<>> m_aSuffixFolded;
     std::vector<Pattern> m_aGeneral;
     // "type:pattern" of every pattern taken, since the database may repeat a case-sensitive
     // pattern without its flag and the first, flagged line is the one that holds.

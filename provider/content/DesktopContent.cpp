@@ -13,6 +13,7 @@
 #include <filehelper/file_helper.hpp>
 
 #include <cerrno>
+#include <utility>
 
 namespace com::kel::vona::hierarchy {
 
@@ -101,8 +102,8 @@ void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
     else
         xConnector->getFileInfo(aEntry, nTexts);
     Guard aGuard(m_aStateMutex);
-    m_aTitle = aEntry.title;
-    m_aMimeType = aEntry.mimetype;
+    m_aTitle = std::move(aEntry.title);
+    m_aMimeType = std::move(aEntry.mimetype);
     m_bIconsFetched = false;
 }
 

@@ -10,8 +10,11 @@
 namespace vdesk {
 
 JsonRecord::JsonRecord(const char* pKind)
-    : m_aText("{\"kind\":" + jsonString(std::string(pKind)))
 {
+    // Room for a listing's entry: its text grows without moving.
+    m_aText.reserve(320);
+    m_aText += "{\"kind\":";
+    appendJsonString(m_aText, std::string_view(pKind));
 }
 
 // Field names are plain identifiers of ours: nothing to escape.
