@@ -20,6 +20,10 @@ declare -A WHAT=(
   [RestoreRenameRefused]="restore; rename EACCES on the trashed item|exit 1; item whole in the trash"
   [RestoreCopyOutOfSpace]="restore; rename EXDEV, ENOSPC after 60 kB at home|exit 1; item whole in the trash"
   [RestoreCopyTargetUnwritable]="restore; rename EXDEV, open EACCES at home|exit 1; item whole in the trash"
+  [PurgeIndexNotWritable]="trash --empty; open EACCES in the trash (its index)|exit 1; item whole, listed"
+  [PurgeIndexOutOfSpace]="trash --empty; ENOSPC for every write in the trash|exit 1; item whole, listed"
+  [PurgeItemBusy]="trash --empty; unlink EBUSY in the trashed folder|exit 1; what is left listed"
+  [PurgeFolderUnreadable]="trash --empty; readdir EIO on the trashed folder|exit 1; what is left listed"
   [PutOutOfSpace]="put over a file; ENOSPC after 1000 bytes|exit 1; old file whole"
   [PutNotOpenable]="put over a file; open for writing EACCES|exit 1; old file whole"
   [PutReplaceRefused]="put over a file; rename of the finished copy EACCES|exit 1; old file whole, temporary removed"
@@ -92,10 +96,11 @@ fi
 echo
 echo "### Trash kill loops"
 echo
-echo "\`vdesk rm --trash\` killed at random moments, on one file system and across file systems"
-echo "(folders of many files); then one more trash operation settles what the kills left. Lost:"
-echo "files neither in place nor in the trash. Orphans: items in the trash that no finished entry"
-echo "names. Leftovers: temporaries, operation locks and unfinished entries. All must be 0."
+echo "\`vdesk rm --trash\`, \`restore\` and \`trash --empty\` killed at random moments, on one file"
+echo "system and across file systems (folders of many files); then one more trash operation settles"
+echo "what the kills left. Lost: files neither in place nor in the trash (for emptying: items in the"
+echo "trash that are not listed). Orphans: items in the trash that no finished entry names."
+echo "Leftovers: temporaries, operation locks and unfinished entries. All must be 0."
 echo
 echo "| Loop | Kills | Runs | Lost | Orphans | Leftovers |"
 echo "|---|---|---|---|---|---|"

@@ -472,6 +472,50 @@ TEST_F(TrashCrashTest, KillingARestoreAcrossFileSystemsLosesAndLeavesNothing)
         [&](const std::string& rItem) { return makeFolder(rItem); }, Killed::Restore);
 }
 
+// Emptying the trash killed at random moments: after each kill the next trash command settles
+// what it left, and every item is then gone with its record or still in the trash and listed,
+// never on disk without its record; nothing is left over.
+TEST_F(TrashCrashTest, KillingAnEmptyingOfTheTrashLeavesNoItemUnlisted)
+{
+    const std::string aTrash = sameDeviceTrash() + "/fsys-trash";
+    const std::vector<std::string> aEmpty { "--answer", "approve", "trash", "--empty" };
+    const int nFiles = std::max(filesPerFolder() / 8, 8);
+    auto trashed = [&](const std::string& rName) {
+        std::string aItem = m_aDocs + "/" + rName;
+        std::filesystem::create_directories(aItem);
+        for (int i = 0; i < nFiles; ++i)
+            writeAll(aItem + (i % 2 ? "/f" : "/g") + std::to_string(i), "file");
+        EXPECT_EQ(runToEnd({ "rm", "--trash", aItem }), 0) << aItem;
+        return aTrash + aItem;
+    };
+    trashed("probe");
+    auto aWhole = timed([&] { ASSERT_EQ(runToEnd(aEmpty), 0); });
+    int nKilled = 0, nRun = 0, nUnlisted = 0, nLeft = 0, nPartly = 0;
+    for (; nKilled < killsWanted() && nRun < 4 * killsWanted(); ++nRun) {
+        std::string aPlace = trashed("item" + std::to_string(nRun));
+        nKilled += runAndKill(aEmpty, "", randomMoment(aWhole));
+        VdeskResult aList = runVdesk({ "--json", "trash" });
+        ASSERT_EQ(aList.nExit, 0) << aList.aErr;
+        bool bThere = fs::exists(fs::symlink_status(aPlace));
+        nLeft += bThere;
+        nPartly += bThere && std::distance(fs::directory_iterator(aPlace), {}) < nFiles;
+        bool bListed = aList.aOut.find("\"url\":\"file://" + aPlace + "\"") != std::string::npos;
+        nUnlisted += bThere && !bListed;
+        EXPECT_FALSE(bListed && !bThere) << aPlace << " is listed but gone";
+        ASSERT_EQ(runToEnd(aEmpty), 0) << "what the kill left goes with the next emptying";
+    }
+    TrashCount aCount = countTrash(aTrash);
+    std::cout << "purge kills: " << nKilled << " of " << nRun << " runs; lost: " << nUnlisted
+              << "; orphans: " << aCount.nOrphans << "; leftovers: " << aCount.nLeftovers
+              << " (items the kill left, listed: " << nLeft
+              << ", of them partly removed: " << nPartly << "; seed " << m_nSeed << ")"
+              << std::endl;
+    EXPECT_EQ(nUnlisted, 0) << "an item in the trash without its record";
+    EXPECT_EQ(aCount.nOrphans, 0);
+    EXPECT_EQ(aCount.nLeftovers, 0);
+    EXPECT_EQ(runVdesk({ "trash" }).aOut, "");
+}
+
 TEST_F(CrashSafetyTest, AWriterInTheFolderDuringATrashAcrossFileSystemsLosesNothing)
 {
     const std::string aFolder = m_aDocs + "/busy";

@@ -19,6 +19,9 @@
  *                        the file VONA_FAULT_PAUSE_FILE and waits until that
  *                        file is gone (once per process), so that a test can
  *                        act while the work is surely under way
+ *   VONA_FAULT_PAUSE_UNLINK  when set (to anything), the first unlinkat of a
+ *                        matching path pauses the same way (once per process),
+ *                        before it removes anything
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -268,9 +271,28 @@ int unlink(const char* pPath)
     return ((int (*)(const char*))next("unlink"))(pPath);
 }
 
+static void pauseUntilTheFileGoes(const char* pFile);
+
+/* Pauses the first unlinkat of a path that VONA_FAULT_PAUSE_UNLINK matches. */
+static void pauseUnlinkIfDue(int nDir, const char* pName)
+{
+    static int s_bPaused;
+    const char* pWanted = getenv("VONA_FAULT_PAUSE_UNLINK");
+    const char* pFile = getenv("VONA_FAULT_PAUSE_FILE");
+    if (s_bPaused || !pWanted || !*pWanted || !pFile || !*pFile)
+        return;
+    char aPath[PATH_MAX];
+    fullPath(nDir, pName, aPath, sizeof aPath);
+    if (!matches("VONA_FAULT_PAUSE_UNLINK", aPath))
+        return;
+    s_bPaused = 1;
+    pauseUntilTheFileGoes(pFile);
+}
+
 int unlinkat(int nDir, const char* pPath, int nFlags)
 {
     FAIL_IF("VONA_FAULT_UNLINK", "unlinkat", nDir, pPath);
+    pauseUnlinkIfDue(nDir, pPath);
     return ((int (*)(int, const char*, int))next("unlinkat"))(nDir, pPath, nFlags);
 }
 
@@ -298,6 +320,12 @@ static void pauseIfDue(int nFd, size_t nBytes)
     if (s_nSeen <= atoll(pAfter))
         return;
     s_nPausedAfter = s_nSeen;
+    pauseUntilTheFileGoes(pFile);
+}
+
+/* Makes the pause file and waits until the test removes it. */
+static void pauseUntilTheFileGoes(const char* pFile)
+{
     int (*pOpen)(const char*, int, ...) = next("open");
     close(pOpen(pFile, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     struct stat aStat;

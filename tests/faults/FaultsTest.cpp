@@ -47,6 +47,7 @@ enum class Operation {
     Trash,
     TrashFolder,
     Restore,
+    Purge,
     Put,
     PutNew,
     Move,
@@ -248,6 +249,21 @@ TEST_P(FaultsTest, FailsVisiblyAndLosesNothing)
         expectNothingHalf(originalVersions());
         break;
     }
+    case Operation::Purge: {
+        VdeskResult aTrashed = runVdesk({ "--json", "rm", "--trash", m_aDocs + "/sub" });
+        ASSERT_EQ(aTrashed.nExit, 0) << aTrashed.aOut << aTrashed.aErr;
+        expectFailedVisibly(runWithFaults({ "--json", "--answer", "approve", "trash", "--empty" },
+            aTrashedDocs + "/sub", m_aTrash));
+        // What is left of the folder is listed; nothing else changed.
+        ASSERT_TRUE(fs::exists(aTrashedDocs + "/sub"));
+        expectListedIfTrashed(aTrashedDocs + "/sub");
+        EXPECT_EQ(readAll(m_aTrash + "/.vona-trash-index").find("pending"), std::string::npos);
+        expectNothingHalf(originalVersions());
+        std::map<std::string, std::string> aAtHome = m_aBefore;
+        std::erase_if(aAtHome, [](const auto& rFile) { return rFile.first.rfind("sub/", 0) == 0; });
+        EXPECT_EQ(userFiles(m_aDocs), aAtHome);
+        break;
+    }
     case Operation::Put:
     case Operation::PutNew: {
         std::string aNew = patterned(200000, 9);
@@ -341,6 +357,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsTest,
             { { RENAME, "EXDEV", SOURCE }, { WRITE, "60000", TARGET } } },
         FaultCase { "RestoreCopyTargetUnwritable", Operation::Restore,
             { { RENAME, "EXDEV", SOURCE }, { OPEN, "EACCES", TARGET } } },
+        FaultCase { "PurgeIndexNotWritable", Operation::Purge, { { OPEN, "EACCES", TARGET } } },
+        FaultCase { "PurgeIndexOutOfSpace", Operation::Purge, { { WRITE, "0", TARGET } } },
+        FaultCase { "PurgeItemBusy", Operation::Purge, { { UNLINK, "EBUSY", SOURCE } } },
+        FaultCase { "PurgeFolderUnreadable", Operation::Purge, { { READDIR, "EIO", SOURCE } } },
         FaultCase { "PutOutOfSpace", Operation::Put, { { WRITE, "1000", SOURCE } } },
         FaultCase { "PutNotOpenable", Operation::Put, { { OPEN, "EACCES", SOURCE } } },
         FaultCase { "PutReplaceRefused", Operation::Put, { { RENAME, "EACCES", SOURCE } } },
@@ -481,6 +501,43 @@ TEST_F(HostileTrashTest, ALinkInASharedTemporaryFolderIsNotFollowed)
     useSettings("Trash-Dir = $(temp)");
     expectRefusedBeforeAnythingMoves("shared folder");
     EXPECT_TRUE(fs::is_empty(aTheirs)) << "nothing of the victim's lands in their folder";
+}
+
+// A file written into a folder while it is deleted for good (paused by the fault library at its
+// first removal): either it goes with the folder and so does the record, or the folder stays with
+// what is left, listed; the command says so and exits 1 then.
+TEST_F(HostileTrashTest, AFileAppearingInAFolderWhileItIsPurgedIsNeverLeftUnlisted)
+{
+    m_aTree.writeFile("home/docs/folder/a", "a");
+    m_aTree.writeFile("home/docs/folder/b", "b");
+    ASSERT_EQ(runVdesk({ "rm", "--trash", m_aDocs + "/folder" }).nExit, 0);
+    const std::string aTrashed = m_aTrash + m_aDocs + "/folder";
+    const std::string aPaused = m_aTree.path("paused");
+    VdeskResult aResult;
+    {
+        ScopedEnvironment aFaults(
+            { { "LD_PRELOAD", VONA_FAULT_LIBRARY }, { "VONA_FAULT_PAUSE_UNLINK", "1" },
+                { "VONA_FAULT_PAUSE_UNLINK_PREFIX", aTrashed + "/" },
+                { "VONA_FAULT_PAUSE_FILE", aPaused } });
+        VdeskProcess aClient({ "--answer", "approve", "trash", "--empty" });
+        ASSERT_TRUE(waitForFile(aPaused)) << "the purge never reached the folder's files";
+        std::ofstream(aTrashed + "/newcomer") << "new";
+        fs::remove(aPaused);
+        aResult = aClient.wait();
+    }
+    VdeskResult aList = runVdesk({ "--json", "trash" });
+    if (fs::exists(aTrashed)) {
+        EXPECT_EQ(aResult.nExit, 1) << aResult.aErr;
+        EXPECT_NE(
+            aResult.aErr.find("cannot delete file://" + aTrashed + " for good"), std::string::npos)
+            << aResult.aErr;
+        EXPECT_NE(aList.aOut.find("\"url\":\"file://" + aTrashed + "\""), std::string::npos);
+        EXPECT_EQ(readAll(aTrashed + "/newcomer"), "new");
+    } else {
+        EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
+        EXPECT_EQ(aList.aOut, "");
+    }
+    EXPECT_EQ(readAll(m_aTrash + "/.vona-trash-index").find("pending"), std::string::npos);
 }
 
 TEST_F(HostileTrashTest, DamagedAndOutsideEntriesAreNeverListedAsTrashed)
