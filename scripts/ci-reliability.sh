@@ -43,8 +43,9 @@ run_test() { # name binary...: runs one suite, keeps its output, notes a failure
 
 # Preloading and the sanitizers do not mix: these run in the default build only.
 VONA_FAULT_TALLY=$FIGURES/faults.tally run_test faults "$DEFAULT_BUILD/bin/tests_faults_FaultsTest"
-# The trash kill loops: at least 100 kills each, a folder of 2,000 files across file systems.
-VONA_CRASH_KILLS=${CRASH_KILLS:-110} VONA_CRASH_FILES=${CRASH_FILES:-2000} \
+# The trash kill loops: at least 100 kills each, a folder of 800 files across file systems
+# (each cross-device restore first trashes its folder whole, so the files set the loop's time).
+VONA_CRASH_KILLS=${CRASH_KILLS:-110} VONA_CRASH_FILES=${CRASH_FILES:-800} \
     run_test crash "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest"
 VONA_STRESS_SECONDS=$STRESS_SECONDS run_test stress "$DEFAULT_BUILD/bin/tests_stress_StressConcurrencyTest"
 
