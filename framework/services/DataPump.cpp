@@ -3,6 +3,8 @@
 
 #include "CaughtException.hpp"
 
+#include <vona/DescriptorCopy.hpp>
+
 #include <algorithm>
 
 namespace com::kel::vona::io {
@@ -115,12 +117,11 @@ DataPump::Outcome DataPump::copy(Any& rError)
         xOutput = m_xOutput;
     }
     try {
+        if (!moveInKernel(xInput, xOutput))
+            return Outcome::TERMINATED;
         for (;;) {
-            {
-                Guard aGuard(m_aMutex);
-                if (m_bTerminate)
-                    return Outcome::TERMINATED;
-            }
+            if (terminating())
+                return Outcome::TERMINATED;
             // A fresh buffer per chunk: the output may keep the one it was given.
             Sequence<Int8> aChunk;
             Int32 nRead = xInput->readBytes(aChunk, CHUNK_SIZE);
@@ -137,6 +138,37 @@ DataPump::Outcome DataPump::copy(Any& rError)
         rError = currentExceptionAsAny();
         return Outcome::FAILED;
     }
+}
+
+bool DataPump::terminating()
+{
+    Guard aGuard(m_aMutex);
+    return m_bTerminate;
+}
+
+// Where both streams rest on descriptors, the bytes go from one to the other inside the kernel;
+// whatever is left after that (all of it, where the kernel cannot) goes through the streams.
+// False when the copy was terminated.
+bool DataPump::moveInKernel(
+    const Reference<XInputStream>& xInput, const Reference<XOutputStream>& xOutput)
+{
+    const Reference<XStreamDescriptor> xIn(xInput, Query);
+    const Reference<XStreamDescriptor> xOut(xOutput, Query);
+    if (!xIn.is() || !xOut.is())
+        return true;
+    const Int32 nIn = xIn->getDescriptor();
+    const Int32 nOut = xOut->getDescriptor();
+    if (nIn < 0 || nOut < 0)
+        return true;
+    DescriptorCopy aCopy(nIn, nOut);
+    while (!terminating()) {
+        const std::size_t nMoved = aCopy.move(KERNEL_CHUNK_SIZE);
+        if (nMoved == 0)
+            return true;
+        xIn->bypassed(Int64(nMoved));
+        xOut->bypassed(Int64(nMoved));
+    }
+    return false;
 }
 
 void DataPump::closeInputQuietly()

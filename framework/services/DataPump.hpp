@@ -9,8 +9,9 @@
 
 namespace com::kel::vona::io {
 
-// Copies its input stream into its output stream on a thread of its own, in large chunks that
-// are handed on as read (never copied), and reports to its listeners: started, then closed
+// Copies its input stream into its output stream on a thread of its own, inside the kernel
+// where both rest on descriptors (XStreamDescriptor), else in large chunks that are handed on as
+// read (never copied), and reports to its listeners: started, then closed
 // when everything arrived and both streams are closed, or error (the exception) when a stream
 // failed, or terminated after terminate(). The output is closed only after a complete copy,
 // so that a failed or stopped transfer never commits a partial result.
@@ -20,6 +21,8 @@ class DataPump : public WeakObject,
                  public XActiveDataControl {
 public:
     static constexpr Int32 CHUNK_SIZE = 256 * 1024;
+    // At most this much moves between two looks at terminate().
+    static constexpr std::size_t KERNEL_CHUNK_SIZE = 8 * 1024 * 1024;
 
     DataPump() = default;
     ~DataPump() override;
@@ -45,6 +48,9 @@ private:
 
     void run(Reference<lang::XInterface> xSelf);
     Outcome copy(Any& rError);
+    bool moveInKernel(
+        const Reference<XInputStream>& xInput, const Reference<XOutputStream>& xOutput);
+    bool terminating();
     void closeInputQuietly();
     void report(Outcome eOutcome, const Any& rError);
     std::vector<Reference<XStreamListener>> takeListeners(bool bFinal);

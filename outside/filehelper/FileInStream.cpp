@@ -45,6 +45,8 @@ FileInStream::FileInStream(const std::string& rPath)
     }
     m_bRegular = S_ISREG(aStat.st_mode);
     m_nSizeAtOpen = aStat.st_size;
+    if (m_bRegular) // read from start to end: the kernel may read ahead further
+        ::posix_fadvise(m_nFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::fcntl(m_nFd, F_SETFL, ::fcntl(m_nFd, F_GETFL) & ~O_NONBLOCK);
 }
 
@@ -68,8 +70,8 @@ int FileInStream::getError() const
 
 Any FileInStream::queryInterface(const Type& rType)
 {
-    Any aAnswer = queryInterfaces(
-        rType, static_cast<io::XInputStream*>(this), static_cast<XLineInputStream*>(this));
+    Any aAnswer = queryInterfaces(rType, static_cast<io::XInputStream*>(this),
+        static_cast<XLineInputStream*>(this), static_cast<io::XStreamDescriptor*>(this));
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
@@ -245,5 +247,14 @@ Sequence<Int8> FileInStream::readLine()
     aLine.push_back(0);
     return Sequence<Int8>(std::move(aLine));
 }
+
+Int32 FileInStream::getDescriptor()
+{
+    Guard aGuard(m_aMutex);
+    const bool bBuffered = m_nBufferStart < m_nBufferEnd || m_bSkipLineFeed;
+    return bBuffered ? -1 : m_nFd;
+}
+
+void FileInStream::bypassed(Int64) { }
 
 } // namespace com::kel::vona::hierarchy

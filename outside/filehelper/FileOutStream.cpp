@@ -21,6 +21,7 @@ using namespace filehelper;
 namespace {
 
 constexpr int nMaxLinks = 40; // as the kernel's own limit on following links
+constexpr off_t nWriteBackStep = 8 * 1024 * 1024;
 
 // The path that writing to rPath really changes: links are followed, so
 // that writing through a link replaces the file it names, not the link.
@@ -134,7 +135,8 @@ int FileOutStream::getError() const
 
 Any FileOutStream::queryInterface(const Type& rType)
 {
-    Any aAnswer = queryInterfaces(rType, static_cast<io::XOutputStream*>(this));
+    Any aAnswer = queryInterfaces(
+        rType, static_cast<io::XOutputStream*>(this), static_cast<io::XStreamDescriptor*>(this));
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
@@ -154,6 +156,31 @@ void FileOutStream::writeBytes(const Sequence<Int8>& rData)
         throw io::NotConnectedException(u"the file is not open for writing");
     if (const int nError = writeAll(m_nFd, rData.getConstArray(), rData.size()))
         fail(nError, "write failed");
+    wrote(rData.size());
+}
+
+Int32 FileOutStream::getDescriptor()
+{
+    Guard aGuard(m_aMutex);
+    return m_eState == State::Open ? m_nFd : -1;
+}
+
+void FileOutStream::bypassed(Int64 nBytes)
+{
+    Guard aGuard(m_aMutex);
+    wrote(nBytes);
+}
+
+// The disk starts on what is written while the rest comes, so that the sync before the rename
+// waits only for the last part.
+void FileOutStream::wrote(Int64 nBytes)
+{
+    m_nWritten += nBytes;
+    if (m_nWritten - m_nWriteBackFrom < nWriteBackStep)
+        return;
+    ::sync_file_range(m_nFd, m_nWriteBackFrom, m_nWritten - m_nWriteBackFrom,
+        SYNC_FILE_RANGE_WRITE);
+    m_nWriteBackFrom = m_nWritten;
 }
 
 void FileOutStream::flush()

@@ -5,6 +5,7 @@
 #include "FileAttributes.hpp"
 #include "FileDescriptor.hpp"
 
+#include <vona/DescriptorCopy.hpp>
 #include <vona/Errno.hpp>
 
 #include <cerrno>
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int nDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr size_t nChunk = 1024 * 1024;
-
-bool isUnsupported(int nError)
-{
-    return nError == EXDEV || nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
-}
 
 bool stopped(const CopyControl* pControl) { return pControl && pControl->aborted(); }
 
@@ -50,24 +46,18 @@ int readWriteRest(int nIn, int nOut, CopyControl* pControl)
     }
 }
 
-// copy_file_range lets the kernel (or a reflinking file system) move the
-// data; where it cannot, plain reads and writes carry on from the same
-// offsets.
+// The kernel moves the data where it can (a reflinking file system shares the
+// blocks); plain reads and writes carry on from where it stopped.
 int copyData(int nIn, int nOut, CopyControl* pControl)
 {
-    bool bCopiedAny = false;
+    DescriptorCopy aCopy(nIn, nOut);
     for (;;) {
         if (stopped(pControl))
             return ECANCELED;
-        const ssize_t nCopied
-            = retryOnInterrupt(::copy_file_range, nIn, nullptr, nOut, nullptr, nChunk, 0);
-        if (nCopied < 0)
-            return isUnsupported(errno) ? readWriteRest(nIn, nOut, pControl) : errno;
-        if (nCopied == 0)
-            // Some files report nothing to copy_file_range yet have data to read.
-            return bCopiedAny ? 0 : readWriteRest(nIn, nOut, pControl);
-        bCopiedAny = true;
-        report(pControl, nCopied);
+        const std::size_t nMoved = aCopy.move(nChunk);
+        if (nMoved == 0)
+            return readWriteRest(nIn, nOut, pControl);
+        report(pControl, static_cast<ssize_t>(nMoved));
     }
 }
 

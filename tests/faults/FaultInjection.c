@@ -8,7 +8,11 @@
  *   VONA_FAULT_RENAME    EXDEV or EACCES for rename, renameat, renameat2
  *   VONA_FAULT_WRITE_AFTER  number of bytes that writes to matching files may
  *                        still put down before they fail with ENOSPC (counted
- *                        over the whole process; write and copy_file_range)
+ *                        over the whole process; write, copy_file_range,
+ *                        splice and sendfile)
+ *   VONA_FAULT_KERNEL_COPY  EXDEV (or another error) for copy_file_range,
+ *                        splice and sendfile to matching files: the kernel
+ *                        refuses to copy, plain reads and writes must do it
  *   VONA_FAULT_MKDIR     EACCES for mkdir, mkdirat
  *   VONA_FAULT_OPEN      EACCES for opens that create or write
  *   VONA_FAULT_READDIR   EIO for readdir
@@ -33,6 +37,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -352,36 +357,79 @@ static long long writeAllowance(int nFd, size_t nBytes)
     return (long long)nBytes < nLeft ? (long long)nBytes : nLeft;
 }
 
+/* Writes and the kernel's own copies (copy_file_range, splice, sendfile) meet
+ * the same pause and the same allowance. */
+#define ALLOWED_COPY(out, bytes, call)                                                             \
+    pauseIfDue(out, bytes);                                                                        \
+    long long nAllowed = writeAllowance(out, bytes);                                               \
+    if (nAllowed == 0 && bytes > 0) {                                                              \
+        errno = ENOSPC;                                                                            \
+        return -1;                                                                                 \
+    }                                                                                              \
+    if (nAllowed > 0)                                                                              \
+        bytes = (size_t)nAllowed;                                                                  \
+    ssize_t nCopied = call;                                                                        \
+    if (nAllowed >= 0 && nCopied > 0)                                                              \
+        s_nWritten += nCopied;                                                                     \
+    return nCopied
+
+/* The error that the kernel's copy to nOut is to refuse with, or 0. */
+static int refusedCopy(const char* pCall, int nOut)
+{
+    int nError = errorNamed("VONA_FAULT_KERNEL_COPY");
+    if (!nError)
+        return 0;
+    char aPath[PATH_MAX];
+    pathOfFd(nOut, aPath, sizeof aPath);
+    if (!matches("VONA_FAULT_KERNEL_COPY", aPath))
+        return 0;
+    logFault(pCall, aPath, nError);
+    return nError;
+}
+
+#define REFUSE_IF_ASKED(call, out)                                                                 \
+    do {                                                                                           \
+        int nRefused = refusedCopy(call, out);                                                     \
+        if (nRefused) {                                                                            \
+            errno = nRefused;                                                                      \
+            return -1;                                                                             \
+        }                                                                                          \
+    } while (0)
+
 ssize_t write(int nFd, const void* pData, size_t nBytes)
 {
-    pauseIfDue(nFd, nBytes);
-    long long nAllowed = writeAllowance(nFd, nBytes);
-    if (nAllowed == 0 && nBytes > 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    if (nAllowed > 0)
-        nBytes = (size_t)nAllowed;
-    ssize_t nWritten = ((ssize_t(*)(int, const void*, size_t))next("write"))(nFd, pData, nBytes);
-    if (nAllowed >= 0 && nWritten > 0)
-        s_nWritten += nWritten;
-    return nWritten;
+    ALLOWED_COPY(
+        nFd, nBytes, ((ssize_t(*)(int, const void*, size_t))next("write"))(nFd, pData, nBytes));
 }
 
 ssize_t copy_file_range(
     int nIn, off_t* pInOffset, int nOut, off_t* pOutOffset, size_t nBytes, unsigned int nFlags)
 {
-    pauseIfDue(nOut, nBytes);
-    long long nAllowed = writeAllowance(nOut, nBytes);
-    if (nAllowed == 0 && nBytes > 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    if (nAllowed > 0)
-        nBytes = (size_t)nAllowed;
-    ssize_t nCopied = ((ssize_t(*)(int, off_t*, int, off_t*, size_t, unsigned int))next(
-        "copy_file_range"))(nIn, pInOffset, nOut, pOutOffset, nBytes, nFlags);
-    if (nAllowed >= 0 && nCopied > 0)
-        s_nWritten += nCopied;
-    return nCopied;
+    REFUSE_IF_ASKED("copy_file_range", nOut);
+    ALLOWED_COPY(nOut, nBytes,
+        ((ssize_t(*)(int, off_t*, int, off_t*, size_t, unsigned int))next("copy_file_range"))(
+            nIn, pInOffset, nOut, pOutOffset, nBytes, nFlags));
+}
+
+ssize_t splice(
+    int nIn, loff_t* pInOffset, int nOut, loff_t* pOutOffset, size_t nBytes, unsigned int nFlags)
+{
+    REFUSE_IF_ASKED("splice", nOut);
+    ALLOWED_COPY(nOut, nBytes,
+        ((ssize_t(*)(int, loff_t*, int, loff_t*, size_t, unsigned int))next("splice"))(
+            nIn, pInOffset, nOut, pOutOffset, nBytes, nFlags));
+}
+
+ssize_t sendfile(int nOut, int nIn, off_t* pOffset, size_t nBytes)
+{
+    REFUSE_IF_ASKED("sendfile", nOut);
+    ALLOWED_COPY(nOut, nBytes,
+        ((ssize_t(*)(int, int, off_t*, size_t))next("sendfile"))(nOut, nIn, pOffset, nBytes));
+}
+
+ssize_t sendfile64(int nOut, int nIn, off64_t* pOffset, size_t nBytes)
+{
+    REFUSE_IF_ASKED("sendfile64", nOut);
+    ALLOWED_COPY(nOut, nBytes,
+        ((ssize_t(*)(int, int, off64_t*, size_t))next("sendfile64"))(nOut, nIn, pOffset, nBytes));
 }

@@ -34,7 +34,8 @@ DescriptorOutputStream::DescriptorOutputStream(int nDescriptor, std::unique_ptr<
 
 Any DescriptorOutputStream::queryInterface(const Type& rType)
 {
-    Any aAnswer = queryInterfaces(rType, static_cast<io::XOutputStream*>(this));
+    Any aAnswer = queryInterfaces(
+        rType, static_cast<io::XOutputStream*>(this), static_cast<io::XStreamDescriptor*>(this));
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
@@ -53,6 +54,14 @@ void DescriptorOutputStream::flush() { }
 
 void DescriptorOutputStream::closeOutput() { m_pProgress.reset(); }
 
+Int32 DescriptorOutputStream::getDescriptor() { return m_nWriteError ? -1 : m_nDescriptor; }
+
+void DescriptorOutputStream::bypassed(Int64 nBytes)
+{
+    if (m_pProgress)
+        m_pProgress->advance(std::uint64_t(nBytes));
+}
+
 DescriptorInputStream::DescriptorInputStream(const std::string& rPath)
     : m_nDescriptor(rPath == "-" ? dup(STDIN_FILENO) : ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC))
 {
@@ -63,6 +72,8 @@ DescriptorInputStream::DescriptorInputStream(const std::string& rPath)
         ? std::uint64_t(aStatus.st_size)
         : 0;
     m_pProgress = std::make_unique<Progress>("writing", nSize);
+    if (nSize > 0) // read from start to end: the kernel may read ahead further
+        ::posix_fadvise(m_nDescriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 DescriptorInputStream::~DescriptorInputStream()
@@ -73,7 +84,8 @@ DescriptorInputStream::~DescriptorInputStream()
 
 Any DescriptorInputStream::queryInterface(const Type& rType)
 {
-    Any aAnswer = queryInterfaces(rType, static_cast<io::XInputStream*>(this));
+    Any aAnswer = queryInterfaces(
+        rType, static_cast<io::XInputStream*>(this), static_cast<io::XStreamDescriptor*>(this));
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
@@ -120,6 +132,14 @@ void DescriptorInputStream::skipBytes(Int32 nBytesToSkip)
 }
 
 Int32 DescriptorInputStream::available() { return 0; }
+
+Int32 DescriptorInputStream::getDescriptor() { return m_nDescriptor; }
+
+void DescriptorInputStream::bypassed(Int64 nBytes)
+{
+    if (m_pProgress)
+        m_pProgress->advance(std::uint64_t(nBytes));
+}
 
 void DescriptorInputStream::closeInput()
 {

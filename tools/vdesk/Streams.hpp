@@ -10,7 +10,9 @@
 namespace vdesk {
 
 // Standard output (or any descriptor) as a stream for the provider's data.
-class DescriptorOutputStream final : public vona::WeakObject, public vona::io::XOutputStream {
+class DescriptorOutputStream final : public vona::WeakObject,
+                                     public vona::io::XOutputStream,
+                                     public vona::io::XStreamDescriptor {
 public:
     DescriptorOutputStream(int nDescriptor, std::unique_ptr<Progress> pProgress);
 
@@ -20,6 +22,10 @@ public:
     void writeBytes(const vona::Sequence<vona::Int8>& rData) override;
     void flush() override;
     void closeOutput() override;
+
+    // -1 once a write failed.
+    vona::Int32 getDescriptor() override;
+    void bypassed(vona::Int64 nBytes) override;
 
     // The error number of the write that failed, 0 while none has.
     int writeError() const { return m_nWriteError; }
@@ -31,7 +37,9 @@ private:
 };
 
 // A file or standard input as a stream that the provider writes from.
-class DescriptorInputStream final : public vona::WeakObject, public vona::io::XInputStream {
+class DescriptorInputStream final : public vona::WeakObject,
+                                    public vona::io::XInputStream,
+                                    public vona::io::XStreamDescriptor {
 public:
     // Opens the file; "-" is standard input. Throws Failure when it cannot.
     explicit DescriptorInputStream(const std::string& rPath);
@@ -45,6 +53,9 @@ public:
     void skipBytes(vona::Int32 nBytesToSkip) override;
     vona::Int32 available() override;
     void closeInput() override;
+
+    vona::Int32 getDescriptor() override;
+    void bypassed(vona::Int64 nBytes) override;
 
 private:
     vona::Int32 readInto(vona::Int8* pBuffer, vona::Int32 nBytes, bool bWhole);

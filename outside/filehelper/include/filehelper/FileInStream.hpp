@@ -15,7 +15,10 @@ namespace com::kel::vona::hierarchy {
 // delivered. Each line comes without its terminator and ended by a zero
 // byte, so a blank line is a single zero byte and an empty sequence means
 // the end of the input.
-class FileInStream final : public WeakObject, public io::XInputStream, public XLineInputStream {
+class FileInStream final : public WeakObject,
+                           public io::XInputStream,
+                           public XLineInputStream,
+                           public io::XStreamDescriptor {
 public:
     explicit FileInStream(const std::string& rPath);
     ~FileInStream() override;
@@ -40,6 +43,10 @@ public:
     void closeInput() override;
 
     Sequence<Int8> readLine() override;
+
+    // -1 while read-ahead of readLine waits in the buffer.
+    Int32 getDescriptor() override;
+    void bypassed(Int64 nBytes) override;
 
 private:
     void checkOpen() const;

@@ -22,7 +22,9 @@ class TemporaryLock;
 // was. Temporary files that crashed writers left in the folder are removed
 // when the next one starts; one still being written is left alone, and so
 // is anything not made by a writer (it has no lock file of ours).
-class FileOutStream final : public WeakObject, public io::XOutputStream {
+class FileOutStream final : public WeakObject,
+                            public io::XOutputStream,
+                            public io::XStreamDescriptor {
 public:
     explicit FileOutStream(const std::string& rPath);
     ~FileOutStream() override;
@@ -42,6 +44,10 @@ public:
     // Closing a committed stream again is harmless.
     void closeOutput() override;
 
+    // The temporary file's descriptor while the stream is open.
+    Int32 getDescriptor() override;
+    void bypassed(Int64 nBytes) override;
+
 private:
     enum class State { NotOpened, Open, Committed, Failed };
 
@@ -49,12 +55,15 @@ private:
     void commit();
     [[noreturn]] void fail(int nError, const char* pWhat);
     void discardTemporary();
+    void wrote(Int64 nBytes);
 
     mutable Mutex m_aMutex;
     State m_eState = State::NotOpened;
     int m_nError = 0;
     int m_nDirFd = -1;
     int m_nFd = -1;
+    Int64 m_nWritten = 0;
+    Int64 m_nWriteBackFrom = 0;
     std::string m_aTargetName;
     std::unique_ptr<filehelper::TemporaryLock> m_pLock;
 };

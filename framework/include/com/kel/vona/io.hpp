@@ -41,6 +41,20 @@ public:
     virtual void closeOutput() = 0;
 };
 
+// Offered by an input or output stream that rests on an open file descriptor, so that a copier
+// may move its bytes inside the kernel (vona/DescriptorCopy.hpp) instead of through readBytes or
+// writeBytes. The descriptor stays the stream's; while a copier uses it, nothing else uses the
+// stream, and the copier ends (flushes, closes) through the stream's own interface as usual.
+class XStreamDescriptor : public lang::XInterface {
+public:
+    VONA_INTERFACE(com.kel.vona.io.XStreamDescriptor)
+    // The descriptor to read or write at its current offset; -1 while the stream may not be
+    // bypassed (closed, failed, or holding bytes of its own that must come first).
+    virtual Int32 getDescriptor() = 0;
+    // Tells the stream that nBytes went through its descriptor past it.
+    virtual void bypassed(Int64 nBytes) = 0;
+};
+
 // An object that reads an input stream handed to it.
 class XActiveDataSink : public lang::XInterface {
 public:

@@ -1,0 +1,62 @@
+// DescriptorCopy: moving bytes between descriptors inside the kernel.
+#include <vona/DescriptorCopy.hpp>
+
+#include <vona/Errno.hpp>
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+
+namespace com::kel::vona {
+
+namespace {
+
+bool isKind(int nFd, mode_t nKind)
+{
+    struct stat aStat;
+    return ::fstat(nFd, &aStat) == 0 && (aStat.st_mode & S_IFMT) == nKind;
+}
+
+} // namespace
+
+DescriptorCopy::DescriptorCopy(int nIn, int nOut)
+    : m_nIn(nIn)
+    , m_nOut(nOut)
+    , m_eWay(Way::SendFile)
+{
+    if (isKind(nIn, S_IFIFO) || isKind(nOut, S_IFIFO))
+        m_eWay = Way::Splice;
+    else if (isKind(nIn, S_IFREG) && isKind(nOut, S_IFREG))
+        m_eWay = Way::CopyRange;
+}
+
+long DescriptorCopy::moveOnce(std::size_t nMax) const
+{
+    switch (m_eWay) {
+    case Way::CopyRange:
+        return retryOnInterrupt(::copy_file_range, m_nIn, nullptr, m_nOut, nullptr, nMax, 0u);
+    case Way::Splice:
+        return retryOnInterrupt(
+            ::splice, m_nIn, nullptr, m_nOut, nullptr, nMax, unsigned(SPLICE_F_MOVE));
+    case Way::SendFile:
+        return retryOnInterrupt(::sendfile, m_nOut, m_nIn, nullptr, nMax);
+    case Way::Done:
+        break;
+    }
+    return 0;
+}
+
+std::size_t DescriptorCopy::move(std::size_t nMax)
+{
+    while (m_eWay != Way::Done) {
+        const long nMoved = moveOnce(nMax);
+        if (nMoved > 0)
+            return static_cast<std::size_t>(nMoved);
+        // Between two files on different file systems (or where the file system has no copy of
+        // its own) sendfile still moves the bytes in the kernel; everything else ends this way.
+        m_eWay = nMoved < 0 && m_eWay == Way::CopyRange ? Way::SendFile : Way::Done;
+    }
+    return 0;
+}
+
+} // namespace com::kel::vona
