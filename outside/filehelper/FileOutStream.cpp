@@ -178,8 +178,8 @@ void FileOutStream::wrote(Int64 nBytes)
     m_nWritten += nBytes;
     if (m_nWritten - m_nWriteBackFrom < nWriteBackStep)
         return;
-    ::sync_file_range(m_nFd, m_nWriteBackFrom, m_nWritten - m_nWriteBackFrom,
-        SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(
+        m_nFd, m_nWriteBackFrom, m_nWritten - m_nWriteBackFrom, SYNC_FILE_RANGE_WRITE);
     m_nWriteBackFrom = m_nWritten;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -601,5 +602,41 @@ TEST(InterruptTest, CtrlCAbortsACrossDeviceTransferAndLeavesNothingBehind)
         EXPECT_TRUE(readAll(aItem + "/big") == patterned(3u << 20, 4)) << "the source changed";
         EXPECT_EQ(readAll(aItem + "/sub/small"), "small");
         EXPECT_TRUE(fs::is_empty(aDest)) << "a temporary or part of the item is left";
+    }
+}
+
+// Where the kernel refuses every copy of its own (copy_file_range, splice, sendfile), put and
+// cat still deliver every byte, through reads and writes.
+TEST(KernelCopyTest, RefusedKernelCopiesLeaveTheWholeWorkToReadsAndWrites)
+{
+    TempTree aTree;
+    const std::string aData = patterned(5u << 20, 5);
+    const std::string aSource = aTree.writeFile("home/source", aData);
+    const std::string aLog = aTree.path("faults.log");
+    const std::string aProgram = VONA_TEST_BINDIR "/vdesk";
+    const struct {
+        const char* pName;
+        std::string aCommand;
+    } aCases[] = {
+        { "put from a pipe", "cat '" + aSource + "' | " + aProgram + " put '%' -" },
+        { "put from a file", aProgram + " put '%' '" + aSource + "'" },
+        { "cat into a file", aProgram + " cat '" + aSource + "' >'%'" },
+    };
+    for (const auto& r : aCases) {
+        SCOPED_TRACE(r.pName);
+        const std::string aTarget = aTree.path(std::string("home/") + r.pName);
+        std::string aCommand = r.aCommand;
+        aCommand.replace(aCommand.find('%'), 1, aTarget);
+        fs::remove(aLog);
+        int nStatus;
+        {
+            ScopedEnvironment aFaults({ { "LD_PRELOAD", VONA_FAULT_LIBRARY },
+                { "VONA_FAULT_KERNEL_COPY", "EXDEV" },
+                { "VONA_FAULT_KERNEL_COPY_PREFIX", aTree.root() }, { "VONA_FAULT_LOG", aLog } });
+            nStatus = std::system(aCommand.c_str());
+        }
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << aCommand;
+        EXPECT_TRUE(readAll(aTarget) == aData) << readAll(aTarget).size() << " bytes arrived";
+        EXPECT_FALSE(readAll(aLog).empty()) << "the kernel's copy was never tried";
     }
 }

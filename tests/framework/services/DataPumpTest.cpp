@@ -5,7 +5,12 @@
 #include <vona/ServiceManager.hpp>
 #include <vona/WeakObject.hpp>
 
+#include "support/TempTree.hpp"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -98,6 +103,65 @@ public:
     std::vector<Sequence<Int8>> m_aChunks;
     bool m_bFailWrites = false;
     bool m_bClosed = false;
+};
+
+// Both streams over one descriptor each, as a file's and a terminal's streams are: they count
+// what went past them through the descriptor and what through their own calls.
+class DescriptorStreams : public WeakObject,
+                          public io::XInputStream,
+                          public io::XOutputStream,
+                          public io::XStreamDescriptor {
+public:
+    DescriptorStreams(int nFd, bool bOffered)
+        : m_nFd(nFd)
+        , m_bOffered(bOffered)
+    {
+    }
+    ~DescriptorStreams() override { ::close(m_nFd); }
+    VONA_FORWARD_REFCOUNT(WeakObject)
+    Any queryInterface(const Type& rType) override
+    {
+        Any aAnswer = queryInterfaces(rType, static_cast<io::XInputStream*>(this),
+            static_cast<io::XOutputStream*>(this), static_cast<io::XStreamDescriptor*>(this));
+        return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
+    }
+    Int32 readBytes(Sequence<Int8>& rData, Int32 nBytesToRead) override
+    {
+        rData.realloc(nBytesToRead);
+        const ssize_t nRead = ::read(m_nFd, rData.getArray(), std::size_t(nBytesToRead));
+        rData.realloc(Int32(std::max<ssize_t>(nRead, 0)));
+        m_nThroughCalls += rData.getLength();
+        return rData.getLength();
+    }
+    Int32 readSomeBytes(Sequence<Int8>& rData, Int32 nMax) override
+    {
+        return readBytes(rData, nMax);
+    }
+    void skipBytes(Int32) override { }
+    Int32 available() override { return 0; }
+    void closeInput() override { m_bClosed = true; }
+    void writeBytes(const Sequence<Int8>& rData) override
+    {
+        EXPECT_EQ(::write(m_nFd, rData.getConstArray(), std::size_t(rData.getLength())),
+            rData.getLength());
+        m_nThroughCalls += rData.getLength();
+    }
+    void flush() override { }
+    void closeOutput() override { m_bClosed = true; }
+    Int32 getDescriptor() override { return m_bOffered ? m_nFd : -1; }
+    void bypassed(Int64 nBytes) override
+    {
+        m_nBypassed += nBytes;
+        if (m_aOnBypassed)
+            m_aOnBypassed();
+    }
+
+    int m_nFd;
+    bool m_bOffered;
+    Int64 m_nBypassed = 0;
+    Int64 m_nThroughCalls = 0;
+    bool m_bClosed = false;
+    std::function<void()> m_aOnBypassed;
 };
 
 class EventLog : public WeakObject, public io::XStreamListener {
@@ -286,6 +350,63 @@ TEST_F(DataPumpTest, TerminateBeforeStartReportsAndAStartAfterItDoesNothing)
     EXPECT_EQ(m_pLog->waitForEnd(), (std::vector<std::string> { "terminated" }));
     Guard aGuard(pOutput->m_aMutex);
     EXPECT_TRUE(pOutput->m_aChunks.empty());
+}
+
+// Where both streams offer their descriptors the kernel moves the bytes; where one does not, or
+// the kernel refuses (an appending output), everything goes through the streams; either way the
+// whole file arrives and the output is closed. A terminated kernel copy leaves it open.
+TEST_F(DataPumpTest, DescriptorStreamsAreCopiedInTheKernelWhereItCan)
+{
+    struct Case {
+        const char* pName;
+        bool bOffered;
+        int nOutFlags;
+        bool bTerminate;
+        bool bByKernel;
+    };
+    const Case aCases[] = {
+        { "both offered", true, 0, false, true },
+        { "output not offered", false, 0, false, false },
+        { "appending output", true, O_APPEND, false, false },
+        { "terminated", true, 0, true, true },
+    };
+    const std::size_t nSize = 20 * 1024 * 1024 + 4321;
+    std::string aData(nSize, '\0');
+    for (std::size_t i = 0; i < nSize; ++i)
+        aData[i] = char(patternByte(i));
+    for (const Case& r : aCases) {
+        SCOPED_TRACE(r.pName);
+        SetUp();
+        test::TempTree aTree;
+        const std::string aSource = aTree.writeFile("source", aData);
+        const std::string aTarget = aTree.path("target");
+        Reference<DescriptorStreams> pInput(
+            new DescriptorStreams(::open(aSource.c_str(), O_RDONLY | O_CLOEXEC), true));
+        Reference<DescriptorStreams> pOutput(new DescriptorStreams(
+            ::open(aTarget.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | r.nOutFlags, 0600),
+            r.bOffered));
+        if (r.bTerminate) {
+            io::XActiveDataControl* pControl = m_xControl.get();
+            pOutput->m_aOnBypassed = [pControl] { pControl->terminate(); };
+        }
+        m_xSink->setInputStream(pInput.get());
+        m_xSource->setOutputStream(pOutput.get());
+        m_xControl->start();
+
+        const std::vector<std::string> aEnd { "started", r.bTerminate ? "terminated" : "closed" };
+        EXPECT_EQ(m_pLog->waitForEnd(), aEnd);
+        EXPECT_EQ(pOutput->m_bClosed, !r.bTerminate);
+        EXPECT_TRUE(pInput->m_bClosed);
+        EXPECT_EQ(pOutput->m_nBypassed, pInput->m_nBypassed);
+        EXPECT_EQ(pOutput->m_nBypassed > 0, r.bByKernel);
+        EXPECT_EQ(pOutput->m_nThroughCalls, pInput->m_nThroughCalls);
+        if (r.bTerminate) {
+            EXPECT_LT(pOutput->m_nBypassed, Int64(nSize));
+            continue;
+        }
+        EXPECT_EQ(pOutput->m_nBypassed + pOutput->m_nThroughCalls, Int64(nSize));
+        EXPECT_TRUE(aTree.readFile("target") == aData);
+    }
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+// Copies inside the kernel between files, pipes and other file systems, and what reads and
+// writes must finish where the kernel cannot.
+#include <gtest/gtest.h>
+
+#include "support/TempTree.hpp"
+#include <vona/DescriptorCopy.hpp>
+#include <vona/Errno.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using namespace com::kel::vona;
+using com::kel::vona::test::TempTree;
+
+namespace {
+
+// Not a multiple of any chunk or page: the last move is a short one.
+std::string patterned(std::size_t nSize)
+{
+    std::string aData(nSize, '\0');
+    for (std::size_t i = 0; i < nSize; ++i)
+        aData[i] = char((i * 7 + i / 4093) & 0xFF);
+    return aData;
+}
+
+std::string readRest(int nFd)
+{
+    std::string aData;
+    char aBuffer[65536];
+    for (ssize_t n; (n = retryOnInterrupt(::read, nFd, aBuffer, sizeof aBuffer)) > 0;)
+        aData.append(aBuffer, std::size_t(n));
+    return aData;
+}
+
+// What a copier does: the kernel first, then reads and writes for whatever is left.
+std::size_t copyAll(int nIn, int nOut)
+{
+    DescriptorCopy aCopy(nIn, nOut);
+    std::size_t nByKernel = 0;
+    while (const std::size_t nMoved = aCopy.move(1 << 20))
+        nByKernel += nMoved;
+    const std::string aRest = readRest(nIn);
+    EXPECT_EQ(writeAll(nOut, aRest), 0);
+    return nByKernel;
+}
+
+// A folder on another file system than the tree (/dev/shm), or empty.
+std::string otherFileSystem(const TempTree& rTree)
+{
+    struct stat aShm, aHere;
+    char aTemplate[] = "/dev/shm/vona-copy-XXXXXX";
+    if (::stat("/dev/shm", &aShm) != 0 || ::stat(rTree.root().c_str(), &aHere) != 0
+        || aShm.st_dev == aHere.st_dev || !::mkdtemp(aTemplate))
+        return {};
+    return aTemplate;
+}
+
+std::string fileContents(const std::string& rPath)
+{
+    const int nFd = ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string aData = nFd >= 0 ? readRest(nFd) : "(missing)";
+    ::close(nFd);
+    return aData;
+}
+
+int openOut(const std::string& rPath, int nExtraFlags = 0)
+{
+    return ::open(rPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | nExtraFlags, 0600);
+}
+
+struct Case {
+    const char* pName;
+    bool bInPipe, bOutPipe;
+    int nOutFlags;
+    bool bOtherFileSystem;
+    bool bKernelMoves; // else the kernel refuses and reads and writes do it all
+};
+
+const Case g_aCases[] = {
+    { "file to file", false, false, 0, false, true },
+    { "file to file on another file system", false, false, 0, true, true },
+    { "file to pipe", false, true, 0, false, true },
+    { "pipe to file", true, false, 0, false, true },
+    { "file to appending file", false, false, O_APPEND, false, false },
+};
+
+} // namespace
+
+TEST(DescriptorCopyTest, EveryByteArrivesInTheKernelOrAfterIt)
+{
+    const std::string aData = patterned(3 * (1 << 20) + 12345);
+    for (const Case& r : g_aCases) {
+        SCOPED_TRACE(r.pName);
+        TempTree aTree;
+        const std::string aSource = aTree.writeFile("source", aData);
+        std::string aOther;
+        if (r.bOtherFileSystem && (aOther = otherFileSystem(aTree)).empty()) {
+            std::printf("no second file system beside the tree: case skipped\n");
+            continue;
+        }
+        const std::string aTarget = (aOther.empty() ? aTree.root() : aOther) + "/target";
+        int aPipe[2] = { -1, -1 };
+        if (r.bInPipe || r.bOutPipe) {
+            ASSERT_EQ(::pipe2(aPipe, O_CLOEXEC), 0);
+        }
+        const int nIn = r.bInPipe ? aPipe[0] : ::open(aSource.c_str(), O_RDONLY | O_CLOEXEC);
+        const int nOut = r.bOutPipe ? aPipe[1] : openOut(aTarget, r.nOutFlags);
+        ASSERT_GE(nIn, 0);
+        ASSERT_GE(nOut, 0);
+        // The far end of the pipe, fed or drained by a thread of its own.
+        std::string aDrained;
+        std::thread aFarEnd;
+        if (r.bInPipe)
+            aFarEnd = std::thread([&] {
+                EXPECT_EQ(writeAll(aPipe[1], aData), 0);
+                ::close(aPipe[1]);
+            });
+        if (r.bOutPipe)
+            aFarEnd = std::thread([&] { aDrained = readRest(aPipe[0]); });
+        const std::size_t nByKernel = copyAll(nIn, nOut);
+        ::close(nOut); // a drained pipe ends here
+        if (aFarEnd.joinable())
+            aFarEnd.join();
+        ::close(nIn);
+        if (r.bOutPipe)
+            ::close(aPipe[0]);
+        EXPECT_EQ(nByKernel > 0, r.bKernelMoves) << nByKernel;
+        const std::string aCopied = r.bOutPipe ? aDrained : fileContents(aTarget);
+        EXPECT_TRUE(aCopied == aData) << aCopied.size() << " bytes of " << aData.size();
+        if (!aOther.empty())
+            std::filesystem::remove_all(aOther);
+    }
+}
+
+// A file that shows no size yet has bytes to read: whatever the kernel makes of it, the copy
+// ends with all of them.
+TEST(DescriptorCopyTest, AFileWithoutSizeIsCopiedWhole)
+{
+    TempTree aTree;
+    const int nIn = ::open("/proc/version", O_RDONLY | O_CLOEXEC);
+    if (nIn < 0)
+        GTEST_SKIP() << "no /proc/version here";
+    const std::string aExpected = readRest(nIn);
+    ASSERT_EQ(::lseek(nIn, 0, SEEK_SET), 0);
+    const int nOut = openOut(aTree.path("version"));
+    copyAll(nIn, nOut);
+    ::close(nIn);
+    ::close(nOut);
+    EXPECT_EQ(fileContents(aTree.path("version")), aExpected);
+}
