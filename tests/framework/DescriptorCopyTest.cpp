@@ -2,6 +2,7 @@
 // writes must finish where the kernel cannot.
 #include <gtest/gtest.h>
 
+#include "support/OtherFileSystemFolder.hpp"
 #include "support/TempTree.hpp"
 #include <vona/DescriptorCopy.hpp>
 #include <vona/Errno.hpp>
@@ -10,12 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 
 using namespace com::kel::vona;
-using com::kel::vona::test::TempTree;
+using namespace com::kel::vona::test;
 
 namespace {
 
@@ -49,25 +49,6 @@ std::size_t copyAll(int nIn, int nOut)
     return nByKernel;
 }
 
-// A folder on another file system than the tree (/dev/shm), or empty.
-std::string otherFileSystem(const TempTree& rTree)
-{
-    struct stat aShm, aHere;
-    char aTemplate[] = "/dev/shm/vona-copy-XXXXXX";
-    if (::stat("/dev/shm", &aShm) != 0 || ::stat(rTree.root().c_str(), &aHere) != 0
-        || aShm.st_dev == aHere.st_dev || !::mkdtemp(aTemplate))
-        return {};
-    return aTemplate;
-}
-
-std::string fileContents(const std::string& rPath)
-{
-    const int nFd = ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string aData = nFd >= 0 ? readRest(nFd) : "(missing)";
-    ::close(nFd);
-    return aData;
-}
-
 int openOut(const std::string& rPath, int nExtraFlags = 0)
 {
     return ::open(rPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | nExtraFlags, 0600);
@@ -98,8 +79,9 @@ TEST(DescriptorCopyTest, EveryByteArrivesInTheKernelOrAfterIt)
         SCOPED_TRACE(r.pName);
         TempTree aTree;
         const std::string aSource = aTree.writeFile("source", aData);
-        std::string aOther;
-        if (r.bOtherFileSystem && (aOther = otherFileSystem(aTree)).empty()) {
+        const OtherFileSystemFolder aFolder(aTree.root());
+        const std::string aOther = r.bOtherFileSystem ? aFolder.path() : "";
+        if (r.bOtherFileSystem && aOther.empty()) {
             std::printf("no second file system beside the tree: case skipped\n");
             continue;
         }
@@ -130,10 +112,8 @@ TEST(DescriptorCopyTest, EveryByteArrivesInTheKernelOrAfterIt)
         if (r.bOutPipe)
             ::close(aPipe[0]);
         EXPECT_EQ(nByKernel > 0, r.bKernelMoves) << nByKernel;
-        const std::string aCopied = r.bOutPipe ? aDrained : fileContents(aTarget);
+        const std::string aCopied = r.bOutPipe ? aDrained : fileBytes(aTarget);
         EXPECT_TRUE(aCopied == aData) << aCopied.size() << " bytes of " << aData.size();
-        if (!aOther.empty())
-            std::filesystem::remove_all(aOther);
     }
 }
 
@@ -151,5 +131,5 @@ TEST(DescriptorCopyTest, AFileWithoutSizeIsCopiedWhole)
     copyAll(nIn, nOut);
     ::close(nIn);
     ::close(nOut);
-    EXPECT_EQ(fileContents(aTree.path("version")), aExpected);
+    EXPECT_EQ(fileBytes(aTree.path("version")), aExpected);
 }

@@ -76,7 +76,12 @@ std::string TempTree::makeDir(const std::string& rRelative) const
 
 std::string TempTree::readFile(const std::string& rRelative) const
 {
-    std::ifstream aIn(path(rRelative), std::ios::binary);
+    return fileBytes(path(rRelative));
+}
+
+std::string fileBytes(const std::string& rPath)
+{
+    std::ifstream aIn(rPath, std::ios::binary);
     std::ostringstream aContents;
     aContents << aIn.rdbuf();
     return aContents.str();

@@ -37,6 +37,9 @@ private:
     std::map<std::string, std::optional<std::string>> m_aSavedEnv;
 };
 
+// The whole contents of any file ("" when it cannot be read).
+std::string fileBytes(const std::string& rPath);
+
 // The status of a path that must exist (a failed expectation otherwise).
 struct stat lstatOf(const std::string& rPath);
 

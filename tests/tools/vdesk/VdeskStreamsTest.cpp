@@ -2,29 +2,17 @@
 // appending output; the kernel copies where it can and reads and writes do the rest.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "support/OtherFileSystemFolder.hpp"
 #include "support/TempTree.hpp"
 
 using namespace com::kel::vona::test;
-namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentsOf(const std::string& rPath)
-{
-    std::ifstream aIn(rPath, std::ios::binary);
-    std::ostringstream aText;
-    aText << aIn.rdbuf();
-    return aText.str();
-}
 
 std::string quoted(const std::string& rText) { return "'" + rText + "'"; }
 
@@ -58,30 +46,12 @@ std::string replaced(std::string aText, const std::string& rWhat, const std::str
     return aText;
 }
 
-class VdeskStreamsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        struct stat aShm, aHere;
-        char aTemplate[] = "/dev/shm/vona-streams-XXXXXX";
-        if (::stat("/dev/shm", &aShm) == 0 && ::stat(m_aTree.root().c_str(), &aHere) == 0
-            && aShm.st_dev != aHere.st_dev && ::mkdtemp(aTemplate))
-            m_aShm = aTemplate;
-    }
-    void TearDown() override
-    {
-        if (!m_aShm.empty())
-            fs::remove_all(m_aShm);
-    }
-
-    TempTree m_aTree;
-    std::string m_aShm; // on another file system, or empty
-};
-
 } // namespace
 
-TEST_F(VdeskStreamsTest, EveryByteArrivesBetweenEveryKindOfEnd)
+TEST(VdeskStreamsTest, EveryByteArrivesBetweenEveryKindOfEnd)
 {
+    TempTree aTree;
+    const OtherFileSystemFolder aOther(aTree.root());
     // Larger than a pipe and than one kernel move, and no multiple of a page.
     std::string aData(9 * 1024 * 1024 + 333, '\0');
     for (std::size_t i = 0; i < aData.size(); ++i)
@@ -89,14 +59,16 @@ TEST_F(VdeskStreamsTest, EveryByteArrivesBetweenEveryKindOfEnd)
     int nCase = 0;
     for (const Case& r : g_aCases) {
         SCOPED_TRACE(r.pName);
-        if ((r.bSourceElsewhere || r.bTargetElsewhere) && m_aShm.empty()) {
+        if ((r.bSourceElsewhere || r.bTargetElsewhere) && aOther.path().empty()) {
             std::printf("no second file system at /dev/shm: case skipped\n");
             continue;
         }
         const std::string aName = "case" + std::to_string(++nCase);
-        const std::string aHere = m_aTree.makeDir(aName);
-        const std::string aSource = (r.bSourceElsewhere ? m_aShm : aHere) + "/source";
-        const std::string aTarget = (r.bTargetElsewhere ? m_aShm : aHere) + "/target";
+        const std::string aHere = aTree.makeDir(aName);
+        const std::string aSource
+            = (r.bSourceElsewhere ? aOther.path() : aHere) + "/source" + aName;
+        const std::string aTarget
+            = (r.bTargetElsewhere ? aOther.path() : aHere) + "/target" + aName;
         std::ofstream(aSource, std::ios::binary) << aData;
         if (r.pTargetBefore)
             std::ofstream(aTarget, std::ios::binary) << r.pTargetBefore;
@@ -106,10 +78,10 @@ TEST_F(VdeskStreamsTest, EveryByteArrivesBetweenEveryKindOfEnd)
         aCommand = replaced(aCommand, "ERR", quoted(aHere + "/err"));
         const int nStatus = std::system(aCommand.c_str());
         ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << aCommand << "\n"
-                                                                     << contentsOf(aHere + "/err");
-        EXPECT_EQ(contentsOf(aHere + "/err"), "");
+                                                                     << fileBytes(aHere + "/err");
+        EXPECT_EQ(fileBytes(aHere + "/err"), "");
         const std::string aExpected = (r.bAppends ? std::string(r.pTargetBefore) : "") + aData;
-        const std::string aArrived = contentsOf(aTarget);
+        const std::string aArrived = fileBytes(aTarget);
         EXPECT_TRUE(aArrived == aExpected) << aArrived.size() << " bytes of " << aExpected.size();
     }
 }
