@@ -47,8 +47,10 @@ void checkOwnDirectory(const std::string& rPath, bool bCreate)
     int nFd = ::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (nFd < 0 && errno == ENOENT && !bCreate)
         return;
-    if (nFd < 0)
+    if (nFd < 0 && (errno == ELOOP || errno == ENOTDIR))
         refuse(rPath, "is not a directory (or is a link)");
+    if (nFd < 0)
+        refuse(rPath, "cannot open it: error " + std::to_string(errno));
     struct stat aStatus;
     int nError = ::fstat(nFd, &aStatus) == 0 ? 0 : errno;
     ::close(nFd);

@@ -116,7 +116,7 @@ int filesPerFolder()
 
 // What a trash holds after the next operation settled it.
 struct TrashCount {
-    int nOrphans = 0; // items in the trash that no finished entry names
+    int nOrphans = 0; // items in the trash that no finished entry names, and damaged records
     int nLeftovers = 0; // temporaries, operation locks, unfinished entries
 };
 
@@ -125,9 +125,10 @@ TrashCount countTrash(const std::string& rTrash)
     TrashCount aCount;
     VdeskResult aList = runVdesk({ "--json", "trash" });
     EXPECT_EQ(aList.nExit, 0) << aList.aErr;
-    for (std::size_t n = aList.aOut.find("\"state\":\"found\""); n != std::string::npos;
-         n = aList.aOut.find("\"state\":\"found\"", n + 1))
-        ++aCount.nOrphans;
+    for (const char* pState : { "\"state\":\"found\"", "\"state\":\"damaged\"" })
+        for (std::size_t n = aList.aOut.find(pState); n != std::string::npos;
+             n = aList.aOut.find(pState, n + 1))
+            ++aCount.nOrphans;
     if (!fs::exists(rTrash))
         return aCount;
     for (const auto& rEntry : fs::recursive_directory_iterator(rTrash)) {
@@ -377,8 +378,12 @@ protected:
         const std::function<std::vector<std::string>(const std::string&)>& rMake,
         Killed eKilled = Killed::Trash)
     {
-        const std::string aTrash = rTrashParent + "/fsys-trash";
-        const std::string aTrashedDocs = aTrash + m_aDocs;
+        // The desktop's layout names an item by its own name in "files".
+        const std::string aTrash = m_bFreedesktop ? rTrashParent : rTrashParent + "/fsys-trash";
+        auto placeOf = [&](const std::string& rItem) {
+            return m_bFreedesktop ? aTrash + "/files/" + fs::path(rItem).filename().string()
+                                  : aTrash + rItem;
+        };
         auto killedRun = [&](const std::string& rItem) {
             if (eKilled == Killed::Trash)
                 return std::vector<std::string> { "rm", "--trash", rItem };
@@ -401,7 +406,7 @@ protected:
         for (const auto& [rItem, rFiles] : aItems) {
             for (const std::string& rFile : rFiles) {
                 bool bAtHome = fs::exists(rItem + rFile),
-                     bInTrash = fs::exists(aTrashedDocs + rItem.substr(m_aDocs.size()) + rFile);
+                     bInTrash = fs::exists(placeOf(rItem) + rFile);
                 nLost += !bAtHome && !bInTrash;
                 EXPECT_FALSE(bAtHome && bInTrash)
                     << rItem + rFile << ": the removal was not finished";
@@ -437,6 +442,14 @@ protected:
         return aFiles;
     }
 
+    // The desktop's home trash, on the tree's own file system.
+    std::string freedesktopTrash()
+    {
+        m_bFreedesktop = true;
+        m_aTree.writeFile("home/.config/vona/settings", "Trash-Layout = freedesktop\n");
+        return m_aTree.path("home/.local/share/Trash");
+    }
+
     // A trash on the tree's own file system.
     std::string sameDeviceTrash()
     {
@@ -445,6 +458,8 @@ protected:
             "home/.config/vona/settings", "[Directories]\nTrash-Dir = " + aParent + "\n");
         return aParent;
     }
+
+    bool m_bFreedesktop = false;
 };
 
 TEST_F(TrashCrashTest, KillingATrashOnOneFileSystemLosesAndLeavesNothing)
@@ -514,6 +529,19 @@ TEST_F(TrashCrashTest, KillingAnEmptyingOfTheTrashLeavesNoItemUnlisted)
     EXPECT_EQ(aCount.nOrphans, 0);
     EXPECT_EQ(aCount.nLeftovers, 0);
     EXPECT_EQ(runVdesk({ "trash" }).aOut, "");
+}
+
+TEST_F(TrashCrashTest, KillingATrashInTheDesktopsLayoutLosesAndLeavesNothing)
+{
+    killLoop("desktop layout trash", freedesktopTrash(),
+        [&](const std::string& rItem) { return makeFile(rItem); });
+}
+
+TEST_F(TrashCrashTest, KillingARestoreInTheDesktopsLayoutLosesAndLeavesNothing)
+{
+    killLoop(
+        "desktop layout restore", freedesktopTrash(),
+        [&](const std::string& rItem) { return makeFile(rItem); }, Killed::Restore);
 }
 
 TEST_F(CrashSafetyTest, AWriterInTheFolderDuringATrashAcrossFileSystemsLosesNothing)

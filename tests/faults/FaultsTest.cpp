@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,6 +50,8 @@ enum class Operation {
     TrashFolder,
     Restore,
     Purge,
+    DesktopTrash, // the same in the desktop's trash layout
+    DesktopRestore,
     Put,
     PutNew,
     Move,
@@ -144,13 +147,14 @@ protected:
     // the user's folders and the trash is one of the versions it may be.
     void expectNothingHalf(const std::vector<std::string>& rVersions)
     {
-        for (const std::string& rArea :
-            { m_aTree.path("home/docs"), m_aDest, m_aTree.path("trashparent") }) {
+        for (const std::string& rArea : { m_aTree.path("home/docs"), m_aDest,
+                 m_aTree.path("trashparent"), m_aTree.path("home/.local/share") }) {
             for (const auto& rEntry : fs::recursive_directory_iterator(rArea)) {
                 std::string aName = rEntry.path().filename().string();
                 EXPECT_EQ(aName.find(".vona-tmp-"), std::string::npos) << rEntry.path();
-                if (!rEntry.is_regular_file() || rEntry.is_symlink()
-                    || aName == ".vona-trash-index")
+                // The trash's own records are not the user's files.
+                if (!rEntry.is_regular_file() || rEntry.is_symlink() || aName == ".vona-trash-index"
+                    || rEntry.path().parent_path().filename() == "info")
                     continue;
                 std::string aBytes = readAll(rEntry.path());
                 bool bKnown = false;
@@ -191,6 +195,24 @@ protected:
         VdeskResult aList = runVdesk({ "--json", "trash" });
         EXPECT_NE(aList.aOut.find(rTrashed + "\",\"original\""), std::string::npos)
             << rTrashed << " sits in the trash unlisted: " << aList.aOut;
+    }
+
+    // The desktop's layout: the trash as before, and every record beside its item.
+    std::string useDesktopLayout() const
+    {
+        m_aTree.writeFile("home/.config/vona/settings", "Trash-Layout = freedesktop\n");
+        return m_aTree.path("home/.local/share/Trash");
+    }
+    static void expectEveryRecordHasItsItem(const std::string& rTrash)
+    {
+        if (!fs::exists(rTrash + "/info"))
+            return;
+        for (const auto& rRecord : fs::directory_iterator(rTrash + "/info")) {
+            std::string aName = rRecord.path().filename().string();
+            EXPECT_TRUE(fs::exists(fs::symlink_status(
+                rTrash + "/files/" + aName.substr(0, aName.size() - strlen(".trashinfo")))))
+                << aName << " names nothing";
+        }
     }
 
     static void expectFailedVisibly(const VdeskResult& rResult)
@@ -263,6 +285,28 @@ TEST_P(FaultsTest, FailsVisiblyAndLosesNothing)
         std::map<std::string, std::string> aAtHome = m_aBefore;
         std::erase_if(aAtHome, [](const auto& rFile) { return rFile.first.rfind("sub/", 0) == 0; });
         EXPECT_EQ(userFiles(m_aDocs), aAtHome);
+        break;
+    }
+    case Operation::DesktopTrash: {
+        const std::string aTrash = useDesktopLayout();
+        expectFailedVisibly(runWithFaults(
+            { "--json", "rm", "--trash", m_aDocs + "/big" }, m_aDocs + "/big", aTrash + "/info"));
+        expectWholeAtOneOf(m_aBefore, m_aDocs, aTrash + "/files");
+        expectNothingHalf(originalVersions());
+        expectEveryRecordHasItsItem(aTrash);
+        expectListedIfTrashed(aTrash + "/files/big");
+        break;
+    }
+    case Operation::DesktopRestore: {
+        const std::string aTrash = useDesktopLayout();
+        VdeskResult aTrashed = runVdesk({ "--json", "rm", "--trash", m_aDocs + "/sub" });
+        ASSERT_EQ(aTrashed.nExit, 0) << aTrashed.aOut << aTrashed.aErr;
+        expectFailedVisibly(runWithFaults(
+            { "--json", "restore", m_aDocs + "/sub" }, aTrash + "/files/sub", m_aDocs));
+        expectWholeAtOneOf(m_aBefore, m_aDocs, aTrash + "/files");
+        expectNothingHalf(originalVersions());
+        expectEveryRecordHasItsItem(aTrash);
+        expectListedIfTrashed(aTrash + "/files/sub");
         break;
     }
     case Operation::Put:
@@ -362,6 +406,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsTest,
         FaultCase { "PurgeIndexOutOfSpace", Operation::Purge, { { WRITE, "0", TARGET } } },
         FaultCase { "PurgeItemBusy", Operation::Purge, { { UNLINK, "EBUSY", SOURCE } } },
         FaultCase { "PurgeFolderUnreadable", Operation::Purge, { { READDIR, "EIO", SOURCE } } },
+        FaultCase { "DesktopTrashRenameRefused", Operation::DesktopTrash,
+            { { RENAME, "EACCES", SOURCE } } },
+        FaultCase {
+            "DesktopTrashRecordOutOfSpace", Operation::DesktopTrash, { { WRITE, "0", TARGET } } },
+        FaultCase { "DesktopTrashRecordNotCreatable", Operation::DesktopTrash,
+            { { OPEN, "EACCES", TARGET } } },
+        FaultCase { "DesktopRestoreRenameRefused", Operation::DesktopRestore,
+            { { RENAME, "EACCES", SOURCE } } },
         FaultCase { "PutOutOfSpace", Operation::Put, { { WRITE, "1000", SOURCE } } },
         FaultCase { "PutNotOpenable", Operation::Put, { { OPEN, "EACCES", SOURCE } } },
         FaultCase { "PutReplaceRefused", Operation::Put, { { RENAME, "EACCES", SOURCE } } },
