@@ -17,17 +17,44 @@ namespace {
 
 std::set<String> s_aNumbers; // names of the properties typed as numbers
 
-// NAME=VALUE, NAME!=VALUE, NAME~VALUE, NAME<VALUE, NAME>VALUE, NAME, !NAME.
-void addPropertyNames(const Reference<ucb::XContent>& xContent, std::set<String>& rNames)
+// The property names that the contents met on the way know. Contents of one
+// kind share one list: a list seen before (kept, so that its storage cannot
+// come back as another list's) is not walked again.
+class PropertyNames {
+public:
+    void add(const Reference<ucb::XContent>& xContent)
+    {
+        Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
+        if (!xProperties.is())
+            return;
+        const Sequence<beans::Property> aList = xProperties->getPropertySetInfo()->getProperties();
+        if (aList.empty() || !m_aListsSeen.insert(aList.getConstArray()).second)
+            return;
+        m_aLists.push_back(aList);
+        for (const auto& rProperty : aList)
+            if (m_aNames.insert(rProperty.Name).second
+                && rProperty.Type.getTypeClass() == TypeClass::HYPER)
+                s_aNumbers.insert(rProperty.Name);
+    }
+    bool knows(const String& rName) const { return m_aNames.count(rName) != 0; }
+
+private:
+    std::set<String> m_aNames;
+    std::set<const beans::Property*> m_aListsSeen;
+    std::vector<Sequence<beans::Property>> m_aLists;
+};
+
+bool isFolder(Session& rSession, const Reference<ucb::XContent>& xContent)
 {
-    Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
-    if (!xProperties.is())
-        return;
-    for (const auto& rProperty : xProperties->getPropertySetInfo()->getProperties())
-        if (rNames.insert(rProperty.Name).second
-            && rProperty.Type.getTypeClass() == TypeClass::HYPER)
-            s_aNumbers.insert(rProperty.Name);
+    static const Sequence<String> aIsFolder { u"IsFolder" };
+    bool bFolder = false;
+    for (const auto& rValue : rSession.getProperties(xContent, aIsFolder))
+        if (rValue.ValueState == ucb::PropertyValueState::PROCESSED)
+            rValue.Value.get(bFolder);
+    return bFolder;
 }
+
+// NAME=VALUE, NAME!=VALUE, NAME~VALUE, NAME<VALUE, NAME>VALUE, NAME, !NAME.
 
 // An operand of a property typed as a number is one (Size>1000).
 Any operandOf(const String& rName, const std::string& rText)
@@ -75,7 +102,7 @@ plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
 // contents met on the way know are gathered for the check of the terms.
 bool openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
     const std::string& rShown, int nLevelsLeft, std::vector<Reference<ucb::XContent>>& rKept,
-    std::set<String>& rNames)
+    PropertyNames& rNames)
 {
     rKept.push_back(xFolder);
     if (nLevelsLeft == 0)
@@ -83,8 +110,8 @@ bool openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
     std::vector<Reference<ucb::XContent>> aSubfolders;
     auto eStatus
         = forEachChild(rSession, xFolder, 0, rShown, [&](const Reference<ucb::XContent>& xChild) {
-              addPropertyNames(xChild, rNames);
-              if (readEntry(rSession, xChild).bFolder)
+              rNames.add(xChild);
+              if (isFolder(rSession, xChild))
                   aSubfolders.push_back(xChild);
           });
     bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
@@ -115,8 +142,8 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     aInfo.FollowIndirections = rArguments.has("--follow");
 
     std::vector<Reference<ucb::XContent>> aKept;
-    std::set<String> aNames;
-    addPropertyNames(xFolder, aNames);
+    PropertyNames aNames;
+    aNames.add(xFolder);
     int nLevels = aInfo.Recursion == plixo::SearchRecursion::DEEP ? -1 : 1;
     if (!openFolders(rSession, xFolder, aTarget.aShown, nLevels, aKept, aNames))
         return finish(rSession, ucb::ContentTaskStatus::ABORTED);
@@ -125,7 +152,7 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     for (std::size_t i = 1; i < rArguments.positional().size(); ++i) {
         plixo::SearchTerm aTerm = parseTerm(rArguments.positional()[i], !rArguments.has("-i"));
         // A name that nothing here has would match nothing, silently.
-        if (!aNames.count(aTerm.PropertyName))
+        if (!aNames.knows(aTerm.PropertyName))
             throw Failure(EXIT_USAGE, "unknown property " + shownName(toLocal(aTerm.PropertyName)));
         aCriterium.Terms.push_back(aTerm);
     }
