@@ -450,6 +450,11 @@ protected:
         return m_aTree.path("home/.local/share/Trash");
     }
 
+    // Kills "trash --empty" after each trash of a folder until killsWanted() kills landed; the
+    // folders are in rTrash at rPlaceOf(name).
+    void killEmptying(const std::string& rWhat, const std::string& rTrash,
+        const std::function<std::string(const std::string&)>& rPlaceOf);
+
     // A trash on the tree's own file system.
     std::string sameDeviceTrash()
     {
@@ -487,12 +492,26 @@ TEST_F(TrashCrashTest, KillingARestoreAcrossFileSystemsLosesAndLeavesNothing)
         [&](const std::string& rItem) { return makeFolder(rItem); }, Killed::Restore);
 }
 
-// Emptying the trash killed at random moments: after each kill the next trash command settles
-// what it left, and every item is then gone with its record or still in the trash and listed,
-// never on disk without its record; nothing is left over.
+// Emptying the trash killed at random moments, in both layouts: after each kill the next trash
+// command settles what it left, and every item is then gone with its record or still in the trash
+// and listed, never on disk without its record; nothing is left over.
 TEST_F(TrashCrashTest, KillingAnEmptyingOfTheTrashLeavesNoItemUnlisted)
 {
     const std::string aTrash = sameDeviceTrash() + "/fsys-trash";
+    killEmptying(
+        "purge", aTrash, [&](const std::string& rName) { return aTrash + m_aDocs + "/" + rName; });
+}
+
+TEST_F(TrashCrashTest, KillingAnEmptyingOfTheDesktopTrashLeavesNoItemUnlisted)
+{
+    const std::string aTrash = freedesktopTrash();
+    killEmptying("desktop purge", aTrash,
+        [&](const std::string& rName) { return aTrash + "/files/" + rName; });
+}
+
+void TrashCrashTest::killEmptying(const std::string& rWhat, const std::string& rTrash,
+    const std::function<std::string(const std::string&)>& rPlaceOf)
+{
     const std::vector<std::string> aEmpty { "--answer", "approve", "trash", "--empty" };
     const int nFiles = std::max(filesPerFolder() / 8, 8);
     auto trashed = [&](const std::string& rName) {
@@ -501,7 +520,7 @@ TEST_F(TrashCrashTest, KillingAnEmptyingOfTheTrashLeavesNoItemUnlisted)
         for (int i = 0; i < nFiles; ++i)
             writeAll(aItem + (i % 2 ? "/f" : "/g") + std::to_string(i), "file");
         EXPECT_EQ(runToEnd({ "rm", "--trash", aItem }), 0) << aItem;
-        return aTrash + aItem;
+        return rPlaceOf(rName);
     };
     trashed("probe");
     auto aWhole = timed([&] { ASSERT_EQ(runToEnd(aEmpty), 0); });
@@ -519,8 +538,8 @@ TEST_F(TrashCrashTest, KillingAnEmptyingOfTheTrashLeavesNoItemUnlisted)
         EXPECT_FALSE(bListed && !bThere) << aPlace << " is listed but gone";
         ASSERT_EQ(runToEnd(aEmpty), 0) << "what the kill left goes with the next emptying";
     }
-    TrashCount aCount = countTrash(aTrash);
-    std::cout << "purge kills: " << nKilled << " of " << nRun << " runs; lost: " << nUnlisted
+    TrashCount aCount = countTrash(rTrash);
+    std::cout << rWhat << " kills: " << nKilled << " of " << nRun << " runs; lost: " << nUnlisted
               << "; orphans: " << aCount.nOrphans << "; leftovers: " << aCount.nLeftovers
               << " (items the kill left, listed: " << nLeft
               << ", of them partly removed: " << nPartly << "; seed " << m_nSeed << ")"
