@@ -9,7 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace com::kel::vona::test;
@@ -149,6 +152,50 @@ TEST_F(VdeskTrashLayoutTest, OtherProgramsItemsAreRestoredAndDamagedRecordsOnlyS
     EXPECT_FALSE(fs::exists(homeTrash() + "/info/report 100%.txt.trashinfo"));
     EXPECT_NE(runVdesk({ "restore", homeTrash() + "/files/passwd" }).nExit, 0);
     EXPECT_EQ(m_aTree.readFile("home/.local/share/Trash/files/passwd"), "hostile");
+}
+
+// In a private mount namespace: a volume of its own whose trash cannot be made (a file holds
+// its place). 0 when its item went to the home trash by the copy step and came back; 77 when
+// no private mount can be made here; else the number of the step that failed.
+int trashOnAVolumeWithoutTrash(const std::string& rVolume, const std::string& rHomeTrash)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr)
+        || ::mount("vona-test", rVolume.c_str(), "tmpfs", 0, nullptr) != 0)
+        return 77;
+    const std::string aItem = rVolume + "/on volume.txt";
+    std::ofstream(aItem) << "volume";
+    std::ofstream(rVolume + "/.Trash-" + std::to_string(::geteuid())) << "not a trash";
+    if (runVdesk({ "rm", "--trash", aItem }).nExit != 0 || fs::exists(aItem))
+        return 1;
+    std::ifstream aCopy(rHomeTrash + "/files/on volume.txt"),
+        aRecord(rHomeTrash + "/info/on volume.txt.trashinfo");
+    std::string aBytes, aLine, aPath;
+    std::getline(aCopy, aBytes);
+    while (std::getline(aRecord, aLine))
+        if (aLine.rfind("Path=", 0) == 0)
+            aPath = aLine.substr(5);
+    if (aBytes != "volume" || aPath != com::kel::vona::percentEncodePath(aItem))
+        return 2;
+    if (runVdesk({ "restore", aItem }).nExit != 0 || !fs::exists(aItem)
+        || !fs::is_empty(rHomeTrash + "/files") || !fs::is_empty(rHomeTrash + "/info"))
+        return 3;
+    ::umount(rVolume.c_str());
+    return 0;
+}
+
+TEST_F(VdeskTrashLayoutTest, WithoutAVolumeTrashTheItemIsCopiedToTheHomeTrash)
+{
+    useLayout("freedesktop");
+    const std::string aVolume = m_aTree.makeDir("volume");
+    pid_t nChild = ::fork();
+    if (nChild == 0)
+        ::_exit(trashOnAVolumeWithoutTrash(aVolume, homeTrash()));
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(nChild, &nStatus, 0), nChild);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    if (WEXITSTATUS(nStatus) == 77)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the step that failed";
 }
 
 TEST_F(VdeskTrashLayoutTest, AnUnknownLayoutIsAClearErrorAndNothingMoves)
