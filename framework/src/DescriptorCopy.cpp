@@ -11,23 +11,27 @@ namespace com::kel::vona {
 
 namespace {
 
-bool isKind(int nFd, mode_t nKind)
+mode_t kindOf(int nFd)
 {
     struct stat aStat;
-    return ::fstat(nFd, &aStat) == 0 && (aStat.st_mode & S_IFMT) == nKind;
+    return ::fstat(nFd, &aStat) == 0 ? aStat.st_mode & S_IFMT : 0;
 }
 
 } // namespace
 
+// Only from a regular file or a pipe: their end stays an end, so the reads after the kernel's
+// last move see it again. A terminal's end of input (Ctrl-D) is read once and gone.
 DescriptorCopy::DescriptorCopy(int nIn, int nOut)
     : m_nIn(nIn)
     , m_nOut(nOut)
-    , m_eWay(Way::SendFile)
+    , m_eWay(Way::Done)
 {
-    if (isKind(nIn, S_IFIFO) || isKind(nOut, S_IFIFO))
+    const mode_t nInKind = kindOf(nIn);
+    const mode_t nOutKind = kindOf(nOut);
+    if (nInKind == S_IFIFO || (nInKind == S_IFREG && nOutKind == S_IFIFO))
         m_eWay = Way::Splice;
-    else if (isKind(nIn, S_IFREG) && isKind(nOut, S_IFREG))
-        m_eWay = Way::CopyRange;
+    else if (nInKind == S_IFREG)
+        m_eWay = nOutKind == S_IFREG ? Way::CopyRange : Way::SendFile;
 }
 
 long DescriptorCopy::moveOnce(std::size_t nMax) const

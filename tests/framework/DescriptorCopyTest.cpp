@@ -133,3 +133,23 @@ TEST(DescriptorCopyTest, AFileWithoutSizeIsCopiedWhole)
     ::close(nOut);
     EXPECT_EQ(fileBytes(aTree.path("version")), aExpected);
 }
+
+// A terminal's end of input is read once: the kernel leaves it, and every line of it, to reads.
+TEST(DescriptorCopyTest, ATerminalIsLeftToReads)
+{
+    TempTree aTree;
+    const int nMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (nMaster < 0 || ::grantpt(nMaster) != 0 || ::unlockpt(nMaster) != 0)
+        GTEST_SKIP() << "no terminals here";
+    const int nTerminal = ::open(::ptsname(nMaster), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(nTerminal, 0);
+    ASSERT_EQ(writeAll(nMaster, "typed\n"), 0);
+    const int nOut = openOut(aTree.path("typed"));
+    DescriptorCopy aCopy(nTerminal, nOut);
+    EXPECT_EQ(aCopy.move(1 << 20), 0u);
+    char aLine[16];
+    EXPECT_EQ(::read(nTerminal, aLine, sizeof aLine), 6);
+    ::close(nOut);
+    ::close(nTerminal);
+    ::close(nMaster);
+}

@@ -6,7 +6,8 @@ namespace com::kel::vona {
 
 // Moves bytes from one open descriptor to another inside the kernel, so that they never pass
 // through the process: copy_file_range between regular files (a reflinking file system shares
-// the blocks), splice when either end is a pipe, sendfile from anything else. It reads and writes
+// the blocks), splice when either end is a pipe, sendfile from a file to anything else; input of
+// any other kind (a terminal, a device) is left to reads and writes. It reads and writes
 // at the descriptors' own offsets and advances them by exactly what it moved, so plain reads and
 // writes can always carry on from where it stopped. It owns neither descriptor.
 class DescriptorCopy {
