@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -41,30 +42,41 @@ protected:
 TEST_F(VdeskTrashLayoutTest, BothLayoutsTrashListAndRestoreEveryKindOfItem)
 {
     const std::string aTarget = m_aTree.writeFile("target", "the link's target");
+    const std::vector<std::string> aNames { "file", "folder", "link", "a b", "100%", "caf\xE9" };
     for (const char* pLayout : { "own", "freedesktop" }) {
         SCOPED_TRACE(pLayout);
         useLayout(pLayout);
-        for (const std::string aName : { "file", "folder", "link", "a b", "100%", "caf\xE9" }) {
-            SCOPED_TRACE(aName);
-            std::string aItem = m_aTree.path("home/docs/" + aName);
-            if (aName == "folder")
+        // One client run for all items of each step keeps the table cheap.
+        std::vector<std::string> aTrash { "rm", "-r", "--trash" }, aRestore { "restore" };
+        std::map<std::string, ino_t> aInodes;
+        for (const std::string& rName : aNames) {
+            std::string aItem = m_aTree.path("home/docs/" + rName);
+            if (rName == "folder")
                 m_aTree.writeFile("home/docs/folder/inner", "in");
-            else if (aName == "link")
+            else if (rName == "link")
                 fs::create_symlink(aTarget, aItem);
             else
-                m_aTree.writeFile("home/docs/" + aName, aName);
-            ino_t nInode = lstatOf(aItem).st_ino;
-            VdeskResult aTrash = runVdesk({ "rm", "-r", "--trash", pathToFileUri(aItem) });
-            ASSERT_EQ(aTrash.nExit, 0) << aTrash.aErr;
-            EXPECT_FALSE(fs::exists(fs::symlink_status(aItem)));
-            EXPECT_NE(trashListing().find("\"original\":\"" + pathToFileUri(aItem) + "\""),
-                std::string::npos);
-            VdeskResult aRestore = runVdesk({ "restore", pathToFileUri(aItem) });
-            ASSERT_EQ(aRestore.nExit, 0) << aRestore.aErr;
-            EXPECT_EQ(lstatOf(aItem).st_ino, nInode);
-            EXPECT_EQ(trashListing(), "");
-            fs::remove_all(aItem);
+                m_aTree.writeFile("home/docs/" + rName, rName);
+            aInodes[aItem] = lstatOf(aItem).st_ino;
+            aTrash.push_back(pathToFileUri(aItem));
+            aRestore.push_back(pathToFileUri(aItem));
         }
+        VdeskResult aTrashed = runVdesk(aTrash);
+        ASSERT_EQ(aTrashed.nExit, 0) << aTrashed.aErr;
+        std::string aListing = trashListing();
+        for (const auto& [rItem, nInode] : aInodes) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(rItem))) << rItem;
+            EXPECT_NE(
+                aListing.find("\"original\":\"" + pathToFileUri(rItem) + "\""), std::string::npos)
+                << rItem;
+        }
+        VdeskResult aRestored = runVdesk(aRestore);
+        ASSERT_EQ(aRestored.nExit, 0) << aRestored.aErr;
+        for (const auto& [rItem, nInode] : aInodes) {
+            EXPECT_EQ(lstatOf(rItem).st_ino, nInode) << rItem;
+            fs::remove_all(rItem);
+        }
+        EXPECT_EQ(trashListing(), "");
         EXPECT_EQ(m_aTree.readFile("target"), "the link's target");
     }
     EXPECT_TRUE(fs::is_empty(homeTrash() + "/files"));
