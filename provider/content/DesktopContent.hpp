@@ -210,7 +210,9 @@ public:
     // Kernel notification (implemented beside the kernel source's updates).
     // The directory changed on disk: the next update reads it, whatever its
     // modification time says (its resolution may hide a second change).
-    void markChangedOnDisk() { m_bChangedOnDisk.store(true); }
+    // rArrived: names that the kernel saw arrive; that update inserts them
+    // before it reads the directory, so that clients hear of them sooner.
+    void markChangedOnDisk(std::vector<String> aArrived = {});
     // The pass's update of this content, then its status and desktop texts
     // (asked again after a change of data) compared with what they were:
     // differences go to the property listeners.
@@ -235,6 +237,7 @@ protected:
     std::string getSystemPath() const;
     // Whether the kernel said the directory changed since the last call.
     bool takeChangedOnDisk() { return m_bChangedOnDisk.exchange(false); }
+    std::vector<String> takeArrivedOnDisk();
     // This object's identity as event sources and references name it.
     lang::XInterface* getInterface() const;
     bool hasIdentifier() const;
@@ -268,6 +271,7 @@ protected:
     mutable Mutex m_aStateMutex;
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
+    std::vector<String> m_aArrivedOnDisk; // under m_aStateMutex
     // Held, not used: the names and lists live as long as any content.
     std::shared_ptr<DesktopVocabulary> m_pVocabulary;
 

@@ -6,6 +6,9 @@
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
 
+#include <iterator>
+#include <utility>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -67,6 +70,22 @@ void DesktopContent::followRename(
     if (findDesktopContent(rNewPath).is())
         return;
     aChild.pContent->handleRenamed(rNewPath, aChild.pContent->getParent().pContent);
+}
+
+void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
+{
+    if (!aArrived.empty()) {
+        Guard aGuard(m_aStateMutex);
+        m_aArrivedOnDisk.insert(m_aArrivedOnDisk.end(), std::make_move_iterator(aArrived.begin()),
+            std::make_move_iterator(aArrived.end()));
+    }
+    m_bChangedOnDisk.store(true);
+}
+
+std::vector<String> DesktopContent::takeArrivedOnDisk()
+{
+    Guard aGuard(m_aStateMutex);
+    return std::exchange(m_aArrivedOnDisk, {});
 }
 
 void DesktopContent::unwatchUnlessListened()

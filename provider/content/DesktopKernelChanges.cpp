@@ -114,16 +114,24 @@ void DesktopKernelChanges::addOverflow(const std::vector<int>& rWatches, Clock::
 
 std::vector<std::pair<int, DirectoryChanges>> DesktopKernelChanges::takeDue(Clock::time_point aNow)
 {
-    std::vector<std::pair<int, DirectoryChanges>> aDue;
+    std::vector<std::pair<Key, DirectoryChanges>> aDueByKey;
     for (auto aIt = m_aPending.begin(); aIt != m_aPending.end();) {
         if (aIt->second.aDue > aNow) {
             ++aIt;
             continue;
         }
-        aDue.emplace_back(int(aIt->first / 2), std::move(aIt->second.aChanges));
+        aDueByKey.emplace_back(aIt->first, std::move(aIt->second.aChanges));
         m_aLastUpdate[aIt->first] = { aNow, aIt->second.nEvents > nBurstEvents };
         aIt = m_aPending.erase(aIt);
     }
+    // A watch's entries before their own changes: a new file is reported
+    // before its first write is compared.
+    std::sort(aDueByKey.begin(), aDueByKey.end(),
+        [](const auto& rLeft, const auto& rRight) { return rLeft.first < rRight.first; });
+    std::vector<std::pair<int, DirectoryChanges>> aDue;
+    aDue.reserve(aDueByKey.size());
+    for (auto& rDue : aDueByKey)
+        aDue.emplace_back(int(rDue.first / 2), std::move(rDue.second));
     // Watches quiet for a window need no memory of their last update.
     std::erase_if(m_aLastUpdate, [&](const auto& rLast) {
         return rLast.second.aWhen + m_aWindow < aNow && m_aPending.count(rLast.first) == 0;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -113,6 +114,20 @@ String entryPath(const String& rDirectory, const std::string& rName)
 {
     return file_helper::normalizeFileName(
         rDirectory + u"/" + SuperRootContent::convertFilename(rName));
+}
+
+// Names that came (created, moved in) and were not renamed within: the
+// folder inserts them before it reads its directory.
+std::vector<String> arrivals(const DirectoryChanges& rChanges)
+{
+    std::unordered_set<std::string> aRenamedTo;
+    for (const auto& rRename : rChanges.aRenames)
+        aRenamedTo.insert(rRename.second);
+    std::vector<String> aArrived;
+    for (const auto& rName : rChanges.aNames)
+        if ((rName.second & DirectoryChanges::Arrived) && aRenamedTo.count(rName.first) == 0)
+            aArrived.push_back(SuperRootContent::convertFilename(rName.first));
+    return aArrived;
 }
 
 } // namespace
@@ -308,12 +323,16 @@ void DesktopKernelSource::readEvents()
             break;
         if (s_bForcedOverflow) {
             bOverflow = true;
-            continue;
+        } else {
+            DesktopKernelChanges::Notes aNotes
+                = m_aChanges.addEvents(aBuffer, std::size_t(nRead), Clock::now());
+            bOverflow = bOverflow || aNotes.bOverflow;
+            m_aGone.insert(m_aGone.end(), aNotes.aGone.begin(), aNotes.aGone.end());
         }
-        DesktopKernelChanges::Notes aNotes
-            = m_aChanges.addEvents(aBuffer, std::size_t(nRead), Clock::now());
-        bOverflow = bOverflow || aNotes.bOverflow;
-        m_aGone.insert(m_aGone.end(), aNotes.aGone.begin(), aNotes.aGone.end());
+        // Room left for another event: the queue was read empty, and what
+        // comes meanwhile wakes the poll again.
+        if (std::size_t(nRead) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof aBuffer)
+            break;
     }
     if (!bOverflow)
         return;
@@ -373,7 +392,7 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
     }
     if (pFolder) {
         if (rChanges.bEntries)
-            pFolder->markChangedOnDisk();
+            pFolder->markChangedOnDisk(arrivals(rChanges));
         guarded([&] {
             if (rChanges.bSelf)
                 pFolder->reportChangesOnDisk(false);

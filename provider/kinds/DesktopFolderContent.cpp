@@ -119,6 +119,7 @@ void DesktopFolderContent::updateMembers()
     Guard aGuard(m_aMutex);
     const struct timespec aNow = getStat().st_mtim;
     const bool bChangedOnDisk = takeChangedOnDisk();
+    const std::vector<String> aArrived = takeArrivedOnDisk();
     if (aNow.tv_sec == aSeen.tv_sec && aNow.tv_nsec == aSeen.tv_nsec && !bChangedOnDisk)
         return;
     // The change notifier polls every folder; it reads the directories of
@@ -129,6 +130,7 @@ void DesktopFolderContent::updateMembers()
         forgetDirectoryTime(aSeen);
         return;
     }
+    insertArrived(aArrived);
     const DirectoryListing aListing(getSystemPath());
     if (const Int32 nError = aListing.error()) {
         // An unreadable directory is not an empty one: keep the children and
@@ -205,16 +207,42 @@ void DesktopFolderContent::insertAppeared(
             continue;
         if (!rListing.statusOf(rListing.names()[i], aStat))
             continue; // gone between the listing and the status query
-        ContentEntry aChild
-            = createDesktopContent(DesktopNewChild::childPath(aPath, rName), xConnector, aStat);
-        if (!aChild.is())
-            continue;
-        m_aMembers[rName] = ChildEntry { aChild.pContent, aChild.xContent };
-        if (!aChild.pContent->getParent().is())
-            aChild.pContent->setParent(this);
-        aEvent.Content = aChild.xContent;
-        broadcastContentEvent(aEvent);
+        insertChild(rName, DesktopNewChild::childPath(aPath, rName), aStat, xConnector, aEvent);
     }
+}
+
+void DesktopFolderContent::insertArrived(const std::vector<String>& rNames)
+{
+    if (rNames.empty())
+        return;
+    ucb::ContentEvent aEvent;
+    aEvent.Action = ucb::ContentAction::INSERTED;
+    aEvent.Id = getIdentifier();
+    const Reference<XUnxDesktopConnector> xConnector = getConnector();
+    const String aPath = getPath();
+    for (const String& rName : rNames) {
+        if (m_aMembers.count(rName) != 0)
+            continue;
+        const String aChildPath = DesktopNewChild::childPath(aPath, rName);
+        struct stat aStat;
+        // Gone again already: the reading of the directory tells.
+        if (::lstat(SuperRootContent::convertFilename(aChildPath).c_str(), &aStat) == 0)
+            insertChild(rName, aChildPath, aStat, xConnector, aEvent);
+    }
+}
+
+void DesktopFolderContent::insertChild(const String& rName, const String& rPath,
+    const struct stat& rStat, const Reference<XUnxDesktopConnector>& xConnector,
+    ucb::ContentEvent& rEvent)
+{
+    ContentEntry aChild = createDesktopContent(rPath, xConnector, rStat);
+    if (!aChild.is())
+        return;
+    m_aMembers[rName] = ChildEntry { aChild.pContent, aChild.xContent };
+    if (!aChild.pContent->getParent().is())
+        aChild.pContent->setParent(this);
+    rEvent.Content = aChild.xContent;
+    broadcastContentEvent(rEvent);
 }
 
 bool DesktopFolderContent::hasFolder() const

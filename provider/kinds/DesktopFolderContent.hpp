@@ -81,6 +81,11 @@ private:
     void removeVanished(const std::unordered_set<String>& rOnDisk);
     // rNames[i] is the framework text of rListing.names()[i].
     void insertAppeared(const std::vector<String>& rNames, const DirectoryListing& rListing);
+    // Names the kernel saw arrive, inserted before the directory is read.
+    void insertArrived(const std::vector<String>& rNames);
+    // A child not known yet, rPath its path: made, kept, and announced in rEvent.
+    void insertChild(const String& rName, const String& rPath, const struct stat& rStat,
+        const Reference<XUnxDesktopConnector>& xConnector, ucb::ContentEvent& rEvent);
     void reportVanished(const String& rName, const ChildEntry& rEntry);
     // Marks the directory as not read, so that the next update reads it.
     void forgetDirectoryTime(const struct timespec& rModified = {});
