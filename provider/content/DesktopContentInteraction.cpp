@@ -61,8 +61,9 @@ Int32 DesktopContent::handleIOError(
 {
     if (nFlags == 0 || !xTask.is())
         return nAbortFlag;
-    ucb::InteractiveIOException aRequest(String(), Reference<lang::XInterface>(xTask),
-        task::InteractionClassification::ERROR, mapSystemError(nError));
+    ucb::InteractiveIOException aRequest(systemErrorCause(nError),
+        Reference<lang::XInterface>(xTask), task::InteractionClassification::ERROR,
+        mapSystemError(nError));
     return handleError(nFlags, Any(aRequest), xTask);
 }
 

@@ -1,6 +1,9 @@
 // The I/O error code reported to a handler for a system error number.
 #include "interaction/IOErrorCodeMapping.hpp"
 
+#include <vona/Errno.hpp>
+#include <vona/Strings.hpp>
+
 #include <cerrno>
 
 namespace com::kel::vona::hierarchy {
@@ -28,6 +31,13 @@ ucb::IOErrorCode mapSystemError(Int32 nSystemError)
     default:
         return IOErrorCode::GENERAL;
     }
+}
+
+String systemErrorCause(Int32 nSystemError)
+{
+    if (nSystemError <= 0 || mapSystemError(nSystemError) != ucb::IOErrorCode::GENERAL)
+        return String();
+    return fromUtf8(systemErrorText(nSystemError));
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -216,7 +216,8 @@ void DesktopFileContent::commandInsert(const ucb::Command& rCommand, DesktopComm
         return failTransfer(ENOENT, pTask, rOnFailure);
     aPump.xSource->setOutputStream(xFile);
     aPump.xSink->setInputStream(xInput);
-    DesktopTransferWatch::watch(aPump.xControl, pTask, rOnFailure);
+    DesktopTransferWatch::watch(aPump.xControl, pTask, rOnFailure,
+        [xFile, pFile] { return xFile.is() ? pFile->getError() : 0; });
     pTask->waitOn(aPump.xControl);
     aPump.xControl->start();
 }

@@ -92,7 +92,9 @@ private:
     // Drops the claim that someone asked for the children (close, dispose).
     void forgetListing();
     void commandInsert(DesktopCommandTask* pTask);
-    void failTransfer(DesktopCommandTask* pTask);
+    // The transfer's one failure request; a failing system call's cause, where
+    // it is not one of the refusals, goes along as its argument.
+    void failTransfer(DesktopCommandTask* pTask, Int32 nError = 0);
 
     // The system error of the last failed creation on disk, for insert to report.
     std::atomic<Int32> m_nCreateError { 0 };

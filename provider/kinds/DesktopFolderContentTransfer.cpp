@@ -8,7 +8,9 @@
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
+#include <vona/Strings.hpp>
 
 #include <cerrno>
 
@@ -43,7 +45,7 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
         if (eOutcome == DesktopTransferCopy::Outcome::FAILED || !aInfo.MoveData)
             return;
     } else if (nMove != 0) {
-        return failTransfer(pTask);
+        return failTransfer(pTask, nMove);
     }
     // The reference is taken under the registry mutex; the rename, which locks
     // folders, runs without it.
@@ -52,13 +54,16 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
         aMoved.pContent->handleRenamed(aTarget, this);
 }
 
-void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask)
+void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask, Int32 nError)
 {
+    Sequence<String> aCause;
+    if (nError != 0 && !DesktopTransferCopy::isRefusal(nError))
+        aCause.push_back(fromUtf8(systemErrorText(nError)));
     const Reference<ucb::XCommandTask> xTask(pTask);
     const ucb::InteractivePLIXOException aRequest(
         u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?",
         Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR, 122962,
-        Sequence<String>());
+        aCause);
     handleError(nAbortFlag, Any(aRequest), xTask);
     pTask->abort();
 }

@@ -19,8 +19,6 @@ namespace {
 
 constexpr Int32 nTransferFailed = 122962;
 
-bool isRefusal(Int32 nError) { return nError == EEXIST || nError == ENOENT || nError == EINVAL; }
-
 // Tells the environment's progress handler of one copy, begun at its
 // first report and ended with the object.
 class ProgressReport {

@@ -2,6 +2,7 @@
 
 #include <vona/Types.hpp>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     }
 
     Outcome transfer(const std::string& rTarget, const std::string& rSource, bool bMove);
+
+    // The system errors of what a transfer refuses (see REFUSED).
+    static bool isRefusal(Int32 nError)
+    {
+        return nError == EEXIST || nError == ENOENT || nError == EINVAL;
+    }
 
 private:
     void failCopy(Int32 nError);

@@ -18,8 +18,10 @@ class DesktopCommandTask;
 class DesktopTransferWatch : public WeakObject, public io::XStreamListener {
 public:
     // rOnFailure runs after the task is aborted, e.g. to take back what the
-    // command made for data that did not arrive.
-    DesktopTransferWatch(DesktopCommandTask* pTask, std::function<void()> aOnFailure);
+    // command made for data that did not arrive. fCause tells the system error
+    // behind a failure where the command's own stream knows it (0: not known).
+    DesktopTransferWatch(
+        DesktopCommandTask* pTask, std::function<void()> aOnFailure, std::function<Int32()> fCause);
 
     Any queryInterface(const Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -32,12 +34,13 @@ public:
 
     // Registers a watch for the task with the pump's control.
     static void watch(const Reference<io::XActiveDataControl>& xControl, DesktopCommandTask* pTask,
-        std::function<void()> aOnFailure = {});
+        std::function<void()> aOnFailure = {}, std::function<Int32()> fCause = {});
 
 private:
     DesktopCommandTask* m_pTask;
     Reference<ucb::XCommandTask> m_xTask; // keeps the task alive while the pump may call
     std::function<void()> m_aOnFailure;
+    std::function<Int32()> m_fCause;
 };
 
 } // namespace com::kel::vona::hierarchy

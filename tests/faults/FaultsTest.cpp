@@ -73,6 +73,7 @@ struct FaultCase {
     const char* pName;
     Operation eOperation;
     std::vector<Fault> aFaults;
+    const char* pCause = nullptr; // what the client's message must name, where it can know
 };
 
 std::ostream& operator<<(std::ostream& rStream, const FaultCase& rCase)
@@ -215,12 +216,16 @@ protected:
         }
     }
 
-    static void expectFailedVisibly(const VdeskResult& rResult)
+    void expectFailedVisibly(const VdeskResult& rResult) const
     {
         EXPECT_EQ(rResult.nExit, 1) << rResult.aOut << rResult.aErr;
         bool bTold = rResult.aOut.find("\"kind\":\"interaction\"") != std::string::npos
             || rResult.aOut.find("\"state\":\"") != std::string::npos || !rResult.aErr.empty();
         EXPECT_TRUE(bTold) << rResult.aOut;
+        if (const char* pCause = GetParam().pCause) {
+            EXPECT_NE(rResult.aErr.find(std::string(": ") + pCause + "\n"), std::string::npos)
+                << rResult.aErr;
+        }
     }
 
     // The number of faults the client met; also added to $VONA_FAULT_TALLY for
@@ -414,28 +419,37 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsTest,
             { { OPEN, "EACCES", TARGET } } },
         FaultCase { "DesktopRestoreRenameRefused", Operation::DesktopRestore,
             { { RENAME, "EACCES", SOURCE } } },
-        FaultCase { "PutOutOfSpace", Operation::Put, { { WRITE, "1000", SOURCE } } },
-        FaultCase { "PutNotOpenable", Operation::Put, { { OPEN, "EACCES", SOURCE } } },
+        FaultCase { "PutOutOfSpace", Operation::Put, { { WRITE, "1000", SOURCE } },
+            "no space left on device" },
+        FaultCase {
+            "PutNotOpenable", Operation::Put, { { OPEN, "EACCES", SOURCE } }, "permission denied" },
         FaultCase { "PutReplaceRefused", Operation::Put, { { RENAME, "EACCES", SOURCE } } },
-        FaultCase { "PutNewOutOfSpace", Operation::PutNew, { { WRITE, "1000", SOURCE } } },
-        FaultCase { "PutNewNotCreatable", Operation::PutNew, { { OPEN, "EACCES", SOURCE } } },
-        FaultCase { "MoveRefused", Operation::Move, { { RENAME, "EACCES", SOURCE } } },
+        FaultCase { "PutNewOutOfSpace", Operation::PutNew, { { WRITE, "1000", SOURCE } },
+            "no space left on device" },
+        FaultCase { "PutNewNotCreatable", Operation::PutNew, { { OPEN, "EACCES", SOURCE } },
+            "permission denied" },
+        FaultCase {
+            "MoveRefused", Operation::Move, { { RENAME, "EACCES", SOURCE } }, "permission denied" },
         FaultCase { "MoveAcrossDevicesOutOfSpace", Operation::Move,
-            { { RENAME, "EXDEV", SOURCE }, { WRITE, "60000", TARGET } } },
+            { { RENAME, "EXDEV", SOURCE }, { WRITE, "60000", TARGET } },
+            "no space left on device" },
         FaultCase { "MoveAcrossDevicesNoMkdir", Operation::Move,
-            { { RENAME, "EXDEV", SOURCE }, { MKDIR, "EACCES", TARGET } } },
+            { { RENAME, "EXDEV", SOURCE }, { MKDIR, "EACCES", TARGET } }, "permission denied" },
         FaultCase { "MoveAcrossDevicesUnreadable", Operation::Move,
-            { { RENAME, "EXDEV", SOURCE }, { READDIR, "EIO", SOURCE } } },
+            { { RENAME, "EXDEV", SOURCE }, { READDIR, "EIO", SOURCE } }, "input/output error" },
         FaultCase { "MoveAcrossDevicesOriginalBusy", Operation::Move,
             { { RENAME, "EXDEV", SOURCE }, { UNLINK, "EBUSY", SOURCE } } },
-        FaultCase { "CopyOutOfSpace", Operation::Copy, { { WRITE, "60000", TARGET } } },
-        FaultCase { "CopyTargetUnwritable", Operation::Copy, { { OPEN, "EACCES", TARGET } } },
+        FaultCase { "CopyOutOfSpace", Operation::Copy, { { WRITE, "60000", TARGET } },
+            "no space left on device" },
+        FaultCase { "CopyTargetUnwritable", Operation::Copy, { { OPEN, "EACCES", TARGET } },
+            "permission denied" },
         FaultCase { "RelinkRenameRefused", Operation::Relink, { { RENAME, "EACCES", SOURCE } } },
         FaultCase { "BookmarkOutOfSpace", Operation::Bookmark, { { WRITE, "10", SOURCE } } },
         FaultCase {
             "BookmarkReplaceRefused", Operation::Bookmark, { { RENAME, "EACCES", SOURCE } } },
         FaultCase { "BookmarkNotWritable", Operation::Bookmark, { { OPEN, "EACCES", SOURCE } } },
-        FaultCase { "ListUnreadable", Operation::List, { { READDIR, "EIO", SOURCE } } }),
+        FaultCase { "ListUnreadable", Operation::List, { { READDIR, "EIO", SOURCE } },
+            "input/output error" }),
     [](const ::testing::TestParamInfo<FaultCase>& rInfo) {
         return std::string(rInfo.param.pName);
     });

@@ -7,6 +7,7 @@
 #include "NewContent.hpp"
 #include "Streams.hpp"
 #include "Text.hpp"
+#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
 
 namespace vdesk {
@@ -49,7 +50,7 @@ int runCat(Session& rSession, const Arguments& rArguments)
     }
     // The output's own failure is named as such, not as one of the input.
     if (int nError = xOut->writeError())
-        throw Failure(EXIT_NOT_DONE, "standard output: " + errorText(nError));
+        throw Failure(EXIT_NOT_DONE, "standard output: " + vona::systemErrorText(nError));
     // The data owns standard output: no status line follows it, not even with --json.
     return eStatus == ucb::ContentTaskStatus::DONE ? 0 : EXIT_NOT_DONE;
 }

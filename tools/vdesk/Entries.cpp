@@ -247,7 +247,7 @@ Reference<ucb::XContent> followLinks(
         rTarget = rSession.target(aEntry.aTarget);
         xContent = rSession.content(rTarget);
         if (!xContent.is())
-            throw Failure(EXIT_NOT_DONE, aNamed + ": no such file or directory");
+            throw Failure(EXIT_NOT_DONE, aNamed + ": " + Session::absenceCause(rTarget));
     }
 }
 

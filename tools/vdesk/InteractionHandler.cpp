@@ -17,6 +17,10 @@ using namespace com::kel::vona;
 
 namespace {
 
+// The text of the provider's refusal of a transfer, whatever its cause.
+const std::u16string_view TRANSFER_REFUSAL
+    = u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?";
+
 // A scripted retry that keeps failing must not loop for ever.
 constexpr int MAX_UNATTENDED_RETRIES = 3;
 
@@ -132,8 +136,14 @@ std::string InteractionHandler::describe(
     } else if (rRequest.get(aPlixo)) {
         rId = aPlixo.ID;
         rProviderText = toUtf8(aPlixo.Message);
+        // The transfer's refusal has a fixed text, for programs; a cause
+        // seen here, or the failing call's that it carries, is named instead.
         if (!m_aReason.empty())
             aMessage += ": " + m_aReason;
+        else if (aPlixo.Message != TRANSFER_REFUSAL)
+            aMessage += ": " + rProviderText;
+        else if (!aPlixo.Arguments.empty())
+            aMessage += ": " + toUtf8(aPlixo.Arguments[0]);
     }
     return aMessage;
 }

@@ -1,9 +1,16 @@
 // info, get, set, rename and relink: property tasks.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
 #include "Commands.hpp"
 #include "Entries.hpp"
 #include "Failure.hpp"
 #include "Text.hpp"
 #include "Values.hpp"
+#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
 
 namespace vdesk {
@@ -27,7 +34,8 @@ void printValues(Session& rSession, const Target& rTarget,
         } else if (rValue.ValueState == ucb::PropertyValueState::PROCESSED) {
             rOutput.line(
                 toLocal(rValue.Name) + (bShowValues ? " = " + textValue(rValue.Value) : ": set"));
-        } else {
+        } else if (bShowValues) {
+            // A refused write has its own line on standard error instead.
             rOutput.line(toLocal(rValue.Name) + ": " + stateName(rValue.ValueState));
         }
     }
@@ -53,6 +61,31 @@ Type typeOf(const Reference<ucb::XContent>& xContent, const String& rName)
     return Type();
 }
 
+// Why a rename was refused, as far as the folder shows it: the causes
+// rename(2) would name. Empty when none is seen.
+std::string renameRefusal(Session& rSession, const Target& rTarget, const String& rTitle)
+{
+    Target aOther = rSession.pathTarget(joinPath(dirnameOf(rTarget.aPath), rTitle));
+    if (aOther.aPath != rTarget.aPath && rSession.content(aOther).is())
+        return shownName(toLocal(rTitle)) + " already exists";
+    const std::string aFolder = toLocal(dirnameOf(rTarget.aPath));
+    const long nNameMax = ::pathconf(aFolder.c_str(), _PC_NAME_MAX);
+    if ((nNameMax > 0 && toLocal(rTitle).size() > std::size_t(nNameMax))
+        || toLocal(aOther.aPath).size() >= PATH_MAX)
+        return systemErrorText(ENAMETOOLONG);
+    if (::access(aFolder.c_str(), W_OK) != 0)
+        return systemErrorText(errno);
+    // A sticky folder lets only the owners of the item or the folder rename it.
+    struct stat aFolderStatus, aItemStatus;
+    const uid_t nUser = ::geteuid();
+    if (nUser != 0 && ::stat(aFolder.c_str(), &aFolderStatus) == 0
+        && (aFolderStatus.st_mode & S_ISVTX) && aFolderStatus.st_uid != nUser
+        && ::lstat(toLocal(rTarget.aPath).c_str(), &aItemStatus) == 0
+        && aItemStatus.st_uid != nUser)
+        return systemErrorText(EPERM);
+    return std::string();
+}
+
 // Why a write was not done, as far as it can be seen from here.
 std::string refusal(Session& rSession, const Target& rTarget,
     const Reference<ucb::XContent>& xContent, const ucb::PropertyValueInfo& rResult,
@@ -62,16 +95,17 @@ std::string refusal(Session& rSession, const Target& rTarget,
     Reference<ucb::XPropertyTaskProcessor> xProcessor(xContent, Query);
     auto xInfo
         = xProcessor.is() ? xProcessor->getPropertySetInfo() : Reference<beans::XPropertySetInfo>();
-    if (xInfo.is() && xInfo->hasPropertyByName(rResult.Name)
+    const bool bKnown = xInfo.is() && xInfo->hasPropertyByName(rResult.Name);
+    if (bKnown
         && (xInfo->getPropertyByName(rResult.Name).Attributes & beans::PropertyAttribute::READONLY))
         return aName + " is read-only";
     String aTitle;
     if (rResult.Name == u"Title" && rWritten.get(aTitle)) {
-        Target aOther = rSession.pathTarget(joinPath(dirnameOf(rTarget.aPath), aTitle));
-        if (aOther.aPath != rTarget.aPath && rSession.content(aOther).is())
-            return shownName(toLocal(aTitle)) + " already exists";
+        if (std::string aCause = renameRefusal(rSession, rTarget, aTitle); !aCause.empty())
+            return aCause;
     }
-    if (rResult.ValueState == ucb::PropertyValueState::INVALID_NAME)
+    // The provider reports a refused write of a known property as an invalid name.
+    if (rResult.ValueState == ucb::PropertyValueState::INVALID_NAME && !bKnown)
         return "unknown property " + aName;
     if (rResult.ValueState == ucb::PropertyValueState::INVALID_TYPE)
         return aName + " does not take that value";

@@ -116,9 +116,10 @@ bool openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
           });
     bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
     for (const auto& xSubfolder : aSubfolders)
-        bComplete = openFolders(rSession, xSubfolder,
-                        shownUrl(urlOf(Reference<lang::XInterface>(xSubfolder, Query))),
-                        nLevelsLeft - 1, rKept, rNames)
+        bComplete
+            = openFolders(rSession, xSubfolder,
+                  rSession.target(urlOf(Reference<lang::XInterface>(xSubfolder, Query))).aShown,
+                  nLevelsLeft - 1, rKept, rNames)
             && bComplete;
     return bComplete;
 }
@@ -145,8 +146,9 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     PropertyNames aNames;
     aNames.add(xFolder);
     int nLevels = aInfo.Recursion == plixo::SearchRecursion::DEEP ? -1 : 1;
-    if (!openFolders(rSession, xFolder, aTarget.aShown, nLevels, aKept, aNames))
-        return finish(rSession, ucb::ContentTaskStatus::ABORTED);
+    // A folder that cannot be opened is named and left out; the others are
+    // searched, and the command fails at the end, as find does.
+    const bool bComplete = openFolders(rSession, xFolder, aTarget.aShown, nLevels, aKept, aNames);
 
     plixo::SearchCriterium aCriterium;
     for (std::size_t i = 1; i < rArguments.positional().size(); ++i) {
@@ -163,7 +165,7 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     xFolder->addContentEventListener(xListener);
     auto eStatus = rSession.execute(xFolder, "search", Any(aInfo), "search", aTarget.aShown);
     xFolder->removeContentEventListener(xListener);
-    return finish(rSession, eStatus);
+    return finish(rSession, bComplete ? eStatus : ucb::ContentTaskStatus::ABORTED);
 }
 
 } // namespace vdesk

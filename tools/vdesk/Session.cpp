@@ -2,8 +2,10 @@
 #include "Session.hpp"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "InterruptAbort.hpp"
 #include "Text.hpp"
 #include <filehelper/file_helper.hpp>
+#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
 #include <vona/ServiceManager.hpp>
 #include <vona/Strings.hpp>
@@ -119,8 +122,17 @@ Reference<ucb::XContent> Session::require(const Target& rTarget)
 {
     Reference<ucb::XContent> xContent = content(rTarget);
     if (!xContent.is())
-        throw Failure(EXIT_NOT_DONE, rTarget.aShown + ": no such file or directory");
+        throw Failure(EXIT_NOT_DONE, rTarget.aShown + ": " + absenceCause(rTarget));
     return xContent;
+}
+
+std::string Session::absenceCause(const Target& rTarget)
+{
+    // The provider only says that it found nothing; the system says why.
+    struct stat aStatus;
+    if (::lstat(toLocal(rTarget.aPath).c_str(), &aStatus) == 0 || errno == ENOENT)
+        return "no such file or directory";
+    return systemErrorText(errno);
 }
 
 Reference<ucb::XContent> Session::topNode() { return Reference<ucb::XContent>(m_xProvider, Query); }

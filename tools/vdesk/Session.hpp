@@ -34,8 +34,11 @@ public:
     Target pathTarget(const vona::String& rPath) const;
     // The content, or an empty reference when nothing exists there.
     vona::Reference<vona::ucb::XContent> content(const Target& rTarget);
-    // The content, or a Failure naming the target.
+    // The content, or a Failure naming the target and why it is not there.
     vona::Reference<vona::ucb::XContent> require(const Target& rTarget);
+    // Why the provider found nothing at the target, as the system tells it:
+    // "no such file or directory", "permission denied", "file name too long".
+    static std::string absenceCause(const Target& rTarget);
     // The invisible top node of the desktop tree.
     vona::Reference<vona::ucb::XContent> topNode();
     // Another provider's content, through the content broker.

@@ -2,11 +2,9 @@
 #include "Text.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
 
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
@@ -93,14 +91,6 @@ std::string jsonString(const std::string& rUtf8)
     std::string aOut;
     appendJsonString(aOut, std::string_view(rUtf8));
     return aOut;
-}
-
-std::string errorText(int nError)
-{
-    std::string aText = std::generic_category().message(nError);
-    if (!aText.empty())
-        aText[0] = char(std::tolower(static_cast<unsigned char>(aText[0])));
-    return aText;
 }
 
 std::string shownUrl(const String& rIdentifier)

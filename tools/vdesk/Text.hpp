@@ -26,10 +26,6 @@ std::string jsonString(const std::string& rUtf8);
 void appendJsonString(std::string& rOut, const String& rText);
 void appendJsonString(std::string& rOut, std::string_view aUtf8);
 
-// The system's text for an error number, as a reason after a colon: "no
-// space left on device".
-std::string errorText(int nError);
-
 // What people see of a provider identifier: a file URI as the desktop's
 // tools write it (percent-encoded); other schemes as they are.
 std::string shownUrl(const String& rIdentifier);

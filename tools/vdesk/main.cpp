@@ -16,6 +16,7 @@
 #include "Session.hpp"
 #include "Text.hpp"
 #include <com/kel/vona/lang.hpp>
+#include <vona/Errno.hpp>
 #include <vona/Strings.hpp>
 
 using namespace vdesk;
@@ -123,7 +124,7 @@ int run(std::vector<std::string> aWords, bool& rJson)
     }
     // Output that did not reach its place is a failure, as with coreutils.
     if (int nError = aOutput.close())
-        throw Failure(EXIT_NOT_DONE, "standard output: " + errorText(nError));
+        throw Failure(EXIT_NOT_DONE, "standard output: " + vona::systemErrorText(nError));
     return nExit;
 }
 

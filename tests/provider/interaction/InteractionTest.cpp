@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace com::kel::vona::test {
 namespace {
@@ -131,25 +132,28 @@ protected:
 
 TEST_F(InteractionTest, SystemErrorsBecomeIOErrorCodes)
 {
-    const std::pair<Int32, IOErrorCode> aCases[] = {
-        { EPERM, IOErrorCode::INVALID_ACCESS },
-        { ENOENT, IOErrorCode::NOT_EXISTING },
-        { EACCES, IOErrorCode::ACCESS_DENIED },
-        { EFAULT, IOErrorCode::NOT_EXISTING_PATH },
-        { EEXIST, IOErrorCode::ALREADY_EXISTING },
-        { EXDEV, IOErrorCode::DIFFERENT_DEVICES },
-        { EISDIR, IOErrorCode::NO_FILE },
-        { EINVAL, IOErrorCode::INVALID_PARAMETER },
-        { EIO, IOErrorCode::GENERAL },
-        { ENOSPC, IOErrorCode::GENERAL },
-        { 0, IOErrorCode::GENERAL },
-        { -1, IOErrorCode::GENERAL },
+    // The code a handler matches; the cause in words where the code does not name it.
+    const std::tuple<Int32, IOErrorCode, std::u16string> aCases[] = {
+        { EPERM, IOErrorCode::INVALID_ACCESS, u"" },
+        { ENOENT, IOErrorCode::NOT_EXISTING, u"" },
+        { EACCES, IOErrorCode::ACCESS_DENIED, u"" },
+        { EFAULT, IOErrorCode::NOT_EXISTING_PATH, u"" },
+        { EEXIST, IOErrorCode::ALREADY_EXISTING, u"" },
+        { EXDEV, IOErrorCode::DIFFERENT_DEVICES, u"" },
+        { EISDIR, IOErrorCode::NO_FILE, u"" },
+        { EINVAL, IOErrorCode::INVALID_PARAMETER, u"" },
+        { EIO, IOErrorCode::GENERAL, u"input/output error" },
+        { ENOSPC, IOErrorCode::GENERAL, u"no space left on device" },
+        { ENAMETOOLONG, IOErrorCode::GENERAL, u"file name too long" },
+        { 0, IOErrorCode::GENERAL, u"" },
+        { -1, IOErrorCode::GENERAL, u"" },
     };
-    for (const auto& [nError, eCode] : aCases) {
+    for (const auto& [nError, eCode, aCause] : aCases) {
         SCOPED_TRACE(nError);
         EXPECT_EQ(hierarchy::mapSystemError(nError), eCode);
         DesktopContent::handleIOError(nError, nAbort, task());
         EXPECT_EQ(lastIOException().Code, eCode);
+        EXPECT_EQ(lastIOException().Message, aCause);
     }
 }
 

@@ -83,6 +83,11 @@ TEST(VdeskConventionsTest, CommandsDoWhatIsMeantOrFailWithTheReason)
         std::function<void(const Docs&)> fCheck;
     };
     auto nothing = [](const Docs&) {};
+    // A name over the file system's limit, and a path over the system's.
+    const std::string aLong(300, 'n');
+    std::string aDeep = "@";
+    while (aDeep.size() < 4200)
+        aDeep += "/" + std::string(250, 'd');
     const Case aCases[] = {
         { { "cat", "@/la" }, "", 0, "alpha\n", nothing },
         { { "cat", "@/dangling" }, "", 1, "@/dangling: no such file or directory", nothing },
@@ -133,6 +138,15 @@ TEST(VdeskConventionsTest, CommandsDoWhatIsMeantOrFailWithTheReason)
         { { "set", "@/a.txt", "IsReadonly=true" }, "", 1, "IsReadonly is read-only", nothing },
         { { "rename", "@/a.txt", "sub" }, "", 1, "sub already exists",
             [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
+        { { "mkdir", "@/" + aLong }, "", 1, ": file name too long\n", nothing },
+        { { "put", "@/" + aLong, "@/a.txt" }, "", 1, ": file name too long\n", nothing },
+        { { "rename", "@/a.txt", aLong }, "", 1, "@/a.txt: file name too long\n",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
+        { { "mv", "@/a.txt", "@/sub/" + aLong }, "", 1, ": file name too long\n",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
+        { { "cat", "@/" + aLong }, "", 1, ": file name too long\n", nothing },
+        { { "cat", aDeep + "/x" }, "", 1, "/x: file name too long\n", nothing },
+        { { "ls", aDeep }, "", 1, ": file name too long\n", nothing },
     };
     for (const Case& rCase : aCases) {
         Docs aDocs;
@@ -294,9 +308,11 @@ TEST(VdeskConventionsTest, AWriteErrorOnStandardOutputFailsTheCommand)
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
     Docs aDocs;
+    // The trash has one item to list.
+    ASSERT_EQ(runVdesk({ "rm", "--trash", aDocs / "sub" }).nExit, 0);
     std::string aProgram = VONA_TEST_BINDIR "/vdesk";
     for (const std::string& aCommand :
-        { "ls '" + aDocs.aDir + "'", "cat '" + aDocs / "a.txt" + "'" }) {
+        { "ls '" + aDocs.aDir + "'", "cat '" + aDocs / "a.txt" + "'", std::string("trash") }) {
         std::string aLine
             = aProgram + " " + aCommand + " >/dev/full 2>'" + aDocs.aTree.path("err") + "'";
         int nStatus = std::system(aLine.c_str());

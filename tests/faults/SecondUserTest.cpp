@@ -1,0 +1,129 @@
+// The client run by a user who may not read a folder or change another's file in a sticky
+// folder: it fails with the cause the system gave, as coreutils do, and changes nothing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempTree.hpp"
+#include "support/VdeskRunner.hpp"
+
+using namespace com::kel::vona::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t OTHER_USER = 65534;
+
+std::string contentsOf(const std::string& rPath)
+{
+    std::ifstream aIn(rPath, std::ios::binary);
+    std::ostringstream aText;
+    aText << aIn.rdbuf();
+    return aText.str();
+}
+
+// tree/ (755): home/ (the user's, with its XDG folders), locked/f (700, root's),
+// sticky/ (1777) with root's file in it.
+class SecondUserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as another user";
+        ::chmod(m_aTree.root().c_str(), 0755);
+        for (const char* pDir : { "user", "user/.config", "user/.local/share", "user/.cache" })
+            ::chown(m_aTree.makeDir(pDir).c_str(), OTHER_USER, OTHER_USER);
+        ::chown(m_aTree.path("user/.local").c_str(), OTHER_USER, OTHER_USER);
+        m_aTree.writeFile("locked/f", "secret");
+        ::chmod(m_aTree.path("locked").c_str(), 0700);
+        m_aTree.writeFile("sticky/roots", "root's");
+        ::chmod(m_aTree.path("sticky").c_str(), 01777);
+        ::chmod(m_aTree.path("sticky/roots").c_str(), 0666);
+        if (run({ "--version" }).nExit != 0)
+            GTEST_SKIP() << "the other user cannot run the built client from here";
+    }
+
+    // vdesk as the other user, its home and XDG folders in the tree.
+    VdeskResult run(const std::vector<std::string>& rArguments) const
+    {
+        const std::string aOut = m_aTree.path("out");
+        const std::string aErr = m_aTree.path("err");
+        std::vector<std::string> aLine { "setpriv", "--reuid", "65534", "--regid", "65534",
+            "--clear-groups", "env", "HOME=" + m_aTree.path("user"),
+            "XDG_CONFIG_HOME=" + m_aTree.path("user/.config"),
+            "XDG_DATA_HOME=" + m_aTree.path("user/.local/share"),
+            "XDG_CACHE_HOME=" + m_aTree.path("user/.cache"), VONA_TEST_BINDIR "/vdesk" };
+        aLine.insert(aLine.end(), rArguments.begin(), rArguments.end());
+        const pid_t nChild = ::fork();
+        if (nChild == 0) {
+            ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+            ::dup2(::open(aOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            ::dup2(::open(aErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+            std::vector<char*> aArgv;
+            for (auto& rWord : aLine)
+                aArgv.push_back(rWord.data());
+            aArgv.push_back(nullptr);
+            ::execvp(aArgv[0], aArgv.data());
+            ::_exit(127);
+        }
+        int nStatus = 0;
+        ::waitpid(nChild, &nStatus, 0);
+        return { WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, contentsOf(aOut),
+            contentsOf(aErr) };
+    }
+
+    TempTree m_aTree;
+};
+
+TEST_F(SecondUserTest, RefusalsNameTheirCause)
+{
+    struct Case {
+        std::vector<std::string> aArguments; // "@" stands for the tree
+        std::string aSaid; // a part of standard error
+        std::string aPrinted = ""; // a part of standard output
+    };
+    const Case aCases[] = {
+        { { "cat", "@/locked/f" }, "@/locked/f: permission denied\n" },
+        { { "info", "@/locked/f" }, "@/locked/f: permission denied\n" },
+        { { "ls", "@/locked" }, "cannot open @/locked: permission denied\n" },
+        { { "put", "@/locked/new", "@/sticky/roots" }, "@/locked/new: permission denied\n" },
+        { { "search", "@/locked", "Title" }, "@/locked: permission denied\n" },
+        { { "search", "--deep", "@", "Title=roots" }, "@/locked: permission denied\n",
+            "file://@/sticky/roots\n" },
+        { { "rm", "@/sticky/roots" }, "@/sticky/roots: operation not permitted\n" },
+        { { "rename", "@/sticky/roots", "other" }, "@/sticky/roots: operation not permitted\n" },
+        { { "mv", "@/sticky/roots", "@/user" }, "into @/user: operation not permitted\n" },
+    };
+    for (const Case& rCase : aCases) {
+        auto expand = [&](std::string aText) {
+            for (std::size_t n; (n = aText.find('@')) != std::string::npos;)
+                aText.replace(n, 1, m_aTree.root());
+            return aText;
+        };
+        std::vector<std::string> aArguments;
+        for (const auto& rArgument : rCase.aArguments)
+            aArguments.push_back(expand(rArgument));
+        const std::string aName = rCase.aArguments[0] + " " + rCase.aArguments.back();
+        const VdeskResult aRun = run(aArguments);
+        EXPECT_EQ(aRun.nExit, 1) << aName << ": " << aRun.aOut << aRun.aErr;
+        EXPECT_NE(aRun.aErr.find(expand(rCase.aSaid)), std::string::npos)
+            << aName << ": " << aRun.aErr;
+        EXPECT_NE(aRun.aOut.find(expand(rCase.aPrinted)), std::string::npos)
+            << aName << ": " << aRun.aOut;
+    }
+    EXPECT_EQ(m_aTree.readFile("locked/f"), "secret");
+    EXPECT_EQ(m_aTree.readFile("sticky/roots"), "root's");
+    EXPECT_FALSE(fs::exists(m_aTree.path("locked/new")));
+    EXPECT_FALSE(fs::exists(m_aTree.path("user/roots")));
+}
+
+} // namespace
