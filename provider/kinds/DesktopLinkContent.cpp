@@ -133,9 +133,15 @@ DesktopContent::propState DesktopLinkContent::setProperty(
     std::optional<String> aPath;
     if (!rValue.get(aURL) || !(aPath = identifierPath(aURL)))
         return propWrongType;
-    const String aTarget = file_helper::normalizeFileName(*aPath);
+    // "file://" and a path without its leading "/" names a target relative to
+    // the link's folder: the link keeps it so, as ln -s does, while the target
+    // that readers get stays the absolute path it stands for.
+    const bool bRelative = !aPath->empty() && (*aPath)[0] != u'/';
+    const String aWritten = bRelative ? *aPath : file_helper::normalizeFileName(*aPath);
+    const String aTarget
+        = bRelative ? normalizePath(joinPath(dirnameOf(getPath()), aWritten)) : aWritten;
     Guard aGuard(m_aMutex);
-    if (LinkReplacement::repoint(getSystemPath(), SuperRootContent::convertFilename(aTarget)) != 0)
+    if (LinkReplacement::repoint(getSystemPath(), SuperRootContent::convertFilename(aWritten)) != 0)
         return propFailed;
     m_aTarget = aTarget;
     return propOk;

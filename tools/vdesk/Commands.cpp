@@ -66,8 +66,9 @@ const std::vector<CommandSpec>& commands()
             { { "--name", true } }, runCopy },
         { "rename", "rename TARGET TITLE", "Renames the item (writes its Title).", {}, runRename },
         { "relink", "relink LINK TARGET",
-            "Points the symbolic link LINK at TARGET: a relative TARGET is stored relative\n"
-            "(as ln -s does), an absolute path or file URI absolute.",
+            "Points the symbolic link LINK at TARGET: a relative TARGET is stored as\n"
+            "written and taken from the link's folder (as ln -s does), an absolute path or\n"
+            "file URI absolute.",
             {}, runRelink },
         { "search", "search FOLDER [--one-level | --deep] [--include-base] [--follow] [-i] TERM...",
             "Finds contents whose properties match every TERM: NAME=VALUE, NAME!=VALUE,\n"

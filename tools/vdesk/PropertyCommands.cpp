@@ -208,9 +208,14 @@ int runRelink(Session& rSession, const Arguments& rArguments)
     auto xContent = rSession.require(aLink);
     if (!readEntry(rSession, xContent).isLink())
         throw Failure(EXIT_NOT_DONE, aLink.aShown + ": not a link");
-    Target aNewTarget = rSession.target(rArguments.positional()[1]);
-    beans::PropertyValue aValue { u"targetURL", -1, Any(aNewTarget.aURL),
-        beans::PropertyState::DIRECT_VALUE };
+    // A relative TARGET goes as "file://" and the relative path, which the
+    // link keeps relative; anything else as the absolute URL.
+    const std::string& rNewTarget = rArguments.positional()[1];
+    const bool bRelative
+        = !rNewTarget.empty() && rNewTarget[0] != '/' && !Session::isUri(rNewTarget);
+    const String aURL = bRelative ? String(FILE_SCHEME) + fromLocal(rNewTarget)
+                                  : rSession.target(rNewTarget).aURL;
+    beans::PropertyValue aValue { u"targetURL", -1, Any(aURL), beans::PropertyState::DIRECT_VALUE };
     return writeProperties(rSession, aLink, xContent, { aValue });
 }
 

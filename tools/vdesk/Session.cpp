@@ -83,9 +83,14 @@ Session::Session(Output& rOutput, const std::string& rAnswer)
 
 // A TARGET is a path (raw bytes) or a file URI ("file:///", "file://localhost/",
 // percent-encoded), as other programs hand them over.
+bool Session::isUri(const std::string& rArgument)
+{
+    return rArgument.size() >= 5 && strncasecmp(rArgument.c_str(), "file:", 5) == 0;
+}
+
 Target Session::target(const std::string& rArgument) const
 {
-    if (rArgument.size() >= 5 && strncasecmp(rArgument.c_str(), "file:", 5) == 0) {
+    if (isUri(rArgument)) {
         const std::optional<std::string> aPath = fileUriToPath(std::string_view(rArgument));
         if (!aPath)
             throw Failure(EXIT_USAGE, shownName(rArgument) + ": not a local file URI");

@@ -29,6 +29,8 @@ public:
     }
 
     Target target(const std::string& rArgument) const;
+    // Whether a TARGET is given as a file URI rather than a path.
+    static bool isUri(const std::string& rArgument);
     Target target(const vona::String& rURL) const;
     // The target of a path that the provider already speaks of.
     Target pathTarget(const vona::String& rPath) const;

@@ -98,6 +98,27 @@ TEST_F(LinkContentTest, RepointingChangesTheTargetAtOnceAndTheStatusAtTheNextUpd
     aLink.pContent->removeContentEventListener(xEvents.get());
 }
 
+TEST_F(LinkContentTest, ARelativeTargetIsKeptRelativeAndReadAsTheAbsolutePath)
+{
+    m_aTree.makeDir("dir/sub");
+    m_aTree.writeFile("dir/sub/file", "x");
+    m_aTree.writeFile("other", "y");
+    DesktopContent::ContentEntry aLink = link("dir/l", m_aTree.path("other"));
+    const std::pair<std::string, std::string> aCases[] = {
+        { "sub/file", "dir/sub/file" }, { "../other", "other" },
+        { "sub/../sub/file", "dir/sub/file" }, // kept as written, as ln -s keeps it
+    };
+    for (const auto& [aWritten, aMeant] : aCases) {
+        SCOPED_TRACE(aWritten);
+        EXPECT_EQ(repoint(aLink.pContent, Any(u16("file://" + aWritten))), DesktopContent::propOk);
+        char aStored[256] = {};
+        ASSERT_GT(::readlink(m_aTree.path("dir/l").c_str(), aStored, sizeof aStored - 1), 0);
+        EXPECT_EQ(std::string(aStored), aWritten);
+        EXPECT_EQ(targetOf(aLink.pContent), url(m_aTree.path(aMeant)));
+        EXPECT_EQ(onDisk("dir/l"), m_aTree.path(aMeant));
+    }
+}
+
 TEST_F(LinkContentTest, TargetMustBeALocalURL)
 {
     m_aTree.makeDir("dir");
