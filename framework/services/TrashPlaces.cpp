@@ -52,12 +52,16 @@ std::string unescapeMountPoint(const std::string& rText)
     return aOut;
 }
 
-// The top directories of the mounted volumes that may hold users' files.
+// The top directories of the mounted volumes that may hold users' files, from the kernel's table
+// of this process's mounts (or the table $VONA_MOUNT_TABLE names, in that form).
 std::vector<std::string> mountedTops()
 {
+    const char* pTable = std::getenv("VONA_MOUNT_TABLE");
     std::string aText;
     std::vector<std::string> aTops;
-    if (readWholeFile("/proc/self/mountinfo", aText, 16u << 20) != 0)
+    if (readWholeFile(
+            pTable && pTable[0] == '/' ? pTable : "/proc/self/mountinfo", aText, 16u << 20)
+        != 0)
         return aTops;
     std::string_view aLine;
     for (LineReader aLines(aText); aLines.next(aLine);) {

@@ -25,6 +25,9 @@ TempTree::TempTree()
     setEnv("XDG_DATA_HOME", makeDir("home/.local/share"));
     setEnv("XDG_CACHE_HOME", makeDir("home/.cache"));
     setEnv("XDG_RUNTIME_DIR", makeDir("runtime"));
+    // The desktop's trash layout lists the trash of every mounted volume: a test sees only the
+    // volumes it writes into this table, never a user's own.
+    setEnv("VONA_MOUNT_TABLE", path("mountinfo"));
 }
 
 TempTree::~TempTree()
@@ -55,6 +58,21 @@ void TempTree::setEnv(const char* pName, const std::string& rValue)
 }
 
 std::string TempTree::path(const std::string& rRelative) const { return m_aRoot + "/" + rRelative; }
+
+void TempTree::showVolume(const std::string& rTop) const
+{
+    std::ifstream aKernel("/proc/self/mountinfo");
+    std::ofstream aTable(path("mountinfo"), std::ios::app);
+    for (std::string aLine; std::getline(aKernel, aLine);) {
+        // "id parent major:minor root mountpoint ..."
+        std::istringstream aFields(aLine);
+        std::string aField, aMountPoint;
+        for (int i = 0; i < 5 && aFields >> aField; ++i)
+            aMountPoint = aField;
+        if (aMountPoint == rTop)
+            aTable << aLine << "\n";
+    }
+}
 
 std::string TempTree::writeFile(const std::string& rRelative, const std::string& rContents) const
 {

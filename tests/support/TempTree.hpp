@@ -8,8 +8,10 @@
 
 namespace com::kel::vona::test {
 
-// A private temporary folder for one test. While it lives, HOME and the XDG
-// directories point into it, so no test ever sees the real home directory;
+// A private temporary folder for one test. While it lives, HOME, the XDG
+// directories and the table of mounted volumes that the trash lists
+// ($VONA_MOUNT_TABLE, root() + "/mountinfo", missing until a test writes it)
+// point into it, so no test ever sees the real home directory or a volume's trash;
 // the old values come back and the folder is removed when it goes.
 class TempTree {
 public:
@@ -28,6 +30,8 @@ public:
     // Creates a folder and its parents and returns its path.
     std::string makeDir(const std::string& rRelative) const;
     std::string readFile(const std::string& rRelative) const;
+    // Adds the kernel's line for the volume mounted at rTop to the table of mounted volumes.
+    void showVolume(const std::string& rTop) const;
 
 private:
     void setEnv(const char* pName, const std::string& rValue);

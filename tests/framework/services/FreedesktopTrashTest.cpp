@@ -320,6 +320,7 @@ TEST_F(FreedesktopTrashTest, AnItemOnAnotherFileSystemGoesToThatVolumesTrash)
     if (::stat("/dev/shm", &aShm) != 0 || ::stat(m_aTree.home().c_str(), &aHomeStatus) != 0
         || aShm.st_dev == aHomeStatus.st_dev)
         GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+    m_aTree.showVolume("/dev/shm");
     char aTemplate[] = "/dev/shm/vona-fdtrash-XXXXXX";
     ASSERT_NE(::mkdtemp(aTemplate), nullptr);
     std::string aFolder = aTemplate;

@@ -110,6 +110,7 @@ TEST_F(VdeskTrashLayoutTest, AnItemOnAnotherFileSystemIsRenamedIntoThatVolumesTr
         || aShm.st_dev == aHome.st_dev)
         GTEST_SKIP() << "/dev/shm is not a file system of its own here";
     useLayout("freedesktop");
+    m_aTree.showVolume("/dev/shm");
     char aTemplate[] = "/dev/shm/vona-vdesk-trash-XXXXXX";
     ASSERT_NE(::mkdtemp(aTemplate), nullptr);
     const std::string aFolder = aTemplate;
