@@ -44,8 +44,13 @@ private:
     std::vector<Sequence<beans::Property>> m_aLists;
 };
 
+// A link to a folder is no folder to open: the search goes through it only
+// where --follow asks for it. A link is told by its target property.
 bool isFolder(Session& rSession, const Reference<ucb::XContent>& xContent)
 {
+    Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
+    if (xProperties.is() && xProperties->getPropertySetInfo()->hasPropertyByName(u"targetURL"))
+        return false;
     static const Sequence<String> aIsFolder { u"IsFolder" };
     bool bFolder = false;
     for (const auto& rValue : rSession.getProperties(xContent, aIsFolder))

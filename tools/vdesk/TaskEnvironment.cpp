@@ -30,7 +30,7 @@ Reference<task::XInteractionHandler> TaskEnvironment::getInteractionHandler()
 
 void TaskEnvironment::push(const String& rText, Int64 nTotal)
 {
-    m_pProgress = std::make_unique<Progress>(toLocal(rText), std::uint64_t(nTotal));
+    m_pProgress = std::make_unique<Progress>(shownName(toLocal(rText)), std::uint64_t(nTotal));
     m_nDone = 0;
 }
 

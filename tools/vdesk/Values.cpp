@@ -36,7 +36,7 @@ std::string textValue(const Any& rValue)
     if (!rValue.hasValue())
         return "";
     if (rValue.get(aText))
-        return toLocal(aText);
+        return shownName(toLocal(aText));
     if (rValue.get(bFlag))
         return bFlag ? "yes" : "no";
     if (rValue.get(nNumber))

@@ -117,6 +117,7 @@ TEST(VdeskConventionsTest, CommandsDoWhatIsMeantOrFailWithTheReason)
         { { "mv", "@/sub", "@/sub/deeper" }, "", 1, "a folder cannot be moved into itself",
             [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "sub/b.txt")); } },
         { { "search", "@", "Bogus" }, "", 2, "unknown property Bogus", nothing },
+        { { "search", "--deep", "@", "Title=b.txt" }, "", 0, "file://@/sub/b.txt\n", nothing },
         { { "search", "@", "Size>1000", "Nonsense=1" }, "", 2, "unknown property Nonsense",
             nothing },
         { { "rm", "@/missing", "@/a.txt" }, "", 1, "@/missing: no such file or directory",
@@ -221,10 +222,13 @@ TEST(VdeskConventionsTest, FileUrisAreEncodedAsTheDesktopWritesThemAndReadBack)
             EXPECT_EQ(aCat.aOut, aName) << rUri;
         }
     }
-    // A name with a newline cannot forge a line of the listing.
-    VdeskResult aPlain = runVdesk({ "ls", aDir });
-    EXPECT_TRUE(contains(aPlain.aOut, "$'new\\nline'\n")) << aPlain.aOut;
-    EXPECT_FALSE(contains(aPlain.aOut, "\nline\n"));
+    // A name with a newline cannot forge a line of the listing or of a property.
+    for (const std::vector<std::string>& rCommand :
+        { std::vector<std::string> { "ls", aDir }, { "get", aDir + "/new\nline", "Title" } }) {
+        VdeskResult aPlain = runVdesk(rCommand);
+        EXPECT_TRUE(contains(aPlain.aOut, "$'new\\nline'\n")) << aPlain.aOut;
+        EXPECT_FALSE(contains(aPlain.aOut, "\nline\n")) << aPlain.aOut;
+    }
 }
 
 TEST(VdeskConventionsTest, SizesSortingAndDatesAsLsShowsThem)
