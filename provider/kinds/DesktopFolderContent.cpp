@@ -395,6 +395,10 @@ void DesktopFolderContent::childDeleted(DesktopContent* pChild)
         return;
     const ChildEntry aEntry = aFound->second;
     m_aMembers.erase(aFound);
+    // The child may tell this late, after a reading of the directory that
+    // found it back under its name: the next update reads the directory
+    // again, whatever its time says.
+    markChangedOnDisk();
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::REMOVED;
     aEvent.Id = getIdentifier();

@@ -159,6 +159,27 @@ TEST_F(FolderContentTest, UnchangedModificationTimeHidesAChange)
     EXPECT_EQ(listed(pFolder, 0), (Names { "doc.txt", "new.txt", "sub" }));
 }
 
+// A child that found itself gone tells its folder only after the folder read
+// its directory again, with the child back in it: the directory's time then
+// says nothing changed, yet the next update must show the child.
+TEST_F(FolderContentTest, AChildBackBeforeItsLateDeletionReportIsListedAgain)
+{
+    DesktopFolderContent* pFolder = watched(m_aDir);
+    setModified(m_aDir, 5000);
+    pFolder->updateMembers();
+    DesktopContent::ContentEntry aDoc = create(m_aTree.path("f/doc.txt"));
+    ASSERT_TRUE(aDoc.is());
+
+    const std::string aAway = m_aTree.path("away.txt");
+    ASSERT_EQ(std::rename(m_aTree.path("f/doc.txt").c_str(), aAway.c_str()), 0);
+    letTimePass();
+    aDoc.pContent->updateMembers(); // finds itself gone and says so
+    ASSERT_EQ(std::rename(aAway.c_str(), m_aTree.path("f/doc.txt").c_str()), 0);
+    setModified(m_aDir, 5000); // the time the folder read last
+    letTimePass();
+    EXPECT_EQ(listed(pFolder, 0), (Names { "doc.txt", "sub" }));
+}
+
 TEST_F(FolderContentTest, VanishedChildIsDeletedDisposedThenRemoved)
 {
     DesktopFolderContent* pFolder = watched(m_aDir);
