@@ -92,7 +92,9 @@ static void fullPath(int nDir, const char* pName, char* pOut, size_t nOut)
     }
     char aDir[PATH_MAX];
     pathOfFd(nDir, aDir, sizeof aDir);
-    snprintf(pOut, nOut, "%s/%s", aDir, pName);
+    // A path too long to hold matches nothing, rather than a cut-off prefix.
+    if (snprintf(pOut, nOut, "%s/%s", aDir, pName) >= (int)nOut)
+        pOut[0] = 0;
 }
 
 static int matches(const char* pVariable, const char* pPath)
