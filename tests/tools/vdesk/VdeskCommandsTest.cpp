@@ -160,6 +160,16 @@ TEST_F(VdeskCommandsTest, SearchFindsMatchesBelowTheFolder)
 
     VdeskResult aShallow = runVdesk({ "search", m_aDocs, "--one-level", "-i", "Title=A.TXT" });
     EXPECT_EQ(linesOf(aShallow.aOut), std::vector<std::string> { "file://" + m_aDocs + "/a.txt" });
+    // Without a depth the search stays at the folder's children.
+    VdeskResult aDefault = runVdesk({ "search", m_aDocs, "Title~.txt" });
+    EXPECT_EQ(linesOf(aDefault.aOut), std::vector<std::string> { "file://" + m_aDocs + "/a.txt" });
+
+    // Reached once directly and once through a link to its folder: reported once.
+    fs::create_directory_symlink("sub", m_aDocs + "/tosub");
+    VdeskResult aFollowed = runVdesk({ "search", m_aDocs, "--deep", "--follow", "Title=b.txt" });
+    ASSERT_EQ(aFollowed.nExit, 0) << aFollowed.aErr;
+    EXPECT_EQ(
+        linesOf(aFollowed.aOut), std::vector<std::string> { "file://" + m_aDocs + "/sub/b.txt" });
 }
 
 TEST_F(VdeskCommandsTest, TreeShowsRootHomeAndDesktopItems)

@@ -16,10 +16,10 @@ using namespace com::kel::vona::test;
 
 namespace {
 
-// Runs the client on a terminal of its own; whenever its output ends with the
-// prompt text, types the answer. Returns everything it showed and its exit code.
+// Runs the client on a terminal of its own; each time the prompt text shows
+// again, types the next answer. Returns everything it showed and its exit code.
 std::string runOnTerminal(const std::vector<std::string>& rArguments, const std::string& rPrompt,
-    const std::string& rAnswer, int& rExit)
+    const std::vector<std::string>& rAnswers, int& rExit)
 {
     int nTerminal = -1;
     pid_t nChild = forkpty(&nTerminal, nullptr, nullptr, nullptr);
@@ -27,16 +27,18 @@ std::string runOnTerminal(const std::vector<std::string>& rArguments, const std:
         execVdesk(rArguments);
     }
     std::string aShown;
-    bool bAnswered = false;
+    std::size_t nAnswered = 0;
+    std::size_t nSearchFrom = 0;
     char aBuffer[4096];
     for (;;) {
         ssize_t nRead = read(nTerminal, aBuffer, sizeof aBuffer);
         if (nRead <= 0)
             break; // the client has gone and the terminal has closed
         aShown.append(aBuffer, std::size_t(nRead));
-        if (!bAnswered && aShown.find(rPrompt) != std::string::npos) {
-            bAnswered = true;
-            std::string aLine = rAnswer + "\n";
+        for (std::size_t nAt; nAnswered < rAnswers.size()
+             && (nAt = aShown.find(rPrompt, nSearchFrom)) != std::string::npos;) {
+            nSearchFrom = nAt + rPrompt.size();
+            std::string aLine = rAnswers[nAnswered++] + "\n";
             EXPECT_EQ(write(nTerminal, aLine.data(), aLine.size()), ssize_t(aLine.size()));
         }
     }
@@ -57,7 +59,7 @@ TEST(VdeskPromptTest, AsksOnATerminalWithTheOfferedAnswersOnly)
     aTree.writeFile("home/docs/sub/a.txt", "theirs");
     int nExit = -1;
     std::string aShown
-        = runOnTerminal({ "mv", aDocs + "/a.txt", aDocs + "/sub" }, "? ", "a", nExit);
+        = runOnTerminal({ "mv", aDocs + "/a.txt", aDocs + "/sub" }, "? ", { "a" }, nExit);
     EXPECT_NE(
         aShown.find("cannot move " + aDocs + "/a.txt into " + aDocs + "/sub"), std::string::npos)
         << aShown;
@@ -68,6 +70,35 @@ TEST(VdeskPromptTest, AsksOnATerminalWithTheOfferedAnswersOnly)
     EXPECT_EQ(aTree.readFile("home/docs/a.txt"), "mine");
 }
 
+TEST(VdeskPromptTest, AnAnswerThatIsNotOfferedIsAskedAgain)
+{
+    TempTree aTree;
+    std::string aDocs = aTree.makeDir("home/docs");
+    aTree.writeFile("home/docs/a.txt", "mine");
+    aTree.writeFile("home/docs/sub/a.txt", "theirs");
+    int nExit = -1;
+    std::string aShown
+        = runOnTerminal({ "mv", aDocs + "/a.txt", aDocs + "/sub" }, "? ", { "x", "a" }, nExit);
+    const std::string aQuestion = "[a]bort? ";
+    const std::size_t nFirst = aShown.find(aQuestion);
+    ASSERT_NE(nFirst, std::string::npos) << aShown;
+    EXPECT_NE(aShown.find(aQuestion, nFirst + aQuestion.size()), std::string::npos) << aShown;
+    EXPECT_EQ(nExit, 1);
+    EXPECT_EQ(aTree.readFile("home/docs/sub/a.txt"), "theirs");
+    EXPECT_EQ(aTree.readFile("home/docs/a.txt"), "mine");
+}
+
+// A bar is for data that takes a while: a few bytes are shown as they are.
+TEST(VdeskPromptTest, ASmallFileIsShownWithoutAProgressBar)
+{
+    TempTree aTree;
+    aTree.writeFile("home/small.txt", "seven b");
+    int nExit = -1;
+    std::string aShown = runOnTerminal({ "cat", aTree.home() + "/small.txt" }, "? ", {}, nExit);
+    EXPECT_EQ(nExit, 0);
+    EXPECT_EQ(aShown, "seven b");
+}
+
 TEST(VdeskPromptTest, EmptyingTheTrashAsksAndShowsTheProgressOfALargeItem)
 {
     TempTree aTree;
@@ -76,7 +107,7 @@ TEST(VdeskPromptTest, EmptyingTheTrashAsksAndShowsTheProgressOfALargeItem)
     for (const char* pAnswer : { "d", "a" }) {
         SCOPED_TRACE(pAnswer);
         int nExit = -1;
-        std::string aShown = runOnTerminal({ "trash", "--empty" }, "? ", pAnswer, nExit);
+        std::string aShown = runOnTerminal({ "trash", "--empty" }, "? ", { pAnswer }, nExit);
         EXPECT_NE(aShown.find("delete 1 item (2.0 MiB) in the trash for good. [a]pprove, "
                               "[d]isapprove? "),
             std::string::npos)
