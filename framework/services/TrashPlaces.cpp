@@ -182,15 +182,29 @@ std::string TrashPlaces::homeTrash(const std::string& rHome)
 TrashPlaces TrashPlaces::configured(
     const Reference<lang::XMultiServiceFactory>& xServiceManager, const std::string& rHome)
 {
-    if (configuredLayout(xServiceManager) == Layout::FREEDESKTOP)
-        return TrashPlaces(Layout::FREEDESKTOP, homeTrash(rHome));
-    return TrashPlaces(Layout::OWN, TrashLocation::locate(xServiceManager, rHome));
+    if (configuredLayout(xServiceManager) != Layout::FREEDESKTOP)
+        return TrashPlaces(Layout::OWN, TrashLocation::locate(xServiceManager, rHome));
+    std::string aOwn;
+    try {
+        aOwn = TrashLocation::locate(xServiceManager, rHome);
+    } catch (const io::IOException&) {
+        // A location the desktop's layout does not use cannot stop it.
+    }
+    return TrashPlaces(Layout::FREEDESKTOP, homeTrash(rHome), aOwn);
 }
 
-TrashPlaces::TrashPlaces(Layout eLayout, std::string aDirectory)
+TrashPlaces::TrashPlaces(Layout eLayout, std::string aDirectory, std::string aOwnDirectory)
     : m_eLayout(eLayout)
     , m_aDirectory(std::move(aDirectory))
+    , m_aOwnDirectory(eLayout == Layout::FREEDESKTOP ? std::move(aOwnDirectory) : std::string())
 {
+}
+
+std::shared_ptr<const TrashLayout> TrashPlaces::formerOwn() const
+{
+    if (m_aOwnDirectory.empty() || !isDirectory(m_aOwnDirectory))
+        return {};
+    return std::make_shared<OwnTrashLayout>(m_aOwnDirectory);
 }
 
 std::shared_ptr<const TrashLayout> TrashPlaces::main() const
@@ -225,6 +239,8 @@ std::shared_ptr<const TrashLayout> TrashPlaces::holding(const std::string& rPath
         return main();
     if (m_eLayout == Layout::OWN)
         return {};
+    if (!m_aOwnDirectory.empty() && atOrWithin(rPath, m_aOwnDirectory))
+        return formerOwn();
     // A volume's trash: "TOP/.Trash-UID" or "TOP/.Trash/UID", TOP a volume's top directory.
     const std::vector<std::string> aParts = splitPath(rPath);
     std::string aTop = "/";
@@ -245,6 +261,8 @@ std::vector<std::shared_ptr<const TrashLayout>> TrashPlaces::all() const
     std::vector<std::shared_ptr<const TrashLayout>> aTrashes { main() };
     if (m_eLayout == Layout::OWN)
         return aTrashes;
+    if (std::shared_ptr<const TrashLayout> pOwn = formerOwn())
+        aTrashes.push_back(pOwn);
     for (const std::string& rTop : mountedTops())
         for (const auto& pTrash : { sharedVolumeTrash(rTop), ownVolumeTrash(rTop) })
             if (pTrash->directory() != m_aDirectory && isDirectory(pTrash->directory()))

@@ -58,6 +58,16 @@ void reportFailure(const String& rReason, DesktopCommandTask* pTask)
     DesktopContent::handleError(nAbortFlag, Any(aRequest), xTask);
 }
 
+// The own trash where getTrashDir puts it, or empty when the settings name no usable place.
+std::string ownTrashDirectory()
+{
+    try {
+        return SuperRootContent::convertFilename(SuperRootContent::getTrashDir());
+    } catch (const io::IOException&) {
+        return {};
+    }
+}
+
 // The trashes of the layout the settings choose (the own trash where getTrashDir puts it), or
 // nothing after telling the user why there are none.
 std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
@@ -67,7 +77,8 @@ std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
             == TrashPlaces::Layout::FREEDESKTOP)
             return TrashPlaces(TrashPlaces::Layout::FREEDESKTOP,
                 TrashPlaces::homeTrash(
-                    SuperRootContent::convertFilename(SuperRootContent::getHomeDirectory())));
+                    SuperRootContent::convertFilename(SuperRootContent::getHomeDirectory())),
+                ownTrashDirectory());
         return TrashPlaces(TrashPlaces::Layout::OWN,
             SuperRootContent::convertFilename(SuperRootContent::getTrashDir()));
     } catch (const io::IOException& rError) {

@@ -27,8 +27,10 @@ public:
     static TrashPlaces configured(
         const Reference<lang::XMultiServiceFactory>& xServiceManager, const std::string& rHome);
 
-    // aDirectory: the own layout's trash directory, or the desktop's home trash.
-    TrashPlaces(Layout eLayout, std::string aDirectory);
+    // aDirectory: the own layout's trash directory, or the desktop's home trash. aOwnDirectory:
+    // in the desktop's layout, the own layout's trash, whose items stay listed and restorable
+    // after the settings switched layouts (empty: none).
+    TrashPlaces(Layout eLayout, std::string aDirectory, std::string aOwnDirectory = {});
 
     Layout layout() const { return m_eLayout; }
     const std::string& directory() const { return m_aDirectory; }
@@ -38,15 +40,19 @@ public:
     std::shared_ptr<const TrashLayout> forItem(const std::string& rOriginal) const;
     // The trash whose directory is rPath or holds it; null when none does.
     std::shared_ptr<const TrashLayout> holding(const std::string& rPath) const;
-    // The trashes to list: the own trash, or the home trash and the trash this user has on
-    // each mounted volume.
+    // The trashes to list: the own trash, or the home trash, the own trash when there is one,
+    // and the trash this user has on each mounted volume.
     std::vector<std::shared_ptr<const TrashLayout>> all() const;
 
 private:
     std::shared_ptr<const TrashLayout> main() const;
 
+    // The own layout's trash of the desktop's layout, when it exists.
+    std::shared_ptr<const TrashLayout> formerOwn() const;
+
     Layout m_eLayout;
     std::string m_aDirectory;
+    std::string m_aOwnDirectory;
 };
 
 } // namespace com::kel::vona

@@ -39,6 +39,29 @@ protected:
     TempTree m_aTree;
 };
 
+// Items trashed before the desktop's layout was chosen stay in the provider's trash: they are
+// listed beside the new ones and restored from where they are.
+TEST_F(VdeskTrashLayoutTest, ItemsOfTheOwnTrashStayListedAndRestorableAfterASwitch)
+{
+    const std::string aOld = m_aTree.writeFile("home/docs/old.txt", "trashed before");
+    const std::string aNew = m_aTree.writeFile("home/docs/new.txt", "trashed after");
+    useLayout("own");
+    ASSERT_EQ(runVdesk({ "rm", "--trash", aOld }).nExit, 0);
+    useLayout("freedesktop");
+    ASSERT_EQ(runVdesk({ "rm", "--trash", aNew }).nExit, 0);
+    EXPECT_TRUE(fs::exists(homeTrash() + "/files/new.txt"));
+
+    const std::string aListing = trashListing();
+    for (const std::string& rItem : { aOld, aNew })
+        EXPECT_NE(aListing.find("\"original\":\"" + pathToFileUri(rItem) + "\""), std::string::npos)
+            << aListing;
+    VdeskResult aRestored = runVdesk({ "restore", aOld, aNew });
+    ASSERT_EQ(aRestored.nExit, 0) << aRestored.aErr;
+    EXPECT_EQ(m_aTree.readFile("home/docs/old.txt"), "trashed before");
+    EXPECT_EQ(m_aTree.readFile("home/docs/new.txt"), "trashed after");
+    EXPECT_EQ(trashListing(), "");
+}
+
 TEST_F(VdeskTrashLayoutTest, BothLayoutsTrashListAndRestoreEveryKindOfItem)
 {
     const std::string aTarget = m_aTree.writeFile("target", "the link's target");
