@@ -51,41 +51,33 @@ std::string runOnTerminal(const std::vector<std::string>& rArguments, const std:
 
 } // namespace
 
+// An answer that is not offered is asked again.
 TEST(VdeskPromptTest, AsksOnATerminalWithTheOfferedAnswersOnly)
 {
-    TempTree aTree;
-    std::string aDocs = aTree.makeDir("home/docs");
-    aTree.writeFile("home/docs/a.txt", "mine");
-    aTree.writeFile("home/docs/sub/a.txt", "theirs");
-    int nExit = -1;
-    std::string aShown
-        = runOnTerminal({ "mv", aDocs + "/a.txt", aDocs + "/sub" }, "? ", { "a" }, nExit);
-    EXPECT_NE(
-        aShown.find("cannot move " + aDocs + "/a.txt into " + aDocs + "/sub"), std::string::npos)
-        << aShown;
-    EXPECT_NE(aShown.find("[a]bort? "), std::string::npos) << aShown;
-    EXPECT_EQ(aShown.find("[r]etry"), std::string::npos) << aShown;
-    EXPECT_EQ(nExit, 1);
-    EXPECT_EQ(aTree.readFile("home/docs/sub/a.txt"), "theirs");
-    EXPECT_EQ(aTree.readFile("home/docs/a.txt"), "mine");
-}
-
-TEST(VdeskPromptTest, AnAnswerThatIsNotOfferedIsAskedAgain)
-{
-    TempTree aTree;
-    std::string aDocs = aTree.makeDir("home/docs");
-    aTree.writeFile("home/docs/a.txt", "mine");
-    aTree.writeFile("home/docs/sub/a.txt", "theirs");
-    int nExit = -1;
-    std::string aShown
-        = runOnTerminal({ "mv", aDocs + "/a.txt", aDocs + "/sub" }, "? ", { "x", "a" }, nExit);
-    const std::string aQuestion = "[a]bort? ";
-    const std::size_t nFirst = aShown.find(aQuestion);
-    ASSERT_NE(nFirst, std::string::npos) << aShown;
-    EXPECT_NE(aShown.find(aQuestion, nFirst + aQuestion.size()), std::string::npos) << aShown;
-    EXPECT_EQ(nExit, 1);
-    EXPECT_EQ(aTree.readFile("home/docs/sub/a.txt"), "theirs");
-    EXPECT_EQ(aTree.readFile("home/docs/a.txt"), "mine");
+    const std::vector<std::vector<std::string>> aAnswerings { { "a" }, { "x", "a" } };
+    for (const std::vector<std::string>& rAnswers : aAnswerings) {
+        SCOPED_TRACE(rAnswers.front());
+        TempTree aTree;
+        std::string aDocs = aTree.makeDir("home/docs");
+        aTree.writeFile("home/docs/a.txt", "mine");
+        aTree.writeFile("home/docs/sub/a.txt", "theirs");
+        int nExit = -1;
+        std::string aShown
+            = runOnTerminal({ "mv", aDocs + "/a.txt", aDocs + "/sub" }, "? ", rAnswers, nExit);
+        EXPECT_NE(aShown.find("cannot move " + aDocs + "/a.txt into " + aDocs + "/sub"),
+            std::string::npos)
+            << aShown;
+        const std::string aQuestion = "[a]bort? ";
+        std::size_t nAsked = 0;
+        for (std::size_t nAt = aShown.find(aQuestion); nAt != std::string::npos;
+             nAt = aShown.find(aQuestion, nAt + aQuestion.size()))
+            ++nAsked;
+        EXPECT_EQ(nAsked, rAnswers.size()) << aShown;
+        EXPECT_EQ(aShown.find("[r]etry"), std::string::npos) << aShown;
+        EXPECT_EQ(nExit, 1);
+        EXPECT_EQ(aTree.readFile("home/docs/sub/a.txt"), "theirs");
+        EXPECT_EQ(aTree.readFile("home/docs/a.txt"), "mine");
+    }
 }
 
 // A bar is for data that takes a while: a few bytes are shown as they are.
