@@ -278,11 +278,22 @@ void SectionList::writeLines(const Reference<io::XOutputStream>& xStream) const
         if (nIndex != nAddAfter)
             continue;
         for (std::size_t nAdded = 0; nAdded < aAdded.size(); ++nAdded) {
-            const bool bLast = nAdded + 1 == aAdded.size() && nIndex + 1 == m_aLines.size()
-                && rLine.aEnd.empty();
-            writeLine(xStream, aAdded[nAdded] + (bLast ? std::string() : m_aLineEnd));
+            const bool bLastAdded = nAdded + 1 == aAdded.size();
+            std::string aEnd = bLastAdded ? addedLineEnd(nIndex + 1) : m_aLineEnd;
+            if (bLastAdded && nIndex + 1 == m_aLines.size() && rLine.aEnd.empty())
+                aEnd.clear();
+            writeLine(xStream, aAdded[nAdded] + aEnd);
         }
     }
+}
+
+std::string SectionList::addedLineEnd(std::size_t nNext) const
+{
+    // A lone CR before an empty line that ends with LF would read back as one CR LF: that
+    // empty line would be lost.
+    const bool bLineFeedNext = nNext < m_aLines.size() && m_aLines[nNext].aBytes.empty()
+        && m_aLines[nNext].aEnd.rfind('\n', 0) == 0;
+    return m_aLineEnd == "\r" && bLineFeedNext ? CRLF : m_aLineEnd;
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -55,6 +55,8 @@ private:
     void readHeader(const std::string& rRawName, std::size_t nIndex, ReadState& rState);
     Section& section(const String& rName);
     void writeLines(const Reference<io::XOutputStream>& xStream) const;
+    // The end of an added line that the line nNext of the text follows.
+    std::string addedLineEnd(std::size_t nNext) const;
     std::string keyLine(const String& rKey, const String& rValue, Int32 nValueEncoding) const;
 
     std::unordered_map<String, Section> m_aSections;

@@ -127,6 +127,10 @@ TEST_F(SectionListTest, WritingKeysChangesTheirLinesOnly)
             "[InternetShortcut]\nA=1\nA=3\nB=4\n\n# note" },
         { "[InternetShortcut]\rK=v", { { u"K", u"w" }, { u"N", u"n" } },
             "[InternetShortcut]\rK=w\rN=n" },
+        // Lone CRs before an empty line that ends with LF: the new line ends with CR LF, or
+        // the two would read back as one end and the empty line would be gone.
+        { "[InternetShortcut]\rA=1\n\n# note", { { u"B", u"2" } },
+            "[InternetShortcut]\rA=1\nB=2\r\n\n# note" },
         // The bare URL line the writer puts first follows the URL.
         { "http://a/\r\n[InternetShortcut]\r\nURL=http://a/\r\n\r\n", { { u"URL", u"http://b/" } },
             "http://b/\r\n[InternetShortcut]\r\nURL=http://b/\r\n\r\n" },
