@@ -19,6 +19,11 @@ bool isPathWithin(const std::string& rPath, const std::string& rDirectory)
         && rPath[rDirectory.size()] == '/';
 }
 
+bool isPathAtOrWithin(const std::string& rPath, const std::string& rDirectory)
+{
+    return rPath == rDirectory || isPathWithin(rPath, rDirectory);
+}
+
 bool isAncestorOfTrashEntry(const std::vector<TrashEntry>& rEntries, const std::string& rPath)
 {
     return std::any_of(rEntries.begin(), rEntries.end(), [&](const TrashEntry& rEntry) {

@@ -138,11 +138,6 @@ bool isMountTop(const std::string& rTop)
         || (deviceOf(rTop, nTop) && deviceOf(dirnameOf(rTop), nParent) && nTop != nParent);
 }
 
-bool atOrWithin(const std::string& rPath, const std::string& rDirectory)
-{
-    return rPath == rDirectory || isPathWithin(rPath, rDirectory);
-}
-
 bool isDirectory(const std::string& rPath)
 {
     struct stat aStatus;
@@ -235,11 +230,11 @@ std::shared_ptr<const TrashLayout> TrashPlaces::forItem(const std::string& rOrig
 
 std::shared_ptr<const TrashLayout> TrashPlaces::holding(const std::string& rPath) const
 {
-    if (atOrWithin(rPath, m_aDirectory))
+    if (isPathAtOrWithin(rPath, m_aDirectory))
         return main();
     if (m_eLayout == Layout::OWN)
         return {};
-    if (!m_aOwnDirectory.empty() && atOrWithin(rPath, m_aOwnDirectory))
+    if (!m_aOwnDirectory.empty() && isPathAtOrWithin(rPath, m_aOwnDirectory))
         return formerOwn();
     // A volume's trash: "TOP/.Trash-UID" or "TOP/.Trash/UID", TOP a volume's top directory.
     const std::vector<std::string> aParts = splitPath(rPath);
@@ -250,7 +245,7 @@ std::shared_ptr<const TrashLayout> TrashPlaces::holding(const std::string& rPath
             pTrash = ownVolumeTrash(aTop);
         else if (aParts[i] == ".Trash" && i + 1 < aParts.size() && aParts[i + 1] == uidText())
             pTrash = sharedVolumeTrash(aTop);
-        if (pTrash && atOrWithin(rPath, pTrash->directory()) && isMountTop(aTop))
+        if (pTrash && isPathAtOrWithin(rPath, pTrash->directory()) && isMountTop(aTop))
             return pTrash;
     }
     return {};

@@ -97,11 +97,6 @@ TrashJournal journalOf(std::shared_ptr<const TrashLayout> pTrash)
         });
 }
 
-bool isAtOrWithin(const std::string& rPath, const std::string& rDirectory)
-{
-    return rPath == rDirectory || isPathWithin(rPath, rDirectory);
-}
-
 // Moves rFrom to rTo for a journaled operation: a rename, or across file systems the copy step,
 // of which the journal learns first. 0 or the error; after a copy rCopy holds it, its source
 // still to be removed.
@@ -175,7 +170,7 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         return true; // already in the trash: not moved again
     try {
         std::shared_ptr<const TrashLayout> pTrash = aPlaces->forItem(aSource);
-        if (isAtOrWithin(pTrash->directory(), aSource)) {
+        if (isPathAtOrWithin(pTrash->directory(), aSource)) {
             // The trash lies inside the item: it would be moved into itself.
             handleIOError(EINVAL, nAbortFlag, taskReference(pTask));
             return false;

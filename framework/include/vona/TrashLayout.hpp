@@ -34,6 +34,8 @@ struct TrashEntry {
 bool isPendingTrashEntry(const TrashEntry& rEntry);
 // Whether rPath lies strictly below rDirectory.
 bool isPathWithin(const std::string& rPath, const std::string& rDirectory);
+// Whether rPath is rDirectory or lies below it.
+bool isPathAtOrWithin(const std::string& rPath, const std::string& rDirectory);
 // Whether an entry (any state but damaged) names an item strictly below rPath.
 bool isAncestorOfTrashEntry(const std::vector<TrashEntry>& rEntries, const std::string& rPath);
 // The entry (any state but damaged) whose item is at rPath or lies above it.
