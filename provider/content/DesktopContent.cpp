@@ -46,6 +46,12 @@ DesktopContent::ContentEntry DesktopContent::findNormalized(const String& rPath)
     return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent), NoAcquire) };
 }
 
+void DesktopContent::reserveRegistry(std::size_t nMore)
+{
+    Guard aGuard(s_aAllDesktopContentsMutex);
+    reserveFor(s_aAllDesktopContents, s_aAllDesktopContents.size() + nMore);
+}
+
 std::time_t DesktopContent::currentTime() { return s_pTimeSource.load()(); }
 
 void DesktopContent::setTimeSource(TimeSource pSource)

@@ -80,6 +80,16 @@ public:
     static ContentEntry createDesktopContent(const String& rPath,
         const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);
 
+    // Room in the registry for nMore contents beyond those it holds: a folder
+    // about to make many children sizes it once instead of step by step.
+    static void reserveRegistry(std::size_t nMore);
+    // Room in a hash map for nCount entries; never shrinks it (reserve may).
+    template <class Map> static void reserveFor(Map& rMap, std::size_t nCount)
+    {
+        if (nCount > rMap.bucket_count() * rMap.max_load_factor())
+            rMap.reserve(nCount);
+    }
+
     static void initStatics();
     static util::DateTime convertUTCsec(std::time_t nSeconds);
 

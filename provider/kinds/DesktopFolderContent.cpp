@@ -13,6 +13,8 @@
 #include <filehelper/file_helper.hpp>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace com::kel::vona::hierarchy {
 
@@ -40,7 +42,6 @@ bool isDelivered(Int32 nMode, mode_t nFileType)
 DesktopFolderContent::DesktopFolderContent(const String& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
     : DesktopContent(rPath, xConnector, rStat)
-    , m_aMembers(100)
 {
     if (rPath == u"/") {
         Guard aGuard(m_aStateMutex);
@@ -144,26 +145,26 @@ void DesktopFolderContent::updateMembers()
     DesktopKernelSource::notice(this);
     std::vector<String> aOrdered;
     aOrdered.reserve(aListing.names().size());
-    std::unordered_set<String> aOnDisk(100);
-    for (const std::string& rName : aListing.names()) {
+    for (const std::string& rName : aListing.names())
         aOrdered.push_back(SuperRootContent::convertFilename(rName));
-        aOnDisk.insert(aOrdered.back());
-    }
-    removeVanished(aOnDisk);
+    // A first reading has nothing to compare: no set of the names on disk.
+    if (!m_aMembers.empty())
+        removeVanished(aOrdered);
     insertAppeared(aOrdered, aListing);
 }
 
-void DesktopFolderContent::removeVanished(const std::unordered_set<String>& rOnDisk)
+void DesktopFolderContent::removeVanished(const std::vector<String>& rNames)
 {
+    const std::unordered_set<std::u16string_view> aOnDisk(rNames.begin(), rNames.end());
     // Listeners run during the pass and may change the map: walk a copy.
     std::vector<MemberMap::value_type> aGone;
     for (const auto& rMember : m_aMembers)
-        if (rOnDisk.count(rMember.first) == 0)
+        if (aOnDisk.count(rMember.first) == 0)
             aGone.push_back(rMember);
     for (const auto& [aName, aEntry] : aGone) {
         const String aNowNamed = file_helper::basename(aEntry.pContent->getPath());
         // A child renamed within this folder keeps its parent: it moves to its new name.
-        if (aNowNamed != aName && rOnDisk.count(aNowNamed) != 0
+        if (aNowNamed != aName && aOnDisk.count(aNowNamed) != 0
             && aEntry.pContent->getParent().pContent == this) {
             m_aMembers.erase(aName);
             m_aMembers.try_emplace(aNowNamed, aEntry);
@@ -200,6 +201,10 @@ void DesktopFolderContent::insertAppeared(
     aEvent.Id = getIdentifier();
     const String aPath = getPath();
     const Reference<XUnxDesktopConnector> xConnector = getConnector();
+    // Room for every name at once: growing step by step rehashes the map
+    // again and again and frees ever larger bucket arrays.
+    reserveFor(m_aMembers, rNames.size());
+    reserveRegistry(rNames.size());
     struct stat aStat;
     for (std::size_t i = 0; i < rNames.size(); ++i) {
         const String& rName = rNames[i];

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <list>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -76,9 +75,9 @@ private:
     MemberMap snapshotMembers() const;
     // The children alone, in the order of the map, for walks that need no names.
     std::vector<ChildEntry> snapshotChildren() const;
-    // The update, with the error of a directory reading that failed (0 when
-    // it was read or did not need to be).
-    void removeVanished(const std::unordered_set<String>& rOnDisk);
+    // The members whose names are not among rNames (the directory's) report
+    // themselves gone; a child renamed within the folder moves to its new name.
+    void removeVanished(const std::vector<String>& rNames);
     // rNames[i] is the framework text of rListing.names()[i].
     void insertAppeared(const std::vector<String>& rNames, const DirectoryListing& rListing);
     // Names the kernel saw arrive, inserted before the directory is read.
