@@ -97,8 +97,8 @@ int runTree(Session& rSession, const Arguments& rArguments)
     rArguments.expect(0, false, "tree [--depth N]");
     int nDepth = int(rArguments.number("--depth", 1));
     bool bComplete = printTree(rSession, rSession.topNode(), "the desktop", 0, std::max(nDepth, 1));
-    return finish(
-        rSession, bComplete ? ucb::ContentTaskStatus::DONE : ucb::ContentTaskStatus::ABORTED);
+    return rSession.endOfReading(finish(
+        rSession, bComplete ? ucb::ContentTaskStatus::DONE : ucb::ContentTaskStatus::ABORTED));
 }
 
 int runList(Session& rSession, const Arguments& rArguments)
@@ -128,7 +128,7 @@ int runList(Session& rSession, const Arguments& rArguments)
         for (const Entry* pEntry : sortEntries(aEntries, aOrder, rArguments.has("-r")))
             printEntry(rSession.output(), *pEntry, aStyle);
     }
-    return finish(rSession, eStatus);
+    return rSession.endOfReading(finish(rSession, eStatus));
 }
 
 } // namespace vdesk

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
+#include "Failure.hpp"
 #include "Text.hpp"
+#include <vona/Errno.hpp>
 
 namespace vdesk {
 
@@ -92,13 +94,14 @@ void Output::flush()
     std::fflush(stdout);
 }
 
-int Output::close()
+void Output::close()
 {
     std::lock_guard aGuard(m_aMutex);
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return 0;
-    return errno != 0 ? errno : EIO;
+        return;
+    const int nError = errno != 0 ? errno : EIO;
+    throw Failure(EXIT_NOT_DONE, "standard output: " + vona::systemErrorText(nError));
 }
 
 void Output::error(const std::string& rMessage)

@@ -40,8 +40,9 @@ public:
     void line(const std::string& rText);
     void record(const JsonRecord& rRecord);
     void flush();
-    // Flushes for the last time: 0, or the error number of a write that failed.
-    int close();
+    // Flushes for the last time; output that did not reach its place is a
+    // Failure, as with coreutils.
+    void close();
 
     // One clear line on standard error (or an error record with --json).
     void error(const std::string& rMessage);

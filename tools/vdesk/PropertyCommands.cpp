@@ -156,7 +156,7 @@ int runInfo(Session& rSession, const Arguments& rArguments)
         if (!rSession.output().json())
             rSession.output().line("commands: " + aList);
     }
-    return 0;
+    return rSession.endOfReading(0);
 }
 
 int runGet(Session& rSession, const Arguments& rArguments)
@@ -169,7 +169,7 @@ int runGet(Session& rSession, const Arguments& rArguments)
         aNames.push_back(fromLocal(rArguments.positional()[i]));
     auto aValues = rSession.getProperties(xContent, aNames);
     printValues(rSession, aTarget, aValues, true);
-    return allProcessed(aValues) ? 0 : EXIT_NOT_DONE;
+    return rSession.endOfReading(allProcessed(aValues) ? 0 : EXIT_NOT_DONE);
 }
 
 int runSet(Session& rSession, const Arguments& rArguments)

@@ -170,7 +170,8 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     xFolder->addContentEventListener(xListener);
     auto eStatus = rSession.execute(xFolder, "search", Any(aInfo), "search", aTarget.aShown);
     xFolder->removeContentEventListener(xListener);
-    return finish(rSession, bComplete ? eStatus : ucb::ContentTaskStatus::ABORTED);
+    return rSession.endOfReading(
+        finish(rSession, bComplete ? eStatus : ucb::ContentTaskStatus::ABORTED));
 }
 
 } // namespace vdesk

@@ -66,6 +66,19 @@ const char* statusName(ucb::ContentTaskStatus eStatus)
     return eStatus == ucb::ContentTaskStatus::DONE ? "DONE" : "ABORTED";
 }
 
+// Leak-checking builds tear everything down, so that they see every leak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LEAKS_CHECKED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool LEAKS_CHECKED = true;
+#else
+constexpr bool LEAKS_CHECKED = false;
+#endif
+#else
+constexpr bool LEAKS_CHECKED = false;
+#endif
+
 } // namespace
 
 Session::Session(Output& rOutput, const std::string& rAnswer)
@@ -205,6 +218,20 @@ Sequence<ucb::PropertyValueInfo> Session::runPropertyTask(const Reference<ucb::X
         = xProcessor->createPropertyTask(eType, rValues, m_xEnvironment.get());
     xTask->execute();
     return xTask->getProperties();
+}
+
+int Session::endOfReading(int nExit)
+{
+    if (LEAKS_CHECKED)
+        return nExit;
+    // Nothing is left to write once the output is out, and a command that
+    // only read changed nothing that teardown would save. Tearing down what
+    // it read is all that is left: every content disposed and unregistered,
+    // each child of a listed folder among them, and their memory given back,
+    // which takes a large listing a tenth of its time for nothing anyone sees.
+    m_rOutput.close();
+    std::fflush(stderr);
+    _exit(nExit);
 }
 
 void Session::reportStatus(ucb::ContentTaskStatus eStatus)

@@ -86,6 +86,12 @@ public:
     // The last line of every command that ran a task.
     void reportStatus(vona::ucb::ContentTaskStatus eStatus);
 
+    // The end of a command that only read: standard output is closed (a
+    // Failure when it did not get everything) and the process ends with
+    // nExit, leaving the contents as they are. Returns nExit only in builds
+    // that check for leaks.
+    int endOfReading(int nExit);
+
 private:
     vona::Sequence<vona::ucb::PropertyValueInfo> runPropertyTask(
         const vona::Reference<vona::ucb::XContent>& xContent, vona::ucb::PropertyTaskType eType,

@@ -139,7 +139,7 @@ int runTrash(Session& rSession, const Arguments& rArguments)
                 + (aState == "found" ? "  (found)" : ""));
         }
     }
-    return 0;
+    return rSession.endOfReading(0);
 }
 
 int runRestore(Session& rSession, const Arguments& rArguments)

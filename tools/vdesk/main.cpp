@@ -16,7 +16,6 @@
 #include "Session.hpp"
 #include "Text.hpp"
 #include <com/kel/vona/lang.hpp>
-#include <vona/Errno.hpp>
 #include <vona/Strings.hpp>
 
 using namespace vdesk;
@@ -122,9 +121,7 @@ int run(std::vector<std::string> aWords, bool& rJson)
         Session aSession(aOutput, aAnswer);
         nExit = pCommand->pRun(aSession, aArguments);
     }
-    // Output that did not reach its place is a failure, as with coreutils.
-    if (int nError = aOutput.close())
-        throw Failure(EXIT_NOT_DONE, "standard output: " + vona::systemErrorText(nError));
+    aOutput.close();
     return nExit;
 }
 

@@ -321,8 +321,9 @@ TEST(VdeskConventionsTest, AWriteErrorOnStandardOutputFailsTheCommand)
     // The trash has one item to list.
     ASSERT_EQ(runVdesk({ "rm", "--trash", aDocs / "sub" }).nExit, 0);
     std::string aProgram = VONA_TEST_BINDIR "/vdesk";
-    for (const std::string& aCommand :
-        { "ls '" + aDocs.aDir + "'", "cat '" + aDocs / "a.txt" + "'", std::string("trash") }) {
+    for (const std::string& aCommand : { "ls '" + aDocs.aDir + "'",
+             "--json ls -l '" + aDocs.aDir + "'", "search '" + aDocs.aDir + "' --deep Title~.txt",
+             "cat '" + aDocs / "a.txt" + "'", std::string("trash") }) {
         std::string aLine
             = aProgram + " " + aCommand + " >/dev/full 2>'" + aDocs.aTree.path("err") + "'";
         int nStatus = std::system(aLine.c_str());
