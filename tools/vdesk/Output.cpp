@@ -64,7 +64,11 @@ Output::Output(bool bJson, bool bFlushEachLine)
     : m_bJson(bJson)
     , m_bFlushEachLine(bFlushEachLine || isatty(STDOUT_FILENO))
 {
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // glibc takes the size only with a buffer of ours; without one it picks
+    // the file's block size, a write for every 4 KiB of a listing.
+    static char aBuffer[1 << 16];
+    static const bool bBuffered = std::setvbuf(stdout, aBuffer, _IOFBF, sizeof aBuffer) == 0;
+    (void)bBuffered;
 }
 
 Output::~Output() { flush(); }
