@@ -76,7 +76,7 @@ void MimeDatabase::addIcons(
     }
 }
 
-std::string MimeDatabase::typeOf(const std::string& rName, const struct stat* pStat) const
+std::string_view MimeDatabase::typeOf(std::string_view aName, const struct stat* pStat) const
 {
     if (pStat) {
         if (const char* pType = typeOfSpecialFile(pStat->st_mode))
@@ -84,8 +84,8 @@ std::string MimeDatabase::typeOf(const std::string& rName, const struct stat* pS
         if (pStat->st_size == 0)
             return "application/x-zerosize";
     }
-    std::string aType = m_aGlobs.match(rName);
-    return aType.empty() ? std::string("application/octet-stream") : aType;
+    const std::string_view aType = m_aGlobs.match(aName);
+    return aType.empty() ? std::string_view("application/octet-stream") : aType;
 }
 
 std::vector<std::string> MimeDatabase::iconNames(const std::string& rType) const

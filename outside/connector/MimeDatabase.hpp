@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -20,8 +21,9 @@ public:
 
     explicit MimeDatabase(const std::vector<std::string>& rDirectories);
 
-    // The type of the file called rName whose lstat record is pStat (null when it has none).
-    std::string typeOf(const std::string& rName, const struct stat* pStat) const;
+    // The type of the file called aName whose lstat record is pStat (null when it has none);
+    // the text lives as long as this object.
+    std::string_view typeOf(std::string_view aName, const struct stat* pStat) const;
 
     // Icon names for a type, most specific first.
     std::vector<std::string> iconNames(const std::string& rType) const;

@@ -25,6 +25,48 @@ bool hasWildcard(const std::string& rText)
     return rText.find_first_of("*?[") != std::string::npos;
 }
 
+// The longest run of plain characters in a pattern, which every match contains; empty when the
+// pattern escapes characters or has brackets other than a plain set (fnmatch's own reading of
+// those is left to it).
+std::string requiredText(const std::string& rPattern)
+{
+    if (rPattern.find('\\') != std::string::npos)
+        return std::string();
+    std::string_view aLongest;
+    std::size_t nRun = 0;
+    for (std::size_t i = 0; i <= rPattern.size(); ++i) {
+        const char c = i < rPattern.size() ? rPattern[i] : '*';
+        if (c != '*' && c != '?' && c != '[')
+            continue;
+        if (i - nRun > aLongest.size())
+            aLongest = std::string_view(rPattern).substr(nRun, i - nRun);
+        if (c == '[') {
+            // A ']' right after "[" or "[!" belongs to the set.
+            std::size_t nClose = i + 1;
+            if (nClose < rPattern.size() && (rPattern[nClose] == '!' || rPattern[nClose] == '^'))
+                ++nClose;
+            nClose = rPattern.find_first_of("[]", nClose + 1);
+            // Unclosed, or with a class such as "[:alpha:]" inside.
+            if (nClose == std::string::npos || rPattern[nClose] == '[')
+                return std::string();
+            i = nClose;
+        }
+        nRun = i + 1;
+    }
+    return std::string(aLongest);
+}
+
+// The name in lower case in rOut (room for the name and its closing zero).
+std::string_view lowerInto(std::string_view aName, char* pOut)
+{
+    for (std::size_t i = 0; i < aName.size(); ++i) {
+        const char c = aName[i];
+        pOut[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    pOut[aName.size()] = '\0';
+    return std::string_view(pOut, aName.size());
+}
+
 // Splits "a:b:c" into its fields.
 std::vector<std::string> fields(const std::string& rLine)
 {
@@ -81,20 +123,24 @@ void MimeGlobs::addFile(const std::string& rContent, const std::unordered_set<st
 void MimeGlobs::addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob)
 {
     if (!hasWildcard(rPattern)) {
-        if (bCaseSensitive)
-            m_aLiteral[rPattern].push_back(rGlob);
-        else
-            m_aLiteralFolded[lower(rPattern)].push_back(rGlob);
+        const std::string aName = bCaseSensitive ? rPattern : lower(rPattern);
+        (bCaseSensitive ? m_aLiteral : m_aLiteralFolded)[aName.size()].add(aName, rGlob);
     } else if (rPattern.front() == '*' && !hasWildcard(rPattern.substr(1))) {
         const std::string aSuffix = bCaseSensitive ? rPattern.substr(1) : lower(rPattern.substr(1));
-        SuffixTable& rTable = (bCaseSensitive ? m_aSuffix : m_aSuffixFolded)[aSuffix.size()];
-        rTable.aTable[aSuffix].push_back(rGlob);
-        if (!aSuffix.empty())
-            rTable.aFirstBytes.set(static_cast<unsigned char>(aSuffix.front()));
+        suffixTable(aSuffix.size(), bCaseSensitive).add(aSuffix, rGlob);
     } else {
+        std::string aPattern = bCaseSensitive ? rPattern : lower(rPattern);
+        std::string aRequired = requiredText(aPattern);
         m_aGeneral.push_back(
-            Pattern { bCaseSensitive ? rPattern : lower(rPattern), bCaseSensitive, rGlob });
+            Pattern { std::move(aPattern), bCaseSensitive, rGlob, std::move(aRequired) });
     }
+}
+
+void MimeGlobs::KeyTable::add(const std::string& rKey, const Glob& rGlob)
+{
+    aTable[rKey].push_back(rGlob);
+    if (!rKey.empty())
+        aFirstBytes.set(static_cast<unsigned char>(rKey.front()));
 }
 
 const MimeGlobs::Glob* MimeGlobs::best(
@@ -110,58 +156,78 @@ const MimeGlobs::Glob* MimeGlobs::best(
     return pSoFar;
 }
 
-const MimeGlobs::Glob* MimeGlobs::SuffixTable::best(
-    std::string_view aSuffix, const Glob* pSoFar) const
+const MimeGlobs::Glob* MimeGlobs::KeyTable::best(std::string_view aKey, const Glob* pSoFar) const
 {
-    if (!aSuffix.empty() && !aFirstBytes.test(static_cast<unsigned char>(aSuffix.front())))
+    if (!aKey.empty() && !aFirstBytes.test(static_cast<unsigned char>(aKey.front())))
         return pSoFar;
-    return MimeGlobs::best(aTable, aSuffix, pSoFar);
+    return MimeGlobs::best(aTable, aKey, pSoFar);
+}
+
+const MimeGlobs::Glob* MimeGlobs::bestLiteral(
+    const std::map<std::size_t, KeyTable>& rTables, std::string_view aName, const Glob* pSoFar)
+{
+    auto aFound = rTables.find(aName.size());
+    return aFound == rTables.end() ? pSoFar : aFound->second.best(aName, pSoFar);
+}
+
+MimeGlobs::KeyTable& MimeGlobs::suffixTable(std::size_t nLength, bool bCaseSensitive)
+{
+    auto aAt = std::lower_bound(m_aSuffixes.begin(), m_aSuffixes.end(), nLength,
+        [](const SuffixLength& rLength, std::size_t n) { return rLength.nLength > n; });
+    if (aAt == m_aSuffixes.end() || aAt->nLength != nLength)
+        aAt = m_aSuffixes.insert(aAt, SuffixLength { nLength, {}, {} });
+    return bCaseSensitive ? aAt->aExact : aAt->aFolded;
 }
 
 const MimeGlobs::Glob* MimeGlobs::matchSuffix(std::string_view aName, std::string_view aLower) const
 {
-    // Walks the suffix lengths of both tables together, longest first: the first length with a
-    // match decides.
-    auto aExact = m_aSuffix.begin();
-    auto aFolded = m_aSuffixFolded.begin();
-    while (aExact != m_aSuffix.end() || aFolded != m_aSuffixFolded.end()) {
-        std::size_t nExact = aExact != m_aSuffix.end() ? aExact->first : 0;
-        std::size_t nFolded = aFolded != m_aSuffixFolded.end() ? aFolded->first : 0;
-        std::size_t nLength = std::max(nExact, nFolded);
-        const Glob* pBest = nullptr;
-        if (nLength <= aName.size()) {
-            if (nExact == nLength)
-                pBest = aExact->second.best(aName.substr(aName.size() - nLength), pBest);
-            if (nFolded == nLength)
-                pBest = aFolded->second.best(aLower.substr(aLower.size() - nLength), pBest);
-        }
-        if (pBest)
+    // Longest first: the first length with a match decides.
+    for (const SuffixLength& rLength : m_aSuffixes) {
+        if (rLength.nLength > aName.size())
+            continue;
+        const std::size_t nAt = aName.size() - rLength.nLength;
+        if (const Glob* pBest = rLength.aFolded.best(
+                aLower.substr(nAt), rLength.aExact.best(aName.substr(nAt), nullptr)))
             return pBest;
-        if (nExact == nLength)
-            ++aExact;
-        if (nFolded == nLength)
-            ++aFolded;
     }
     return nullptr;
 }
 
-std::string MimeGlobs::match(const std::string& rName) const
+const MimeGlobs::Glob* MimeGlobs::matchGeneral(
+    std::string_view aName, std::string_view aLower, const Glob* pSoFar) const
 {
-    if (rName.empty())
-        return std::string();
-    const std::string aLower = lower(rName);
-    const Glob* pBest = best(m_aLiteralFolded, aLower, best(m_aLiteral, rName, nullptr));
+    std::string aExact; // the name with its closing zero, made for a case-sensitive pattern
+    for (const Pattern& rPattern : m_aGeneral) {
+        if (pSoFar && rPattern.aGlob.nWeight <= pSoFar->nWeight)
+            continue;
+        const std::string_view aSubject = rPattern.bCaseSensitive ? aName : aLower;
+        if (aSubject.find(rPattern.aRequired) == std::string_view::npos)
+            continue;
+        if (rPattern.bCaseSensitive && aExact.empty())
+            aExact = aName;
+        const char* pSubject = rPattern.bCaseSensitive ? aExact.c_str() : aLower.data();
+        if (::fnmatch(rPattern.aPattern.c_str(), pSubject, 0) == 0)
+            pSoFar = &rPattern.aGlob;
+    }
+    return pSoFar;
+}
+
+std::string_view MimeGlobs::match(std::string_view aName) const
+{
+    if (aName.empty())
+        return std::string_view();
+    // File names fit the buffer on the stack; a longer text gets one of its own.
+    char aShort[256];
+    std::string aLong;
+    if (aName.size() >= sizeof aShort)
+        aLong.resize(aName.size());
+    const std::string_view aLower = lowerInto(aName, aLong.empty() ? aShort : aLong.data());
+    const Glob* pBest
+        = bestLiteral(m_aLiteralFolded, aLower, bestLiteral(m_aLiteral, aName, nullptr));
     if (pBest)
         return pBest->aType;
-    pBest = matchSuffix(rName, aLower);
-    for (const Pattern& rPattern : m_aGeneral) {
-        if (pBest && rPattern.aGlob.nWeight <= pBest->nWeight)
-            continue;
-        const std::string& rSubject = rPattern.bCaseSensitive ? rName : aLower;
-        if (::fnmatch(rPattern.aPattern.c_str(), rSubject.c_str(), 0) == 0)
-            pBest = &rPattern.aGlob;
-    }
-    return pBest ? pBest->aType : std::string();
+    pBest = matchGeneral(aName, aLower, matchSuffix(aName, aLower));
+    return pBest ? std::string_view(pBest->aType) : std::string_view();
 }
 
 } // namespace com::kel::vona::hierarchy

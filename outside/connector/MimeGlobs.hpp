@@ -5,9 +5,10 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "TextHash.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -25,8 +26,9 @@ public:
     void addFile(const std::string& rContent, const std::unordered_set<std::string>& rHidden,
         std::unordered_set<std::string>& rHiddenHere);
 
-    // The type for a file name (no folder part), or empty when no pattern matches.
-    std::string match(const std::string& rName) const;
+    // The type for a file name (no folder part), or empty when no pattern matches; the text
+    // lives as long as this object.
+    std::string_view match(std::string_view aName) const;
 
 private:
     struct Glob {
@@ -35,38 +37,45 @@ private:
         std::size_t nOrder = 0;
     };
     // Looked up by views into the name: a suffix needs no string of its own.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view aText) const
-        {
-            return std::hash<std::string_view> {}(aText);
-        }
-    };
-    using Table = std::unordered_map<std::string, std::vector<Glob>, TextHash, std::equal_to<>>;
+    using Table = TextMap<std::vector<Glob>>;
     struct Pattern {
         std::string aPattern;
         bool bCaseSensitive = false;
         Glob aGlob;
+        // Text that every name the pattern matches contains: most names are passed over
+        // without running the full match.
+        std::string aRequired;
     };
 
     void addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob);
-    // The "*suffix" patterns of one length, and the bytes that start them: most
-    // lengths can be passed over by the name's byte at that place.
-    struct SuffixTable {
+    // The literal names or "*suffix" patterns of one length, and the bytes that start them:
+    // most lengths can be passed over by the name's byte at that place.
+    struct KeyTable {
         Table aTable;
         std::bitset<256> aFirstBytes;
-        const Glob* best(std::string_view aSuffix, const Glob* pSoFar) const;
+        void add(const std::string& rKey, const Glob& rGlob);
+        const Glob* best(std::string_view aKey, const Glob* pSoFar) const;
     };
 
     static const Glob* best(const Table& rTable, std::string_view aKey, const Glob* pSoFar);
+    static const Glob* bestLiteral(
+        const std::map<std::size_t, KeyTable>& rTables, std::string_view aName, const Glob* pSoFar);
+    KeyTable& suffixTable(std::size_t nLength, bool bCaseSensitive);
     const Glob* matchSuffix(std::string_view aName, std::string_view aLower) const;
+    const Glob* matchGeneral(
+        std::string_view aName, std::string_view aLower, const Glob* pSoFar) const;
 
-    // Literal names, by the name itself and (for case-insensitive ones) by its lower case.
-    Table m_aLiteral;
-    Table m_aLiteralFolded;
+    // Literal names by length, by the name itself and (for case-insensitive ones) by its lower
+    // case.
+    std::map<std::size_t, KeyTable> m_aLiteral;
+    std::map<std::size_t, KeyTable> m_aLiteralFolded;
     // "*suffix" patterns by suffix length, longest first, then by the suffix.
-    std::map<std::size_t, SuffixTable, std::greater<>> m_aSuffix;
-    std::map<std::size_t, SuffixTable, std::greater<>> m_aSuffixFolded;
+    struct SuffixLength {
+        std::size_t nLength = 0;
+        KeyTable aExact;
+        KeyTable aFolded;
+    };
+    std::vector<SuffixLength> m_aSuffixes;
     std::vector<Pattern> m_aGeneral;
     // "type:pattern" of every pattern taken, since the database may repeat a case-sensitive
     // pattern without its flag and the first, flagged line is the one that holds.

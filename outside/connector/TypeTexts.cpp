@@ -48,29 +48,29 @@ TypeTexts::TypeTexts(const std::vector<std::string>& rMimeDirectories, std::stri
 {
 }
 
-const String& TypeTexts::typeName(const std::string& rType)
+const String& TypeTexts::typeName(std::string_view aType)
 {
     std::lock_guard aGuard(m_aMutex);
-    auto aFound = m_aNames.find(rType);
+    auto aFound = m_aNames.find(aType);
     if (aFound == m_aNames.end())
-        aFound = m_aNames.emplace(rType, fromAscii(rType)).first;
+        aFound = m_aNames.emplace(aType, fromAscii(aType)).first;
     return aFound->second;
 }
 
-const TypeTexts::Icons& TypeTexts::icons(const std::string& rType)
+const TypeTexts::Icons& TypeTexts::icons(std::string_view aType)
 {
     {
         std::lock_guard aGuard(m_aMutex);
-        if (auto aFound = m_aIcons.find(rType); aFound != m_aIcons.end())
+        if (auto aFound = m_aIcons.find(aType); aFound != m_aIcons.end())
             return aFound->second;
     }
     // The first search of a type reads the themes: not under this lock, which every listing
     // takes for the type names.
-    const std::vector<std::string> aNames = m_aDatabase.iconNames(rType);
+    const std::vector<std::string> aNames = m_aDatabase.iconNames(std::string(aType));
     Icons aIcons { m_aIconFinder.find(aNames, LARGE_ICON_SIZE),
         m_aIconFinder.find(aNames, SMALL_ICON_SIZE) };
     std::lock_guard aGuard(m_aMutex);
-    return m_aIcons.emplace(rType, std::move(aIcons)).first->second;
+    return m_aIcons.emplace(aType, std::move(aIcons)).first->second;
 }
 
 } // namespace com::kel::vona::hierarchy

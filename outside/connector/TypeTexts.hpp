@@ -3,13 +3,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include <vona/Types.hpp>
 
 #include "IconFinder.hpp"
 #include "MimeDatabase.hpp"
+#include "TextHash.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -36,16 +37,16 @@ public:
 
     const MimeDatabase& database() const { return m_aDatabase; }
     // The type's name as a framework text; the reference stays valid as long as this object.
-    const String& typeName(const std::string& rType);
+    const String& typeName(std::string_view aType);
     // The icon files of a type at the two sizes; the themes are read at the first call.
-    const Icons& icons(const std::string& rType);
+    const Icons& icons(std::string_view aType);
 
 private:
     const MimeDatabase m_aDatabase;
     IconFinder m_aIconFinder;
     std::mutex m_aMutex;
-    std::unordered_map<std::string, String> m_aNames;
-    std::unordered_map<std::string, Icons> m_aIcons;
+    TextMap<String> m_aNames;
+    TextMap<Icons> m_aIcons;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -5,6 +5,9 @@
 #include <vona/Path.hpp>
 #include <vona/TextConversion.hpp>
 
+#include <array>
+#include <climits>
+
 #include "DesktopBitmap.hpp"
 #include "DesktopEntryFile.hpp"
 #include "XdgPaths.hpp"
@@ -13,14 +16,43 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
-const std::string DESKTOP_SUFFIX = ".desktop";
-
-bool isDesktopEntryName(const std::string& rName)
+bool isDesktopEntryName(std::string_view aName)
 {
-    return rName.size() > DESKTOP_SUFFIX.size()
-        && rName.compare(
-               rName.size() - DESKTOP_SUFFIX.size(), DESKTOP_SUFFIX.size(), DESKTOP_SUFFIX)
-        == 0;
+    constexpr std::string_view aSuffix = ".desktop";
+    return aName.size() > aSuffix.size()
+        && aName.compare(aName.size() - aSuffix.size(), aSuffix.size(), aSuffix) == 0;
+}
+
+using NameBuffer = std::array<char, NAME_MAX>;
+
+// The last component of an absolute path as the system's bytes, when those are its characters:
+// plain ASCII in an encoding that writes ASCII as itself (in those, no other character becomes a
+// "/" or a zero byte, so the component is the same in the converted path). Written at the end of
+// rBuffer; empty otherwise, and for "/".
+std::string_view plainName(std::u16string_view aPath, Int32 nEncoding, NameBuffer& rBuffer)
+{
+    if (nEncoding == VONA_TEXTENCODING_UTF7 || aPath.empty() || aPath.front() != u'/')
+        return std::string_view();
+    std::size_t nEnd = aPath.size();
+    while (nEnd > 0 && aPath[nEnd - 1] == u'/')
+        --nEnd;
+    char* const pEnd = rBuffer.data() + rBuffer.size();
+    char* pOut = pEnd;
+    std::size_t nStart = nEnd;
+    for (; nStart > 0 && aPath[nStart - 1] != u'/'; --nStart) {
+        const char16_t c = aPath[nStart - 1];
+        if (c == 0 || c >= 0x80 || pOut == rBuffer.data())
+            return std::string_view();
+        *--pOut = static_cast<char>(c);
+    }
+    // A zero in the folders' part makes it no path at all. (No early exit: the compiler
+    // checks several characters at a time.)
+    bool bZero = false;
+    for (std::size_t i = 0; i < nStart; ++i)
+        bZero |= aPath[i] == 0;
+    if (bZero)
+        return std::string_view();
+    return std::string_view(pOut, pEnd - pOut);
 }
 
 // Absolute paths without trailing slashes ("/" stays "/"); empty for anything else.
@@ -81,6 +113,12 @@ UnxDesktopConnector::Session UnxDesktopConnector::session()
     return m_aSession;
 }
 
+Int32 UnxDesktopConnector::encoding()
+{
+    std::lock_guard aGuard(m_aMutex);
+    return m_aSession.nEncoding;
+}
+
 std::string UnxDesktopConnector::toSystem(const String& rText, const Session& rSession) const
 {
     return convertUnicodeToText(rText, rSession.nEncoding, VONA_UNICODETOTEXT_FLAGS);
@@ -124,6 +162,19 @@ Int32 UnxDesktopConnector::getFileInfo(DesktopEntry& file, Int32 flags)
 Int32 UnxDesktopConnector::getFileInfoWithStatus(
     DesktopEntry& file, Int32 flags, const struct stat& status)
 {
+    // Most files of a listing: the texts come from the name alone, without converting the path.
+    const Int32 nEncoding = encoding();
+    NameBuffer aBuffer;
+    const std::string_view aName = plainName(file.filename, nEncoding, aBuffer);
+    if (!aName.empty()
+        && !((flags & INFO_TITLE) && S_ISREG(status.st_mode) && isDesktopEntryName(aName))) {
+        Int32 nFilled = fillTypeTexts(file, aName, &status, flags, nEncoding);
+        if (flags & INFO_TITLE) {
+            file.title.assign(aName.begin(), aName.end());
+            nFilled |= INFO_TITLE;
+        }
+        return nFilled;
+    }
     const Session aSession = session();
     const std::string aPath = absolutePath(toSystem(file.filename, aSession));
     return aPath.empty() ? 0 : fillInfo(file, aPath, &status, flags, aSession);
@@ -140,29 +191,37 @@ Int32 UnxDesktopConnector::fillInfoOf(
 Int32 UnxDesktopConnector::fillInfo(DesktopEntry& rFile, const std::string& rPath,
     const struct stat* pStat, Int32 nFlags, const Session& rSession)
 {
-    const std::string aName = basenameOf(rPath);
-    Int32 nFilled = 0;
-    std::string aMimeType;
-    if (nFlags & (INFO_MIMETYPE | INFO_ICONS))
-        aMimeType = rPath == "/" ? std::string("inode/directory")
-                                 : m_pTypeTexts->database().typeOf(aName, pStat);
+    const std::string aName = rPath == "/" ? rPath : basenameOf(rPath);
+    Int32 nFilled = fillTypeTexts(rFile, aName, pStat, nFlags, rSession.nEncoding);
     if (nFlags & INFO_TITLE) {
         std::optional<std::string> aEntryName;
         if (pStat && S_ISREG(pStat->st_mode) && isDesktopEntryName(aName))
             aEntryName = DesktopEntryFile::readName(rPath, rSession.aLang);
         rFile.title = aEntryName
             ? convertTextToUnicode(*aEntryName, VONA_TEXTENCODING_UTF8, VONA_TEXTTOUNICODE_FLAGS)
-            : fromSystem(rPath == "/" ? rPath : aName, rSession);
+            : fromSystem(aName, rSession);
         nFilled |= INFO_TITLE;
     }
+    return nFilled;
+}
+
+Int32 UnxDesktopConnector::fillTypeTexts(DesktopEntry& rFile, std::string_view aName,
+    const struct stat* pStat, Int32 nFlags, Int32 nEncoding)
+{
+    if (!(nFlags & (INFO_MIMETYPE | INFO_ICONS)))
+        return 0;
+    const std::string_view aMimeType = aName == "/" ? std::string_view("inode/directory")
+                                                    : m_pTypeTexts->database().typeOf(aName, pStat);
+    Int32 nFilled = 0;
     if (nFlags & INFO_MIMETYPE) {
         rFile.mimetype = m_pTypeTexts->typeName(aMimeType);
         nFilled |= INFO_MIMETYPE;
     }
     if (nFlags & INFO_ICONS) {
         const TypeTexts::Icons& rIcons = m_pTypeTexts->icons(aMimeType);
-        rFile.iconfile = fromSystem(rIcons.aLarge, rSession);
-        rFile.smalliconfile = fromSystem(rIcons.aSmall, rSession);
+        rFile.iconfile = convertTextToUnicode(rIcons.aLarge, nEncoding, VONA_TEXTTOUNICODE_FLAGS);
+        rFile.smalliconfile
+            = convertTextToUnicode(rIcons.aSmall, nEncoding, VONA_TEXTTOUNICODE_FLAGS);
         nFilled |= INFO_ICONS;
     }
     return nFilled;

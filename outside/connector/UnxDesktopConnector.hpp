@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 #include <com/kel/vona/hierarchy.hpp>
@@ -50,11 +51,15 @@ private:
     };
     static Session sessionOf(const UnxDesktopEnvironment& rEnvironment);
     Session session();
+    Int32 encoding();
     std::string toSystem(const String& rText, const Session& rSession) const;
     String fromSystem(const std::string& rText, const Session& rSession) const;
     // pStat is the path's lstat record, null when it has none.
     Int32 fillInfo(DesktopEntry& rFile, const std::string& rPath, const struct stat* pStat,
         Int32 nFlags, const Session& rSession);
+    // The MIME type and the icons (as nFlags asks) of the file called aName ("/" for the root).
+    Int32 fillTypeTexts(DesktopEntry& rFile, std::string_view aName, const struct stat* pStat,
+        Int32 nFlags, Int32 nEncoding);
     Int32 fillInfoOf(
         DesktopEntry& rFile, const std::string& rPath, Int32 nFlags, const Session& rSession);
     Int32 renameTo(DesktopEntry& rFile, const std::string& rPath, const Session& rSession);

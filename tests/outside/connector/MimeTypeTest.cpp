@@ -150,7 +150,12 @@ TEST(MimeType, PatternRulesOfTheDatabase)
         "50:text/x-suffix:*.g1\n"
         "45:text/x-general2:*.h[0-9]\n"
         "50:text/x-suffix2:*.h1\n"
-        "50:text/x-hidden:*.hid\n");
+        "50:text/x-hidden:*.hid\n"
+        "10:text/x-prefix:notes*\n"
+        "55:text/x-set:[0-9][0-9].vdr\n"
+        "55:text/x-bracket:*.[[]b\n"
+        "55:text/x-negated:*.[!x]n\n"
+        "55:text/x-escaped:*.e\\*\n");
     // The user's database is read first and hides the system's patterns for one type.
     aTree.writeFile("home/.local/share/mime/globs2",
         "50:text/x-hidden:__NOGLOBS__\n"
@@ -176,9 +181,72 @@ TEST(MimeType, PatternRulesOfTheDatabase)
         { "x.hid", "application/octet-stream" }, // hidden by the user's database
         { "y.usr", "text/x-user" }, //
         { "nothing", "application/octet-stream" }, //
+        { "Notes-2024", "text/x-prefix" }, // text before a wildcard
+        { "my-notes", "application/octet-stream" }, //
+        { "12.vdr", "text/x-set" }, // text after sets
+        { "1a.vdr", "application/octet-stream" }, //
+        { "a.[b", "text/x-bracket" }, // a bracket inside a set
+        { "a.yn", "text/x-negated" }, //
+        { "a.xn", "application/octet-stream" }, //
+        { "a.e*", "text/x-escaped" }, // an escaped wildcard
+        { "a.ex", "application/octet-stream" }, //
     };
     auto xConnector = makeConnector();
     for (const auto& rCase : aCases)
         EXPECT_EQ(mimeOf(xConnector, aTree.path("absent/") + rCase.pName), rCase.pType)
             << rCase.pName;
+}
+
+TEST(MimeType, StatusHandedInAgreesForEveryKindOfPath)
+{
+    TempTree aTree;
+    aTree.writeFile("d/plain.txt", "text");
+    aTree.writeFile("d/caf\xC3\xA9.txt", "text");
+    aTree.writeFile("d/bad\xFF.txt", "text");
+    aTree.writeFile("d/plus+name.txt", "text");
+    aTree.writeFile("d/app.desktop", "[Desktop Entry]\nName=Launcher\n");
+    aTree.writeFile("dossi\xC3\xA9/plain.pdf", "text");
+    aTree.writeFile("dossi\xE9/plain.pdf", "text");
+    const std::string aLong = std::string(251, 'n') + ".txt"; // as long as a name may be
+    aTree.writeFile("d/" + aLong, "text");
+
+    const struct {
+        std::string aPath; // below the tree; "/" is the root itself
+        std::string aSuffix; // written after the path, not part of the file's name
+        Int32 nEncoding;
+    } aCases[] = {
+        { "d/plain.txt", "", VONA_TEXTENCODING_UTF8 },
+        { "d/plain.txt", "//", VONA_TEXTENCODING_UTF8 },
+        { "d/caf\xC3\xA9.txt", "", VONA_TEXTENCODING_UTF8 },
+        { "d/bad\xFF.txt", "", VONA_TEXTENCODING_UTF8 },
+        { "d/app.desktop", "", VONA_TEXTENCODING_UTF8 },
+        { "dossi\xC3\xA9/plain.pdf", "", VONA_TEXTENCODING_UTF8 },
+        { "d/" + aLong, "", VONA_TEXTENCODING_UTF8 },
+        { "d/plain.txt", "", VONA_TEXTENCODING_ISO_8859_1 },
+        { "dossi\xE9/plain.pdf", "", VONA_TEXTENCODING_ISO_8859_1 },
+        { "d/bad\xFF.txt", "", VONA_TEXTENCODING_ASCII_US },
+        { "d/plus+name.txt", "", VONA_TEXTENCODING_UTF7 },
+        { "/", "", VONA_TEXTENCODING_UTF8 },
+    };
+    for (const auto& rCase : aCases) {
+        const std::string aPath = rCase.aPath == "/" ? rCase.aPath : aTree.path(rCase.aPath);
+        struct stat aStat;
+        ASSERT_EQ(::lstat(aPath.c_str(), &aStat), 0) << aPath;
+        auto xConnector = makeConnector("C", rCase.nEncoding);
+        hierarchy::DesktopEntry aExpected;
+        aExpected.filename = convertTextToUnicode(
+            aPath + rCase.aSuffix, rCase.nEncoding, VONA_TEXTTOUNICODE_FLAGS);
+        hierarchy::DesktopEntry aEntry = aExpected;
+        const Int32 nExpected = xConnector->getFileInfo(aExpected, -1);
+        EXPECT_NE(nExpected, 0) << aPath;
+        EXPECT_EQ(xConnector->getFileInfoWithStatus(aEntry, -1, aStat), nExpected) << aPath;
+        EXPECT_EQ(aEntry, aExpected) << aPath << " in encoding " << rCase.nEncoding;
+    }
+    // A zero character makes no path: nothing is filled in.
+    struct stat aStat;
+    ASSERT_EQ(::lstat(aTree.path("d/plain.txt").c_str(), &aStat), 0);
+    hierarchy::DesktopEntry aEntry;
+    aEntry.filename = text(aTree.path("d")) + u'\0' + u"/plain.txt";
+    EXPECT_EQ(makeConnector()->getFileInfoWithStatus(aEntry, -1, aStat), 0);
+    EXPECT_TRUE(aEntry.title.empty() && aEntry.mimetype.empty());
 }
