@@ -13,6 +13,8 @@
 #include <filehelper/file_helper.hpp>
 
 #include <cerrno>
+#include <mutex>
+#include <unordered_set>
 #include <utility>
 
 namespace com::kel::vona::hierarchy {
@@ -23,6 +25,20 @@ std::time_t systemTime() { return std::time(nullptr); }
 
 // More than this many seconds must pass between two status refreshes.
 constexpr std::time_t nRefreshSeconds = 4;
+
+// The one shared copy of a MIME type, null for none. Made on first use and
+// never destroyed, as the registry: contents that outlive the library's static
+// destructors still point into it. Types come from the MIME database, so
+// the set stays small.
+const String* sharedMimeType(String&& rType)
+{
+    static std::unordered_set<String>& rTypes = *new std::unordered_set<String>;
+    static std::mutex& rMutex = *new std::mutex;
+    if (rType.empty())
+        return nullptr;
+    std::lock_guard aGuard(rMutex);
+    return &*rTypes.insert(std::move(rType)).first;
+}
 
 } // namespace
 
@@ -57,6 +73,30 @@ std::time_t DesktopContent::currentTime() { return s_pTimeSource.load()(); }
 void DesktopContent::setTimeSource(TimeSource pSource)
 {
     s_pTimeSource.store(pSource ? pSource : &systemTime);
+}
+
+DesktopContent::Status::Status(const struct stat& rStat)
+    : nDevice(rStat.st_dev)
+    , nInode(rStat.st_ino)
+    , nSize(rStat.st_size)
+    , aModified(rStat.st_mtim)
+    , nMode(rStat.st_mode)
+    , nOwner(rStat.st_uid)
+    , nGroup(rStat.st_gid)
+{
+}
+
+struct stat DesktopContent::Status::toStat() const
+{
+    struct stat aStat { };
+    aStat.st_dev = nDevice;
+    aStat.st_ino = nInode;
+    aStat.st_size = nSize;
+    aStat.st_mtim = aModified;
+    aStat.st_mode = nMode;
+    aStat.st_uid = nOwner;
+    aStat.st_gid = nGroup;
+    return aStat;
 }
 
 DesktopContent::DesktopContent(const String& rPath,
@@ -107,10 +147,11 @@ void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
         xConnector->getFileInfoWithStatus(aEntry, nTexts, *pStat);
     else
         xConnector->getFileInfo(aEntry, nTexts);
+    const String* pMimeType = sharedMimeType(std::move(aEntry.mimetype));
     Guard aGuard(m_aStateMutex);
     m_aTitle = std::move(aEntry.title);
-    m_aMimeType = std::move(aEntry.mimetype);
-    m_bIconsFetched = false;
+    m_pMimeType = pMimeType;
+    m_pIcons.reset();
 }
 
 void DesktopContent::fetchIcons()
@@ -119,31 +160,31 @@ void DesktopContent::fetchIcons()
     Reference<XUnxDesktopConnector> xConnector;
     {
         Guard aGuard(m_aStateMutex);
-        if (m_bIconsFetched)
+        if (m_pIcons)
             return;
         aEntry.filename = m_aPath;
         xConnector = m_xConnector;
     }
     if (xConnector.is())
         xConnector->getFileInfo(aEntry, FileInfoFlags::ICONS);
+    auto pIcons = std::make_unique<IconFiles>(
+        IconFiles { std::move(aEntry.iconfile), std::move(aEntry.smalliconfile) });
     Guard aGuard(m_aStateMutex);
-    m_aIconFile = aEntry.iconfile;
-    m_aSmallIconFile = aEntry.smalliconfile;
-    m_bIconsFetched = true;
+    m_pIcons = std::move(pIcons);
 }
 
 void DesktopContent::adoptNewPath(
     const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts)
 {
     const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(rPath, u"file"));
+    const String* pMimeType = sharedMimeType(String(rTexts.mimetype));
+    auto pIcons = std::make_unique<IconFiles>(IconFiles { rTexts.iconfile, rTexts.smalliconfile });
     Guard aGuard(m_aStateMutex);
     m_aPath = rPath;
-    m_aStat = rStat;
+    m_aStat = Status(rStat);
     m_aTitle = rTexts.title;
-    m_aMimeType = rTexts.mimetype;
-    m_aIconFile = rTexts.iconfile;
-    m_aSmallIconFile = rTexts.smalliconfile;
-    m_bIconsFetched = true;
+    m_pMimeType = pMimeType;
+    m_pIcons = std::move(pIcons);
     m_xIdentifier = xIdentifier;
 }
 
@@ -210,16 +251,19 @@ void DesktopContent::dispose()
     Guard aGuard(m_aMutex);
     doDispose();
     DesktopKernelSource::forget(this);
+    if (!m_pListeners)
+        return;
     lang::EventObject aEvent;
     aEvent.Source = getInterface();
-    while (!m_aEventListeners.empty()) {
-        Reference<lang::XEventListener> xListener = m_aEventListeners.front();
+    std::list<Reference<lang::XEventListener>>& rListeners = m_pListeners->aEvent;
+    while (!rListeners.empty()) {
+        Reference<lang::XEventListener> xListener = rListeners.front();
         xListener->disposing(aEvent);
         // The listener may have removed itself (or others) meanwhile: drop its
         // own entry, never one that has not been told yet.
-        for (auto aIt = m_aEventListeners.begin(); aIt != m_aEventListeners.end(); ++aIt) {
+        for (auto aIt = rListeners.begin(); aIt != rListeners.end(); ++aIt) {
             if (aIt->get() == xListener.get()) {
-                m_aEventListeners.erase(aIt);
+                rListeners.erase(aIt);
                 break;
             }
         }
@@ -229,28 +273,43 @@ void DesktopContent::dispose()
 void DesktopContent::doDispose()
 {
     setParent(nullptr);
-    m_aPropertyListeners.clear();
-    m_aContentListeners.clear();
+    if (m_pListeners) {
+        m_pListeners->aProperty.clear();
+        m_pListeners->aContent.clear();
+    }
     setIdentifier({});
+}
+
+DesktopContent::Listeners& DesktopContent::listeners()
+{
+    if (!m_pListeners)
+        m_pListeners = std::make_unique<Listeners>();
+    return *m_pListeners;
+}
+
+bool DesktopContent::hasContentListeners() const
+{
+    return m_pListeners && !m_pListeners->aContent.empty();
 }
 
 void DesktopContent::addEventListener(const Reference<lang::XEventListener>& xListener)
 {
     Guard aGuard(m_aMutex);
-    m_aEventListeners.push_back(xListener);
+    listeners().aEvent.push_back(xListener);
 }
 
 void DesktopContent::removeEventListener(const Reference<lang::XEventListener>& xListener)
 {
     Guard aGuard(m_aMutex);
-    m_aEventListeners.remove_if([&](const auto& x) { return x == xListener; });
+    if (m_pListeners)
+        m_pListeners->aEvent.remove_if([&](const auto& x) { return x == xListener; });
 }
 
 void DesktopContent::addContentEventListener(const Reference<ucb::XContentEventListener>& xListener)
 {
     {
         Guard aGuard(m_aMutex);
-        m_aContentListeners.push_back(xListener);
+        listeners().aContent.push_back(xListener);
     }
     DesktopKernelSource::notice(this);
 }
@@ -259,7 +318,8 @@ void DesktopContent::removeContentEventListener(
     const Reference<ucb::XContentEventListener>& xListener)
 {
     Guard aGuard(m_aMutex);
-    m_aContentListeners.remove_if([&](const auto& x) { return x == xListener; });
+    if (m_pListeners)
+        m_pListeners->aContent.remove_if([&](const auto& x) { return x == xListener; });
 }
 
 Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()
@@ -271,7 +331,7 @@ Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()
 String DesktopContent::getContentType()
 {
     Guard aGuard(m_aStateMutex);
-    return m_aMimeType;
+    return m_pMimeType ? *m_pMimeType : String();
 }
 
 String DesktopContent::getPath() const
@@ -288,11 +348,19 @@ String DesktopContent::getTitle() const
 
 struct stat DesktopContent::getStat() const
 {
-    Guard aGuard(m_aStateMutex);
-    return m_aStat;
+    Status aStatus;
+    {
+        Guard aGuard(m_aStateMutex);
+        aStatus = m_aStat;
+    }
+    return aStatus.toStat();
 }
 
-mode_t DesktopContent::getFileType() const { return getStat().st_mode & S_IFMT; }
+mode_t DesktopContent::getFileType() const
+{
+    Guard aGuard(m_aStateMutex);
+    return m_aStat.nMode & S_IFMT;
+}
 
 Reference<XUnxDesktopConnector> DesktopContent::getConnector() const
 {
@@ -342,8 +410,9 @@ void DesktopContent::setPath(const String& rPath)
 
 void DesktopContent::setStat(const struct stat& rStat)
 {
+    const Status aStatus(rStat);
     Guard aGuard(m_aStateMutex);
-    m_aStat = rStat;
+    m_aStat = aStatus;
 }
 
 bool DesktopContent::hasIdentifier() const

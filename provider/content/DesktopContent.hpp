@@ -52,6 +52,35 @@ public:
         std::vector<Int32> aHandles;
     };
 
+    // The listener lists (under m_aMutex).
+    struct Listeners {
+        std::list<PropertyListenerEntry> aProperty;
+        std::list<Reference<ucb::XContentEventListener>> aContent;
+        std::list<Reference<lang::XEventListener>> aEvent;
+    };
+
+    // The large and the small icon file the connector named.
+    struct IconFiles {
+        String aLarge;
+        String aSmall;
+    };
+
+    // What the content keeps of its lstat record: the fields it uses.
+    struct Status {
+        dev_t nDevice = 0;
+        ino_t nInode = 0;
+        off_t nSize = 0;
+        struct timespec aModified { };
+        mode_t nMode = 0;
+        uid_t nOwner = 0;
+        gid_t nGroup = 0;
+
+        Status() = default;
+        explicit Status(const struct stat& rStat);
+        // A record with these fields and every other one zero.
+        struct stat toStat() const;
+    };
+
     using Registry = std::unordered_map<String, DesktopContent*>;
 
     // The path of the invisible top node: no absolute path can take it.
@@ -248,6 +277,9 @@ protected:
     // Whether the kernel said the directory changed since the last call.
     bool takeChangedOnDisk() { return m_bChangedOnDisk.exchange(false); }
     std::vector<String> takeArrivedOnDisk();
+    // The listener lists, made on first use. Under m_aMutex.
+    Listeners& listeners();
+    bool hasContentListeners() const; // under m_aMutex
     // This object's identity as event sources and references name it.
     lang::XInterface* getInterface() const;
     bool hasIdentifier() const;
@@ -263,15 +295,15 @@ protected:
     // texts, the path, the status, the identifier and the parent links.
     String m_aPath;
     String m_aTitle;
-    String m_aMimeType;
-    String m_aIconFile;
-    String m_aSmallIconFile;
-    bool m_bIconsFetched = false;
-    struct stat m_aStat;
+    // One shared text per distinct type (a listing has a handful for
+    // thousands of children); null until the connector named one.
+    const String* m_pMimeType = nullptr;
+    // Null until the first icon property read asks the connector.
+    std::unique_ptr<IconFiles> m_pIcons;
+    Status m_aStat;
     std::time_t m_nLastStatRefresh;
-    std::list<PropertyListenerEntry> m_aPropertyListeners;
-    std::list<Reference<ucb::XContentEventListener>> m_aContentListeners;
-    std::list<Reference<lang::XEventListener>> m_aEventListeners;
+    // Made with the first listener: most contents never have one.
+    std::unique_ptr<Listeners> m_pListeners;
     mutable Mutex m_aMutex;
     Reference<XUnxDesktopConnector> m_xConnector;
     Reference<ucb::XContentIdentifier> m_xIdentifier;
@@ -281,7 +313,7 @@ protected:
     mutable Mutex m_aStateMutex;
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
-    std::vector<String> m_aArrivedOnDisk; // under m_aStateMutex
+    std::unique_ptr<std::vector<String>> m_pArrivedOnDisk; // under m_aStateMutex
     // Held, not used: the names and lists live as long as any content.
     std::shared_ptr<DesktopVocabulary> m_pVocabulary;
 

@@ -76,7 +76,9 @@ void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
 {
     if (!aArrived.empty()) {
         Guard aGuard(m_aStateMutex);
-        m_aArrivedOnDisk.insert(m_aArrivedOnDisk.end(), std::make_move_iterator(aArrived.begin()),
+        if (!m_pArrivedOnDisk)
+            m_pArrivedOnDisk = std::make_unique<std::vector<String>>();
+        m_pArrivedOnDisk->insert(m_pArrivedOnDisk->end(), std::make_move_iterator(aArrived.begin()),
             std::make_move_iterator(aArrived.end()));
     }
     m_bChangedOnDisk.store(true);
@@ -84,13 +86,17 @@ void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
 
 std::vector<String> DesktopContent::takeArrivedOnDisk()
 {
-    Guard aGuard(m_aStateMutex);
-    return std::exchange(m_aArrivedOnDisk, {});
+    std::unique_ptr<std::vector<String>> pArrived;
+    {
+        Guard aGuard(m_aStateMutex);
+        pArrived = std::move(m_pArrivedOnDisk);
+    }
+    return pArrived ? std::move(*pArrived) : std::vector<String>();
 }
 
 void DesktopContent::unwatchUnlessListened()
 {
-    if (m_aContentListeners.empty() && m_aPropertyListeners.empty())
+    if (!m_pListeners || (m_pListeners->aContent.empty() && m_pListeners->aProperty.empty()))
         DesktopKernelSource::forget(this);
 }
 

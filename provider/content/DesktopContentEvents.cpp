@@ -44,7 +44,9 @@ void DesktopContent::broadcastContentEvent(
     std::vector<Reference<ucb::XContentEventListener>> aListeners;
     {
         Guard aGuard(m_aMutex);
-        aListeners.assign(m_aContentListeners.begin(), m_aContentListeners.end());
+        if (!m_pListeners)
+            return;
+        aListeners.assign(m_pListeners->aContent.begin(), m_pListeners->aContent.end());
     }
     for (const auto& xListener : aListeners)
         xListener->contentEvent(rEvent);
@@ -53,8 +55,10 @@ void DesktopContent::broadcastContentEvent(
 void DesktopContent::firePropertiesChangeEvent(const Sequence<beans::PropertyChangeEvent>& rEvents)
 {
     Guard aGuard(m_aMutex);
+    if (!m_pListeners)
+        return;
     std::vector<PropertyListenerEntry> aListeners(
-        m_aPropertyListeners.begin(), m_aPropertyListeners.end());
+        m_pListeners->aProperty.begin(), m_pListeners->aProperty.end());
     for (const PropertyListenerEntry& rEntry : aListeners) {
         bool bWhole = std::all_of(rEntry.aHandles.begin(), rEntry.aHandles.end(),
             [&](Int32 nHandle) { return batchHas(rEvents, nHandle); });

@@ -54,7 +54,7 @@ DesktopContent::propState DesktopContent::getProperty(
     if (nHandle == nLargeIcon || nHandle == nSmallIcon)
         fetchIcons();
     String aIconFile;
-    struct stat aStat;
+    Status aStat;
     String aPath;
     {
         Guard aGuard(m_aStateMutex);
@@ -67,16 +67,18 @@ DesktopContent::propState DesktopContent::getProperty(
             rValue = Any(m_aTitle);
             return propOk;
         case nLargeIcon:
-            aIconFile = m_aIconFile;
+            if (m_pIcons)
+                aIconFile = m_pIcons->aLarge;
             break;
         case nSmallIcon:
-            aIconFile = m_aSmallIconFile;
+            if (m_pIcons)
+                aIconFile = m_pIcons->aSmall;
             break;
         default:
             break;
         }
     }
-    bool bFolder = (aStat.st_mode & S_IFMT) == S_IFDIR;
+    bool bFolder = (aStat.nMode & S_IFMT) == S_IFDIR;
     switch (nHandle) {
     case nFilename:
         rValue = Any(aPath);
@@ -89,17 +91,17 @@ DesktopContent::propState DesktopContent::getProperty(
         return propOk;
     case nDateCreated:
     case nDateModified:
-        rValue = Any(convertUTCsec(aStat.st_mtime));
+        rValue = Any(convertUTCsec(aStat.aModified.tv_sec));
         return propOk;
     case nIsReadonly:
-        rValue = Any(isReadonly(aStat));
+        rValue = Any(isReadonly(aStat.toStat()));
         return propOk;
     case nIsHidden:
         rValue = Any(isHiddenName(aPath));
         return propOk;
     case nSize:
         // Bytes of what the path names itself (a link's own); a folder has none.
-        rValue = bFolder ? Any() : Any(Int64(aStat.st_size));
+        rValue = bFolder ? Any() : Any(Int64(aStat.nSize));
         return propOk;
     case nLargeIcon:
     case nSmallIcon: {
@@ -199,7 +201,7 @@ void DesktopContent::addPropertiesChangeListener(
         aEntry.aHandles.push_back(SuperRootContent::mapProperty(rName));
     {
         Guard aGuard(m_aMutex);
-        m_aPropertyListeners.push_back(std::move(aEntry));
+        listeners().aProperty.push_back(std::move(aEntry));
     }
     DesktopKernelSource::notice(this);
 }
@@ -210,8 +212,9 @@ void DesktopContent::removePropertiesChangeListener(
     if (!xListener.is())
         return;
     Guard aGuard(m_aMutex);
-    m_aPropertyListeners.remove_if(
-        [&](const PropertyListenerEntry& rEntry) { return rEntry.xListener == xListener; });
+    if (m_pListeners)
+        m_pListeners->aProperty.remove_if(
+            [&](const PropertyListenerEntry& rEntry) { return rEntry.xListener == xListener; });
 }
 
 } // namespace com::kel::vona::hierarchy

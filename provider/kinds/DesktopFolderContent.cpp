@@ -87,7 +87,7 @@ void DesktopFolderContent::release() noexcept { DesktopContent::release(); }
 void DesktopFolderContent::forgetDirectoryTime(const struct timespec& rModified)
 {
     Guard aGuard(m_aStateMutex);
-    m_aStat.st_mtim = rModified;
+    m_aStat.aModified = rModified;
     m_nLastStatRefresh = 0;
 }
 
@@ -127,7 +127,7 @@ void DesktopFolderContent::updateMembers()
     // those that someone listed or listens to. Reading the others would make
     // their child folders, which it would poll next: a walk of the whole disk,
     // a level per pass.
-    if (isPolling() && !m_bListed && m_aContentListeners.empty()) {
+    if (isPolling() && !m_bListed && !hasContentListeners()) {
         forgetDirectoryTime(aSeen);
         return;
     }

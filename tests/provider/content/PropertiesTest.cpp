@@ -52,7 +52,7 @@ TEST_F(PropertiesTest, DatesAreTheModificationTimeInLocalTime)
 {
     std::string aPath = m_aTree.writeFile("old", "");
     Reference<PlainContent> xContent = plain(aPath);
-    xContent->m_aStat.st_mtime = 0;
+    xContent->m_aStat.aModified.tv_sec = 0;
     std::time_t nEpoch = 0;
     struct tm aLocal { };
     ::localtime_r(&nEpoch, &aLocal);
@@ -86,9 +86,9 @@ TEST_F(PropertiesTest, ReadonlyByOwnerGroupAndOthersBits)
         { nUser, nGroup, 0444, true },
     };
     for (const Case& rCase : aCases) {
-        xContent->m_aStat.st_uid = rCase.nOwner;
-        xContent->m_aStat.st_gid = rCase.nGroup;
-        xContent->m_aStat.st_mode = S_IFREG | rCase.nMode;
+        xContent->m_aStat.nOwner = rCase.nOwner;
+        xContent->m_aStat.nGroup = rCase.nGroup;
+        xContent->m_aStat.nMode = S_IFREG | rCase.nMode;
         EXPECT_EQ(read<bool>(xContent, nIsReadonly), rCase.bReadonly) << std::oct << rCase.nMode;
     }
 }
