@@ -136,8 +136,11 @@ ucb::PropertyTaskType DesktopPropertyTask::getType()
 Sequence<ucb::PropertyValueInfo> DesktopPropertyTask::getProperties()
 {
     Guard aGuard(m_aMutex);
-    // A copy of its own, so that the running task never shares its storage
-    // with a client's result.
+    // A finished task writes no more: its entries are handed out as they are.
+    // While it runs, a client gets a copy of its own, so that the task never
+    // shares the storage it writes with a client's result.
+    if (m_eStatus.load() == ucb::ContentTaskStatus::DONE)
+        return m_aProperties;
     return Sequence<ucb::PropertyValueInfo>(
         m_aProperties.getConstArray(), m_aProperties.getLength());
 }

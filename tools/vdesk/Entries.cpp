@@ -161,7 +161,7 @@ Entry readEntry(Session& rSession, const Reference<ucb::XContent>& xContent)
 {
     static EntryRequest aRequest;
     Entry aEntry;
-    aEntry.aURL = urlOf(Reference<lang::XInterface>(xContent, Query));
+    aEntry.aURL = urlOf(xContent);
     aEntry.aMimeType = xContent->getContentType();
     const Sequence<ucb::PropertyValueInfo> aValues
         = rSession.getProperties(xContent, aRequest.get());

@@ -38,11 +38,16 @@ std::string urlOrNull(const String& rIdentifier)
 String urlOf(const Reference<lang::XInterface>& xObject)
 {
     Reference<ucb::XContentIdentifier> xId(xObject, Query);
-    if (!xId.is()) {
-        Reference<ucb::XContent> xContent(xObject, Query);
-        if (xContent.is())
-            xId = xContent->getIdentifier();
-    }
+    if (!xId.is())
+        return urlOf(Reference<ucb::XContent>(xObject, Query));
+    return xId->getContentIdentifier();
+}
+
+String urlOf(const Reference<ucb::XContent>& xContent)
+{
+    Reference<ucb::XContentIdentifier> xId;
+    if (xContent.is())
+        xId = xContent->getIdentifier();
     return xId.is() ? xId->getContentIdentifier() : String();
 }
 

@@ -32,5 +32,7 @@ private:
 
 // The URL of a content or identifier, empty when there is none.
 vona::String urlOf(const vona::Reference<vona::lang::XInterface>& xObject);
+// The same for what is known to be a content, without asking it what it is.
+vona::String urlOf(const vona::Reference<vona::ucb::XContent>& xContent);
 
 } // namespace vdesk

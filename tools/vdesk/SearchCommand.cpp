@@ -121,10 +121,8 @@ bool openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
           });
     bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
     for (const auto& xSubfolder : aSubfolders)
-        bComplete
-            = openFolders(rSession, xSubfolder,
-                  rSession.target(urlOf(Reference<lang::XInterface>(xSubfolder, Query))).aShown,
-                  nLevelsLeft - 1, rKept, rNames)
+        bComplete = openFolders(rSession, xSubfolder, rSession.target(urlOf(xSubfolder)).aShown,
+                        nLevelsLeft - 1, rKept, rNames)
             && bComplete;
     return bComplete;
 }

@@ -179,6 +179,22 @@ TEST_F(PropertyTaskTest, AbortPartWayLeavesTheRestUnprocessedAndSendsOnlyWhatWas
         EXPECT_NE(rEvent.eNew, ContentTaskStatus::DONE);
 }
 
+// The entries of a finished task are handed out without a copy; running the
+// task again changes its own entries, never a result already handed out.
+TEST_F(PropertyTaskTest, AResultKeepsItsValuesWhenTheTaskRunsAgain)
+{
+    Reference<ucb::XPropertyTask> xTask
+        = makeTask(PropertyTaskType::GET, { request(u"Title", -1) });
+    xTask->execute();
+    const Sequence<ucb::PropertyValueInfo> aFirst = xTask->getProperties();
+    m_pContent->aProperties[nTitle].aValue = Any(String(u"renamed"));
+    xTask->execute();
+    const Sequence<ucb::PropertyValueInfo> aSecond = xTask->getProperties();
+    EXPECT_EQ(aFirst[0].Value.get<String>(), u"report");
+    EXPECT_EQ(aSecond[0].Value.get<String>(), u"renamed");
+    EXPECT_EQ(aSecond[0].ValueState, PropertyValueState::PROCESSED);
+}
+
 // A client that reads the entries while the task runs sees each entry whole:
 // before its step or after it.
 TEST_F(PropertyTaskTest, PollingClientSeesWholeEntries)
