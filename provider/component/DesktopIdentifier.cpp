@@ -9,6 +9,12 @@ DesktopIdentifier::DesktopIdentifier(const String& rLocation, const String& rSch
 {
 }
 
+DesktopIdentifier::DesktopIdentifier(const SharedPath& rLocation, const String& rScheme)
+    : m_aLocation(rLocation)
+    , m_aScheme(rScheme)
+{
+}
+
 DesktopIdentifier::~DesktopIdentifier() = default;
 
 Any DesktopIdentifier::queryInterface(const Type& rType)
@@ -23,9 +29,12 @@ void DesktopIdentifier::release() noexcept { WeakObject::release(); }
 
 String DesktopIdentifier::getContentIdentifier()
 {
-    String aIdentifier = m_aScheme;
+    const std::u16string_view aLocation = m_aLocation.view();
+    String aIdentifier;
+    aIdentifier.reserve(m_aScheme.size() + 3 + aLocation.size());
+    aIdentifier += m_aScheme;
     aIdentifier += u"://";
-    aIdentifier += m_aLocation;
+    aIdentifier += aLocation;
     return aIdentifier;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/SharedPath.hpp"
+
 #include <com/kel/vona/ucb.hpp>
 #include <vona/WeakObject.hpp>
 
@@ -11,6 +13,8 @@ class DesktopIdentifier : public WeakObject, public ucb::XContentIdentifier {
 public:
     // The location comes first, as every caller has it at hand.
     DesktopIdentifier(const String& rLocation, const String& rScheme);
+    // A content's own identifier shares the content's path instead of a copy.
+    DesktopIdentifier(const SharedPath& rLocation, const String& rScheme);
 
     Any queryInterface(const Type& rType) override;
     void acquire() noexcept override;
@@ -22,7 +26,7 @@ public:
     String getContentProviderScheme() override;
 
 private:
-    const String m_aLocation;
+    const SharedPath m_aLocation;
     const String m_aScheme;
 };
 

@@ -55,7 +55,7 @@ DesktopContent::ContentEntry DesktopContent::findDesktopContent(const String& rP
 DesktopContent::ContentEntry DesktopContent::findNormalized(const String& rPath)
 {
     Guard aGuard(s_aAllDesktopContentsMutex);
-    auto aFound = s_aAllDesktopContents.find(rPath);
+    auto aFound = s_aAllDesktopContents.find(std::u16string_view(rPath));
     if (aFound == s_aAllDesktopContents.end() || !aFound->second->tryAcquire())
         return {};
     DesktopContent* pContent = aFound->second;
@@ -110,7 +110,7 @@ DesktopContent::DesktopContent(const String& rPath,
 {
     if (m_aPath.empty())
         return;
-    if (m_aPath != s_aTopNodeName) {
+    if (m_aPath.view() != s_aTopNodeName) {
         fetchDesktopTexts(&rStat);
         m_xIdentifier = new DesktopIdentifier(m_aPath, u"file");
     }
@@ -135,7 +135,7 @@ void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
     Reference<XUnxDesktopConnector> xConnector;
     {
         Guard aGuard(m_aStateMutex);
-        aEntry.filename = m_aPath;
+        aEntry.filename = m_aPath.str();
         xConnector = m_xConnector;
     }
     if (!xConnector.is())
@@ -162,7 +162,7 @@ void DesktopContent::fetchIcons()
         Guard aGuard(m_aStateMutex);
         if (m_pIcons)
             return;
-        aEntry.filename = m_aPath;
+        aEntry.filename = m_aPath.str();
         xConnector = m_xConnector;
     }
     if (xConnector.is())
@@ -176,11 +176,12 @@ void DesktopContent::fetchIcons()
 void DesktopContent::adoptNewPath(
     const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts)
 {
-    const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(rPath, u"file"));
+    const SharedPath aPath(rPath);
+    const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(aPath, u"file"));
     const String* pMimeType = sharedMimeType(String(rTexts.mimetype));
     auto pIcons = std::make_unique<IconFiles>(IconFiles { rTexts.iconfile, rTexts.smalliconfile });
     Guard aGuard(m_aStateMutex);
-    m_aPath = rPath;
+    m_aPath = aPath;
     m_aStat = Status(rStat);
     m_aTitle = rTexts.title;
     m_pMimeType = pMimeType;
@@ -197,7 +198,7 @@ void DesktopContent::updateMembers()
         Guard aGuard(m_aStateMutex);
         if (!m_xIdentifier.is() || m_aPath.empty())
             return;
-        bAskConnector = m_aTitle.empty() && m_aPath != s_aTopNodeName;
+        bAskConnector = m_aTitle.empty() && m_aPath.view() != s_aTopNodeName;
         std::time_t nNow = currentTime();
         if (nNow - m_nLastStatRefresh > nRefreshSeconds) {
             m_nLastStatRefresh = nNow;
@@ -205,7 +206,7 @@ void DesktopContent::updateMembers()
         }
         // Every property read passes here: the path is copied only for a refresh.
         if (bRefresh)
-            aPath = m_aPath;
+            aPath = m_aPath.str();
     }
     if (bAskConnector)
         fetchDesktopTexts();
@@ -337,6 +338,12 @@ String DesktopContent::getContentType()
 String DesktopContent::getPath() const
 {
     Guard aGuard(m_aStateMutex);
+    return m_aPath.str();
+}
+
+SharedPath DesktopContent::getSharedPath() const
+{
+    Guard aGuard(m_aStateMutex);
     return m_aPath;
 }
 
@@ -404,8 +411,9 @@ void DesktopContent::setIdentifier(const Reference<ucb::XContentIdentifier>& xId
 
 void DesktopContent::setPath(const String& rPath)
 {
+    SharedPath aPath(rPath);
     Guard aGuard(m_aStateMutex);
-    m_aPath = rPath;
+    m_aPath = std::move(aPath);
 }
 
 void DesktopContent::setStat(const struct stat& rStat)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/SharedPath.hpp"
+
 #include <com/kel/vona/beans.hpp>
 #include <com/kel/vona/hierarchy.hpp>
 #include <com/kel/vona/lang.hpp>
@@ -81,7 +83,9 @@ public:
         struct stat toStat() const;
     };
 
-    using Registry = std::unordered_map<String, DesktopContent*>;
+    // Keyed by the content's own shared path: no second copy of the text.
+    using Registry
+        = std::unordered_map<SharedPath, DesktopContent*, SharedPath::Hash, SharedPath::Equal>;
 
     // The path of the invisible top node: no absolute path can take it.
     static constexpr char16_t s_aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
@@ -223,6 +227,9 @@ public:
     // --- consistent reads of fields that other threads may replace -------------------------------
 
     String getPath() const;
+    // The path as the content holds it, for holders that share it (the
+    // registry, the identifier).
+    SharedPath getSharedPath() const;
     String getTitle() const;
     struct stat getStat() const;
     mode_t getFileType() const; // mode & S_IFMT
@@ -293,7 +300,7 @@ protected:
     // m_aStateMutex is a leaf lock (never held while calling out) for the fields
     // that the change notifier may replace while task threads read them: the
     // texts, the path, the status, the identifier and the parent links.
-    String m_aPath;
+    SharedPath m_aPath;
     String m_aTitle;
     // One shared text per distinct type (a listing has a handful for
     // thousands of children); null until the connector named one.

@@ -61,7 +61,7 @@ DesktopContent::propState DesktopContent::getProperty(
         aStat = m_aStat;
         // Only two of the properties need the path: no copy for the others.
         if (nHandle == nFilename || nHandle == nIsHidden)
-            aPath = m_aPath;
+            aPath = m_aPath.str();
         switch (nHandle) {
         case nTitle:
             rValue = Any(m_aTitle);

@@ -277,16 +277,18 @@ void DesktopContent::handleRenamed(const String& rNewPath, DesktopContent* pNewP
     aEvent.Action = ucb::ContentAction::EXCHANGED;
     aEvent.Content = xKeep;
     aEvent.Id = getIdentifier();
+    SharedPath aNewPath;
     {
         Guard aGuard(s_aAllDesktopContentsMutex);
-        auto aFound = s_aAllDesktopContents.find(getPath());
+        auto aFound = s_aAllDesktopContents.find(getSharedPath());
         // Another live content's entry is not this one's to remove.
         if (aFound != s_aAllDesktopContents.end() && aFound->second == this)
             s_aAllDesktopContents.erase(aFound);
         setPath(rNewPath);
-        s_aAllDesktopContents[rNewPath] = this;
+        aNewPath = getSharedPath();
+        s_aAllDesktopContents.insert_or_assign(aNewPath, this);
     }
-    setIdentifier(new DesktopIdentifier(rNewPath, u"file"));
+    setIdentifier(new DesktopIdentifier(aNewPath, u"file"));
     const ContentEntry aParent = getParent();
     if (pNewParent != aParent.pContent) {
         if (aParent.is())

@@ -51,14 +51,14 @@ Int32 DesktopNewChild::createOnDisk(DesktopContent& rContent, const String& rPar
         return nError;
     rContent.adoptNewPath(
         aNewPath, statusOf(aSystemPath), askConnector(rContent.getConnector(), aNewPath));
-    enterIntoRegistry(&rContent, aNewPath);
+    enterIntoRegistry(&rContent);
     return 0;
 }
 
-void DesktopNewChild::enterIntoRegistry(DesktopContent* pContent, const String& rPath)
+void DesktopNewChild::enterIntoRegistry(DesktopContent* pContent)
 {
     Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
-    DesktopContent::s_aAllDesktopContents[rPath] = pContent;
+    DesktopContent::s_aAllDesktopContents.insert_or_assign(pContent->getSharedPath(), pContent);
 }
 
 } // namespace com::kel::vona::hierarchy

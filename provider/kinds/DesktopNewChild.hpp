@@ -35,10 +35,10 @@ public:
     static Int32 createOnDisk(DesktopContent& rContent, const String& rParentPath,
         const std::function<Int32(const std::string& rSystemPath)>& fMake);
 
-    // Makes the content the one live content for its new path. The caller
+    // Makes the content the one live content for its path. The caller
     // holds the registry mutex from the creation on disk to this call, so
     // that no second object for the path can appear in between.
-    static void enterIntoRegistry(DesktopContent* pContent, const String& rPath);
+    static void enterIntoRegistry(DesktopContent* pContent);
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -86,7 +86,7 @@ std::string someLiveContents()
     int nShown = 0;
     for (const auto& rEntry : DesktopContent::s_aAllDesktopContents)
         if (nShown++ < 5)
-            aNames += " " + toAscii(rEntry.first);
+            aNames += " " + toAscii(rEntry.first.str());
     return aNames;
 }
 
@@ -296,7 +296,7 @@ TEST(StressConcurrencyTest, ManyClientsAndAnotherProcessLoseNothing)
     close(aPipe[0]);
     // A first thread of the process makes ThreadSanitizer start its own
     // background thread; counted from here on, only ours are compared.
-    std::thread([] { }).join();
+    std::thread([] {}).join();
     const std::size_t nThreadsBefore = threadCount();
 
     long nOperations = 0;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <vona/Types.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <string_view>
+
+namespace com::kel::vona::hierarchy {
+
+// An immutable path that several holders share without a copy each: a
+// content, its identifier and its registry entry hold one block of text.
+// Copies count references; the block goes with the last holder.
+class SharedPath {
+public:
+    SharedPath() noexcept = default;
+    explicit SharedPath(std::u16string_view aText);
+    SharedPath(const SharedPath& rOther) noexcept;
+    SharedPath(SharedPath&& rOther) noexcept;
+    SharedPath& operator=(SharedPath aOther) noexcept;
+    ~SharedPath();
+
+    std::u16string_view view() const noexcept;
+    String str() const { return String(view()); }
+    bool empty() const noexcept { return m_pBlock == nullptr; }
+
+    // Hashing and comparing by the text, also with plain texts for lookups,
+    // so that finding an entry makes no block.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view aText) const noexcept;
+        std::size_t operator()(const SharedPath& rPath) const noexcept
+        {
+            return (*this)(rPath.view());
+        }
+    };
+    struct Equal {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& rFirst, const B& rSecond) const noexcept
+        {
+            return textOf(rFirst) == textOf(rSecond);
+        }
+    };
+
+private:
+    struct Block {
+        std::atomic<std::size_t> nCount;
+        std::size_t nLength;
+    };
+
+    static std::u16string_view textOf(const SharedPath& rPath) noexcept { return rPath.view(); }
+    static std::u16string_view textOf(std::u16string_view aText) noexcept { return aText; }
+
+    Block* m_pBlock = nullptr; // null for the empty text
+};
+
+} // namespace com::kel::vona::hierarchy
