@@ -5,78 +5,75 @@
 
 namespace com::kel::vona {
 
-struct Any::InterfaceHolder final : Any::Holder {
-    InterfaceHolder(const Type& rType, lang::XInterface* pInterface)
-        : m_aType(rType)
-        , m_pInterface(pInterface)
-    {
-        if (m_pInterface)
-            m_pInterface->acquire();
-    }
-    ~InterfaceHolder() override
-    {
-        if (m_pInterface)
-            m_pInterface->release();
-    }
-    const Type& type() const override { return m_aType; }
-    const void* data() const override { return m_pInterface; }
-    bool equals(const Holder& rOther) const override
-    {
-        auto* pOther = static_cast<lang::XInterface*>(const_cast<void*>(rOther.data()));
-        return identityOf(Reference<lang::XInterface>(m_pInterface))
-            == identityOf(Reference<lang::XInterface>(pOther));
-    }
-
-    Type m_aType;
-    lang::XInterface* m_pInterface;
-};
-
-Any::Any(const Type& rInterfaceType, lang::XInterface* pInterface)
-    : m_pHolder(std::make_shared<InterfaceHolder>(rInterfaceType, pInterface))
+Any::Any(const Type& rInterfaceType, lang::XInterface* pInterface) noexcept
+    : m_pType(&rInterfaceType)
+    , m_eStorage(Storage::INTERFACE)
 {
+    m_aValue.pInterface = pInterface;
+    acquireInterface();
 }
 
-const Type& Any::getValueType() const
+void Any::acquireInterface() const noexcept
 {
-    static const Type aVoid;
-    return m_pHolder ? m_pHolder->type() : aVoid;
+    if (m_aValue.pInterface)
+        m_aValue.pInterface->acquire();
 }
 
-lang::XInterface* Any::getInterface() const
+void Any::releaseInterface() const noexcept
 {
-    if (getValueTypeClass() != TypeClass::INTERFACE)
-        return nullptr;
-    return static_cast<lang::XInterface*>(const_cast<void*>(m_pHolder->data()));
+    if (m_aValue.pInterface)
+        m_aValue.pInterface->release();
 }
 
 bool Any::getInteger(Int64& rValue) const
 {
-    const void* pData = m_pHolder ? m_pHolder->data() : nullptr;
     switch (getValueTypeClass()) {
     case TypeClass::BYTE:
-        rValue = *static_cast<const Int8*>(pData);
+        rValue = inlineValue<Int8>();
         return true;
     case TypeClass::SHORT:
-        rValue = *static_cast<const Int16*>(pData);
+        rValue = inlineValue<Int16>();
         return true;
     case TypeClass::LONG:
-        rValue = *static_cast<const Int32*>(pData);
+        rValue = inlineValue<Int32>();
         return true;
     case TypeClass::HYPER:
-        rValue = *static_cast<const Int64*>(pData);
+        rValue = inlineValue<Int64>();
         return true;
     default:
         return false;
     }
 }
 
+// Equal bits are equal values (a copy equals its original, as shared values
+// always did); doubles also compare by value, so that 0.0 equals -0.0.
+bool Any::equalsInline(const Any& rOther) const
+{
+    if (m_aValue.nBits == rOther.m_aValue.nBits)
+        return true;
+    return getValueTypeClass() == TypeClass::DOUBLE
+        && inlineValue<double>() == rOther.inlineValue<double>();
+}
+
 bool Any::operator==(const Any& rOther) const
 {
-    if (m_pHolder == rOther.m_pHolder)
-        return true;
-    if (!m_pHolder || !rOther.m_pHolder || !(m_pHolder->type() == rOther.m_pHolder->type()))
+    if (m_eStorage != rOther.m_eStorage)
         return false;
-    return m_pHolder->equals(*rOther.m_pHolder);
+    if (m_eStorage == Storage::NONE)
+        return true;
+    if (!(*m_pType == *rOther.m_pType))
+        return false;
+    switch (m_eStorage) {
+    case Storage::INLINE:
+        return equalsInline(rOther);
+    case Storage::INTERFACE:
+        return m_aValue.pInterface == rOther.m_aValue.pInterface
+            || identityOf(Reference<lang::XInterface>(m_aValue.pInterface))
+            == identityOf(Reference<lang::XInterface>(rOther.m_aValue.pInterface));
+    default:
+        return m_aValue.pShared == rOther.m_aValue.pShared
+            || m_aValue.pShared->equals(*rOther.m_aValue.pShared);
+    }
 }
 
 void throwAnyCastError(const Type& rWanted, const Type& rHeld)

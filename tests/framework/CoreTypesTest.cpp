@@ -95,6 +95,65 @@ TEST(AnyTest, WidensIntegersAndRefusesOtherTypes)
     EXPECT_FALSE(Any(Int32(1)) == Any(Int16(1)));
 }
 
+TEST(AnyTest, EqualityFollowsTheHeldValue)
+{
+    Reference<XFirst> xObject(new Both);
+    Reference<XSecond> xSameObject(xObject, Query);
+    Reference<lang::XInterface> xViaFirst(static_cast<lang::XInterface*>(xObject.get()));
+    Reference<lang::XInterface> xViaSecond(static_cast<lang::XInterface*>(xSameObject.get()));
+    const Any aText(String(u"text"));
+    struct Case {
+        Any aLeft;
+        Any aRight;
+        bool bEqual;
+    };
+    const Case aCases[] = {
+        { Any(), Any(), true },
+        { Any(), Any(false), false },
+        { Any(true), Any(true), true },
+        { Any(Int64(-1)), Any(Int64(-1)), true },
+        { Any(Int8(-1)), Any(Int16(-1)), false },
+        { Any(0.0), Any(-0.0), true },
+        { Any(2.5), Any(2.25), false },
+        { Any(Colour::RED), Any(Colour::GREEN), false },
+        { aText, aText, true },
+        { aText, Any(u"text"), true },
+        { aText, Any(u"other"), false },
+        { Any(xObject), Any(xObject), true },
+        { Any(xObject), Any(Reference<XFirst>(new Both)), false },
+        { Any(xObject), Any(xSameObject), false },
+        { Any(xViaFirst), Any(xViaSecond), true },
+        { Any(Reference<XFirst>()), Any(Reference<XFirst>()), true },
+    };
+    for (std::size_t nCase = 0; nCase < std::size(aCases); ++nCase) {
+        SCOPED_TRACE(nCase);
+        EXPECT_EQ(aCases[nCase].aLeft == aCases[nCase].aRight, aCases[nCase].bEqual);
+        EXPECT_EQ(aCases[nCase].aRight == aCases[nCase].aLeft, aCases[nCase].bEqual);
+    }
+}
+
+TEST(AnyTest, HeldInterfaceLivesWhileACopyHoldsIt)
+{
+    std::atomic<int> nLastReleases { 0 };
+    Any aFirst;
+    aFirst = Any(Reference<XFirst>(new Both(&nLastReleases)));
+    Any aCopy(aFirst);
+    Any& rAlias = aCopy;
+    aCopy = rAlias;
+    Any aMoved(std::move(aFirst));
+    EXPECT_FALSE(aFirst.hasValue());
+    aCopy.clear();
+    EXPECT_FALSE(aCopy.hasValue());
+    Reference<XSecond> xSecond;
+    ASSERT_TRUE(aMoved.get(xSecond));
+    aMoved = Any(Int32(3));
+    EXPECT_EQ(aMoved.get<Int64>(), 3);
+    EXPECT_EQ(nLastReleases, 0);
+    EXPECT_EQ(xSecond->second(), 2);
+    xSecond.clear();
+    EXPECT_EQ(nLastReleases, 1);
+}
+
 TEST(ReferenceTest, QueryAndIdentityOnAMultiplyDerivedObject)
 {
     Reference<XFirst> xFirst(new Both);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <concepts>
-#include <memory>
+#include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include <vona/Sequence.hpp>
 #include <vona/Type.hpp>
@@ -26,9 +28,11 @@ template <class T> inline constexpr bool isReference_<Reference<T>> = true;
 
 [[noreturn]] void throwAnyCastError(const Type& rWanted, const Type& rHeld);
 
-// A value of any framework type together with its type. Copies share the
-// (immutable) value; a void Any holds nothing. Interface references are held
-// as the XInterface of the interface they were stored as.
+// A value of any framework type together with its type. Scalars and enums are
+// kept in the Any itself and interface references as a counted pointer; larger
+// values are shared (immutable) between copies. A void Any holds nothing.
+// Interface references are held as the XInterface of the interface they were
+// stored as.
 class Any {
 public:
     Any() noexcept = default;
@@ -37,8 +41,15 @@ public:
         !std::is_same_v<std::remove_cvref_t<T>,
             Any> && !isReference_<std::remove_cvref_t<T>> && !std::is_array_v<std::remove_reference_t<T>>)
         Any(const T& rValue)
-        : m_pHolder(std::make_shared<ValueHolder<T>>(rValue))
+        : m_pType(&getType<T>())
     {
+        if constexpr (isInline_<T>) {
+            m_eStorage = Storage::INLINE;
+            std::memcpy(&m_aValue.nBits, &rValue, sizeof(T));
+        } else {
+            m_eStorage = Storage::SHARED;
+            m_aValue.pShared = new ValueHolder<T>(rValue);
+        }
     }
     Any(const char16_t* pText)
         : Any(String(pText))
@@ -50,8 +61,35 @@ public:
     {
     }
 
-    bool hasValue() const { return m_pHolder != nullptr; }
-    const Type& getValueType() const;
+    Any(const Any& rOther) noexcept
+        : m_pType(rOther.m_pType)
+        , m_aValue(rOther.m_aValue)
+        , m_eStorage(rOther.m_eStorage)
+    {
+        retain();
+    }
+    Any(Any&& rOther) noexcept
+        : m_pType(std::exchange(rOther.m_pType, nullptr))
+        , m_aValue(std::exchange(rOther.m_aValue, Value {}))
+        , m_eStorage(std::exchange(rOther.m_eStorage, Storage::NONE))
+    {
+    }
+    Any& operator=(const Any& rOther) noexcept
+    {
+        Any aCopy(rOther);
+        swap(aCopy);
+        return *this;
+    }
+    Any& operator=(Any&& rOther) noexcept
+    {
+        Any aTaken(std::move(rOther));
+        swap(aTaken);
+        return *this;
+    }
+    ~Any() { drop(); }
+
+    bool hasValue() const { return m_pType != nullptr; }
+    const Type& getValueType() const { return m_pType ? *m_pType : getType<void>(); }
     TypeClass getValueTypeClass() const { return getValueType().getTypeClass(); }
     String getValueTypeName() const { return getValueType().getTypeName(); }
 
@@ -76,25 +114,51 @@ public:
     }
 
     // The held interface, not acquired; null unless an interface is held.
-    lang::XInterface* getInterface() const;
+    lang::XInterface* getInterface() const
+    {
+        return m_eStorage == Storage::INTERFACE ? m_aValue.pInterface : nullptr;
+    }
+    // Hands the held interface over with its reference and leaves the Any
+    // void; null (and the Any unchanged) unless an interface is held.
+    lang::XInterface* takeInterface() noexcept
+    {
+        if (m_eStorage != Storage::INTERFACE)
+            return nullptr;
+        lang::XInterface* pInterface = m_aValue.pInterface;
+        m_pType = nullptr;
+        m_aValue = Value {};
+        m_eStorage = Storage::NONE;
+        return pInterface;
+    }
 
-    void clear() noexcept { m_pHolder.reset(); }
+    void clear() noexcept { Any().swap(*this); }
+    void swap(Any& rOther) noexcept
+    {
+        std::swap(m_pType, rOther.m_pType);
+        std::swap(m_aValue, rOther.m_aValue);
+        std::swap(m_eStorage, rOther.m_eStorage);
+    }
 
     bool operator==(const Any& rOther) const;
 
 private:
+    template <class... Interfaces>
+    friend Any queryInterfaces(const Type& rType, Interfaces*... pInterfaces);
+
+    template <class T>
+    static constexpr bool isInline_ = std::is_arithmetic_v<T> || std::is_enum_v<T>;
+
     struct Holder {
         virtual ~Holder() = default;
-        virtual const Type& type() const = 0;
         virtual const void* data() const = 0;
         virtual bool equals(const Holder& rOther) const = 0;
+        mutable std::atomic<std::size_t> m_nRefCount { 1 };
     };
     template <class T> struct ValueHolder final : Holder {
         explicit ValueHolder(const T& rValue)
             : m_aValue(rValue)
         {
         }
-        const Type& type() const override { return getType<T>(); }
         const void* data() const override { return &m_aValue; }
         bool equals(const Holder& rOther) const override
         {
@@ -105,12 +169,53 @@ private:
         }
         T m_aValue;
     };
-    struct InterfaceHolder;
 
-    Any(const Type& rInterfaceType, lang::XInterface* pInterface);
+    enum class Storage : unsigned char { NONE, INLINE, INTERFACE, SHARED };
+    union Value {
+        Int64 nBits = 0; // an inline value in its first bytes, the rest zero
+        lang::XInterface* pInterface;
+        const Holder* pShared;
+    };
+
+    // The interface type must outlive the Any (getType's types do).
+    Any(const Type& rInterfaceType, lang::XInterface* pInterface) noexcept;
+
+    template <class T> T inlineValue() const
+    {
+        static_assert(sizeof(T) <= sizeof(Int64) && std::is_trivially_copyable_v<T>);
+        T aValue;
+        std::memcpy(&aValue, &m_aValue.nBits, sizeof(T));
+        return aValue;
+    }
+    template <class T> const T& sharedValue() const
+    {
+        return *static_cast<const T*>(m_aValue.pShared->data());
+    }
+
+    void retain() const noexcept
+    {
+        if (m_eStorage == Storage::SHARED)
+            m_aValue.pShared->m_nRefCount.fetch_add(1, std::memory_order_relaxed);
+        else if (m_eStorage == Storage::INTERFACE)
+            acquireInterface();
+    }
+    void drop() noexcept
+    {
+        if (m_eStorage == Storage::SHARED) {
+            if (m_aValue.pShared->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete m_aValue.pShared;
+        } else if (m_eStorage == Storage::INTERFACE) {
+            releaseInterface();
+        }
+    }
+    void acquireInterface() const noexcept;
+    void releaseInterface() const noexcept;
     bool getInteger(Int64& rValue) const;
+    bool equalsInline(const Any& rOther) const;
 
-    std::shared_ptr<const Holder> m_pHolder;
+    const Type* m_pType = nullptr;
+    Value m_aValue;
+    Storage m_eStorage = Storage::NONE;
 };
 
 template <> struct TypeOf<Any> {
@@ -137,10 +242,13 @@ template <class T> bool Any::get(T& rValue) const
         rValue = *this;
         return true;
     } else {
-        if (!m_pHolder)
+        if (!m_pType)
             return false;
-        if (m_pHolder->type() == getType<T>()) {
-            rValue = *static_cast<const T*>(m_pHolder->data());
+        if (*m_pType == getType<T>()) {
+            if constexpr (isInline_<T>)
+                rValue = inlineValue<T>();
+            else
+                rValue = sharedValue<T>();
             return true;
         }
         if constexpr (

@@ -95,10 +95,11 @@ public:
     T* release() noexcept { return std::exchange(m_pInterface, nullptr); }
 
 private:
-    void adopt(const Any& rAnswer)
+    // Takes over the answer's reference instead of counting a second one.
+    void adopt(Any aAnswer)
     {
-        if (rAnswer.getValueType() == getType<T>())
-            set(static_cast<T*>(rAnswer.getInterface()));
+        if (aAnswer.getValueType() == getType<T>())
+            *this = Reference(static_cast<T*>(aAnswer.takeInterface()), NoAcquire);
     }
 
     T* m_pInterface = nullptr;

@@ -36,14 +36,19 @@ public:
     const std::string& getName() const { return m_aName; }
     String getTypeName() const;
 
+    // The same object in the common case; the hash of the name turns most
+    // different types away without comparing the names.
     bool operator==(const Type& rOther) const
     {
-        return m_eClass == rOther.m_eClass && m_aName == rOther.m_aName;
+        return this == &rOther
+            || (m_nNameHash == rOther.m_nNameHash && m_eClass == rOther.m_eClass
+                && m_aName == rOther.m_aName);
     }
 
 private:
     TypeClass m_eClass;
     std::string m_aName;
+    std::size_t m_nNameHash;
 };
 
 // The framework type of a C++ type. Records, exceptions and interfaces declare

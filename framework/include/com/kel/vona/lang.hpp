@@ -123,7 +123,7 @@ template <class... Interfaces> Any queryInterfaces(const Type& rType, Interfaces
 {
     Any aAnswer;
     (void)((rType == getType<Interfaces>()
-                   ? (aAnswer = Any(Reference<Interfaces>(pInterfaces)), true)
+                   ? (aAnswer = Any(getType<Interfaces>(), pInterfaces), true)
                    : false)
         || ...);
     return aAnswer;
