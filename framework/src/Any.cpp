@@ -6,8 +6,7 @@
 namespace com::kel::vona {
 
 Any::Any(const Type& rInterfaceType, lang::XInterface* pInterface) noexcept
-    : m_pType(&rInterfaceType)
-    , m_eStorage(Storage::INTERFACE)
+    : m_nTypeAndStorage(tagged(rInterfaceType, Storage::INTERFACE))
 {
     m_aValue.pInterface = pInterface;
     acquireInterface();
@@ -57,13 +56,13 @@ bool Any::equalsInline(const Any& rOther) const
 
 bool Any::operator==(const Any& rOther) const
 {
-    if (m_eStorage != rOther.m_eStorage)
+    if (storage() != rOther.storage())
         return false;
-    if (m_eStorage == Storage::NONE)
+    if (!hasValue())
         return true;
-    if (!(*m_pType == *rOther.m_pType))
+    if (!(*type() == *rOther.type()))
         return false;
-    switch (m_eStorage) {
+    switch (storage()) {
     case Storage::INLINE:
         return equalsInline(rOther);
     case Storage::INTERFACE:
@@ -75,6 +74,8 @@ bool Any::operator==(const Any& rOther) const
             || m_aValue.pShared->equals(*rOther.m_aValue.pShared);
     }
 }
+
+static_assert(sizeof(Any) == 2 * sizeof(void*), "a type and a value or pointer");
 
 void throwAnyCastError(const Type& rWanted, const Type& rHeld)
 {

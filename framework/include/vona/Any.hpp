@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <concepts>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -41,14 +42,13 @@ public:
         !std::is_same_v<std::remove_cvref_t<T>,
             Any> && !isReference_<std::remove_cvref_t<T>> && !std::is_array_v<std::remove_reference_t<T>>)
         Any(const T& rValue)
-        : m_pType(&getType<T>())
     {
         if constexpr (isInline_<T>) {
-            m_eStorage = Storage::INLINE;
             std::memcpy(&m_aValue.nBits, &rValue, sizeof(T));
+            m_nTypeAndStorage = tagged(getType<T>(), Storage::INLINE);
         } else {
-            m_eStorage = Storage::SHARED;
             m_aValue.pShared = new ValueHolder<T>(rValue);
+            m_nTypeAndStorage = tagged(getType<T>(), Storage::SHARED);
         }
     }
     Any(const char16_t* pText)
@@ -62,16 +62,14 @@ public:
     }
 
     Any(const Any& rOther) noexcept
-        : m_pType(rOther.m_pType)
+        : m_nTypeAndStorage(rOther.m_nTypeAndStorage)
         , m_aValue(rOther.m_aValue)
-        , m_eStorage(rOther.m_eStorage)
     {
         retain();
     }
     Any(Any&& rOther) noexcept
-        : m_pType(std::exchange(rOther.m_pType, nullptr))
+        : m_nTypeAndStorage(std::exchange(rOther.m_nTypeAndStorage, 0))
         , m_aValue(std::exchange(rOther.m_aValue, Value {}))
-        , m_eStorage(std::exchange(rOther.m_eStorage, Storage::NONE))
     {
     }
     Any& operator=(const Any& rOther) noexcept
@@ -88,8 +86,8 @@ public:
     }
     ~Any() { drop(); }
 
-    bool hasValue() const { return m_pType != nullptr; }
-    const Type& getValueType() const { return m_pType ? *m_pType : getType<void>(); }
+    bool hasValue() const { return m_nTypeAndStorage != 0; }
+    const Type& getValueType() const { return hasValue() ? *type() : getType<void>(); }
     TypeClass getValueTypeClass() const { return getValueType().getTypeClass(); }
     String getValueTypeName() const { return getValueType().getTypeName(); }
 
@@ -116,27 +114,23 @@ public:
     // The held interface, not acquired; null unless an interface is held.
     lang::XInterface* getInterface() const
     {
-        return m_eStorage == Storage::INTERFACE ? m_aValue.pInterface : nullptr;
+        return storage() == Storage::INTERFACE ? m_aValue.pInterface : nullptr;
     }
     // Hands the held interface over with its reference and leaves the Any
     // void; null (and the Any unchanged) unless an interface is held.
     lang::XInterface* takeInterface() noexcept
     {
-        if (m_eStorage != Storage::INTERFACE)
+        if (storage() != Storage::INTERFACE)
             return nullptr;
-        lang::XInterface* pInterface = m_aValue.pInterface;
-        m_pType = nullptr;
-        m_aValue = Value {};
-        m_eStorage = Storage::NONE;
-        return pInterface;
+        m_nTypeAndStorage = 0;
+        return std::exchange(m_aValue, Value {}).pInterface;
     }
 
     void clear() noexcept { Any().swap(*this); }
     void swap(Any& rOther) noexcept
     {
-        std::swap(m_pType, rOther.m_pType);
+        std::swap(m_nTypeAndStorage, rOther.m_nTypeAndStorage);
         std::swap(m_aValue, rOther.m_aValue);
-        std::swap(m_eStorage, rOther.m_eStorage);
     }
 
     bool operator==(const Any& rOther) const;
@@ -194,17 +188,17 @@ private:
 
     void retain() const noexcept
     {
-        if (m_eStorage == Storage::SHARED)
+        if (storage() == Storage::SHARED)
             m_aValue.pShared->m_nRefCount.fetch_add(1, std::memory_order_relaxed);
-        else if (m_eStorage == Storage::INTERFACE)
+        else if (storage() == Storage::INTERFACE)
             acquireInterface();
     }
     void drop() noexcept
     {
-        if (m_eStorage == Storage::SHARED) {
+        if (storage() == Storage::SHARED) {
             if (m_aValue.pShared->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
                 delete m_aValue.pShared;
-        } else if (m_eStorage == Storage::INTERFACE) {
+        } else if (storage() == Storage::INTERFACE) {
             releaseInterface();
         }
     }
@@ -213,9 +207,20 @@ private:
     bool getInteger(Int64& rValue) const;
     bool equalsInline(const Any& rOther) const;
 
-    const Type* m_pType = nullptr;
+    // The held type's address with the storage in its two low bits (0: void).
+    static std::uintptr_t tagged(const Type& rType, Storage eStorage)
+    {
+        static_assert(alignof(Type) > 3);
+        return reinterpret_cast<std::uintptr_t>(&rType) | std::uintptr_t(eStorage);
+    }
+    const Type* type() const
+    {
+        return reinterpret_cast<const Type*>(m_nTypeAndStorage & ~std::uintptr_t(3));
+    }
+    Storage storage() const { return Storage(m_nTypeAndStorage & 3); }
+
+    std::uintptr_t m_nTypeAndStorage = 0;
     Value m_aValue;
-    Storage m_eStorage = Storage::NONE;
 };
 
 template <> struct TypeOf<Any> {
@@ -242,9 +247,9 @@ template <class T> bool Any::get(T& rValue) const
         rValue = *this;
         return true;
     } else {
-        if (!m_pType)
+        if (!hasValue())
             return false;
-        if (*m_pType == getType<T>()) {
+        if (*type() == getType<T>()) {
             if constexpr (isInline_<T>)
                 rValue = inlineValue<T>();
             else
