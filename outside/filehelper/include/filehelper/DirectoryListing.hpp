@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -13,27 +15,52 @@ class DirectoryReader;
 
 namespace com::kel::vona::hierarchy {
 
-// The names in a directory, read once, with the directory kept open so that the status of an
-// entry is taken relative to it instead of walking the whole path again for every entry.
+namespace filehelper {
+class StatusPrefetch;
+}
+
+// The names in a directory, read once into one buffer, with the directory kept open so that the
+// status of an entry is taken relative to it instead of walking the whole path again for every
+// entry. For a large directory the statuses are taken on helper threads ahead of the caller, who
+// asks for them by place. For use by one thread at a time.
 class DirectoryListing {
 public:
-    // Reads the entries of rDir (8-bit path), leaving out "." and "..".
+    // Reads the entries of rDir (8-bit path), leaving out "." and "..", in the directory's order.
     explicit DirectoryListing(const std::string& rDir);
     DirectoryListing(const DirectoryListing&) = delete;
     DirectoryListing& operator=(const DirectoryListing&) = delete;
     ~DirectoryListing();
 
-    // 0 when the whole directory was read, else the error; the names are then empty.
+    // 0 when the whole directory was read, else the error; there are then no names.
     vona::Int32 error() const { return m_nError; }
-    std::vector<std::string>& names() { return m_aNames; }
-    const std::vector<std::string>& names() const { return m_aNames; }
-    // The lstat record of the entry called rName; false when it has gone or cannot be read.
+    std::size_t size() const { return m_aStarts.size(); }
+    // The name of entry i; a zero byte follows it.
+    std::string_view name(std::size_t i) const
+    {
+        return std::string_view(m_aText.data() + m_aStarts[i],
+            (i + 1 < m_aStarts.size() ? m_aStarts[i + 1] : m_aText.size()) - m_aStarts[i] - 1);
+    }
+    // The lstat record of entry i; false when it has gone or cannot be read. Asked in the
+    // order of the entries, the records of a large directory are mostly ready.
+    bool statusOf(std::size_t i, struct stat& rStatus) const;
+
+    // The names as strings, made at the first call.
+    std::vector<std::string>& names();
+    const std::vector<std::string>& names() const;
+    // The lstat record of the entry called rName; false when it has gone or cannot be read. For
+    // an element of names() it is the record of that entry by place.
     bool statusOf(const std::string& rName, struct stat& rStatus) const;
 
 private:
     std::unique_ptr<DirectoryReader> m_pReader;
     vona::Int32 m_nError = 0;
-    std::vector<std::string> m_aNames;
+    // Every name with its zero byte, one after the other, and where each starts.
+    std::vector<char> m_aText;
+    std::vector<std::size_t> m_aStarts;
+    mutable std::vector<std::string> m_aNames;
+    mutable bool m_bNamesMade = false;
+    mutable bool m_bPrefetchTried = false;
+    mutable std::unique_ptr<filehelper::StatusPrefetch> m_pPrefetch;
 };
 
 } // namespace com::kel::vona::hierarchy
