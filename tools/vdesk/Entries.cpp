@@ -1,6 +1,8 @@
 // What a listing shows of one content, read with one property task.
 #include "Entries.hpp"
 
+#include <charconv>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -149,10 +151,22 @@ void takeValue(Entry& rEntry, int nField, const Any& rValue)
 }
 
 // A date, as jsonValue writes it, without trying the other kinds of value first.
-std::string modifiedJson(const Any& rModified)
+void appendModified(std::string& rOut, const Any& rModified)
 {
     util::DateTime aDate;
-    return rModified.get(aDate) ? jsonString(isoDate(aDate)) : jsonValue(rModified);
+    if (!rModified.get(aDate)) {
+        rOut += jsonValue(rModified);
+        return;
+    }
+    rOut += '"';
+    appendIsoDate(rOut, aDate);
+    rOut += '"';
+}
+
+void appendNumber(std::string& rOut, Int64 nNumber)
+{
+    char aDigits[24];
+    rOut.append(aDigits, std::to_chars(aDigits, std::end(aDigits), nNumber).ptr);
 }
 
 } // namespace
@@ -174,29 +188,32 @@ Entry readEntry(Session& rSession, const Reference<ucb::XContent>& xContent)
     return aEntry;
 }
 
-void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, int nIndent)
+void appendEntry(
+    std::string& rOut, bool bJson, const Entry& rEntry, const ListStyle& rStyle, int nIndent)
 {
-    if (rOutput.json()) {
-        JsonRecord aRecord("entry");
-        aRecord.raw("url", jsonString(shownUrl(rEntry.aURL)))
+    if (bJson) {
+        JsonRecord aRecord(rOut, "entry");
+        aRecord.url("url", rEntry.aURL)
             .text("title", rEntry.aTitle)
             .flag("folder", rEntry.bFolder)
             .flag("document", rEntry.bDocument)
-            .text("mimetype", rEntry.aMimeType)
-            .raw("size", rEntry.nSize ? std::to_string(*rEntry.nSize) : "null")
-            .raw("modified", modifiedJson(rEntry.aModified))
-            .flag("readonly", rEntry.bReadonly)
-            .flag("hidden", rEntry.bHidden);
+            .text("mimetype", rEntry.aMimeType);
+        if (rEntry.nSize)
+            appendNumber(aRecord.field("size"), *rEntry.nSize);
+        else
+            aRecord.raw("size", "null");
+        appendModified(aRecord.field("modified"), rEntry.aModified);
+        aRecord.flag("readonly", rEntry.bReadonly).flag("hidden", rEntry.bHidden);
         if (!rEntry.aTarget.empty())
-            aRecord.raw("target", jsonString(shownUrl(rEntry.aTarget)));
+            aRecord.url("target", rEntry.aTarget);
         if (nIndent > 0)
             aRecord.number("depth", nIndent);
-        rOutput.record(aRecord);
+        aRecord.close();
         return;
     }
     std::string aLine(std::size_t(nIndent) * 2, ' ');
     if (!rStyle.bLong) {
-        rOutput.line(aLine + shownName(toLocal(nameOf(rEntry.aURL))));
+        rOut += aLine + shownName(toLocal(nameOf(rEntry.aURL)));
         return;
     }
     char aColumns[200];
@@ -209,6 +226,14 @@ void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, i
         aLine += "  " + shownUrl(rEntry.aURL);
     if (!rEntry.aTarget.empty())
         aLine += " -> " + shownUrl(rEntry.aTarget);
+    rOut += aLine;
+}
+
+void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, int nIndent)
+{
+    thread_local std::string aLine;
+    aLine.clear();
+    appendEntry(aLine, rOutput.json(), rEntry, rStyle, nIndent);
     rOutput.line(aLine);
 }
 

@@ -36,6 +36,9 @@ Entry readEntry(Session& rSession, const vona::Reference<vona::ucb::XContent>& x
 // A size in bytes as people read it: 512, 1.5 KiB, 3.0 MiB, ...
 std::string humanSize(vona::Int64 nSize);
 
+// The line (or JSON record) that shows the entry, without its end, appended.
+void appendEntry(
+    std::string& rOut, bool bJson, const Entry& rEntry, const ListStyle& rStyle, int nIndent = 0);
 // One line (or one JSON record) for the entry.
 void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, int nIndent = 0);
 

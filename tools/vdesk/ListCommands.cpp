@@ -1,13 +1,10 @@
 // tree and ls: listings through the "open" command.
 #include <algorithm>
-#include <cstring>
-#include <deque>
-#include <tuple>
-#include <vector>
 
 #include "Commands.hpp"
 #include "Entries.hpp"
 #include "Failure.hpp"
+#include "ListingLines.hpp"
 #include "Text.hpp"
 
 namespace vdesk {
@@ -40,45 +37,6 @@ bool printTree(Session& rSession, const Reference<ucb::XContent>& xFolder,
                     && bComplete;
         });
     return eStatus == ucb::ContentTaskStatus::DONE && bComplete;
-}
-
-auto timeKey(const Entry& rEntry)
-{
-    util::DateTime aDate;
-    rEntry.aModified.get(aDate);
-    return std::make_tuple(
-        aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds);
-}
-
-// By name in the locale's collation (as ls), newest first, or largest first:
-// the entries in the order to print them.
-std::vector<const Entry*> sortEntries(
-    const std::deque<Entry>& rEntries, const std::string& rOrder, bool bReverse)
-{
-    std::vector<std::pair<std::string, const Entry*>> aKeyed;
-    aKeyed.reserve(rEntries.size());
-    for (const Entry& rEntry : rEntries)
-        aKeyed.emplace_back(toLocal(nameOf(rEntry.aURL)), &rEntry);
-    auto byName = [](const auto& a, const auto& b) {
-        return std::strcoll(a.first.c_str(), b.first.c_str()) < 0;
-    };
-    std::stable_sort(aKeyed.begin(), aKeyed.end(), byName);
-    if (rOrder == "time")
-        std::stable_sort(aKeyed.begin(), aKeyed.end(),
-            [](const auto& a, const auto& b) { return timeKey(*a.second) > timeKey(*b.second); });
-    else if (rOrder == "size")
-        std::stable_sort(aKeyed.begin(), aKeyed.end(), [](const auto& a, const auto& b) {
-            return a.second->nSize.value_or(-1) > b.second->nSize.value_or(-1);
-        });
-    else if (rOrder != "name")
-        throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + rOrder + "'");
-    if (bReverse)
-        std::reverse(aKeyed.begin(), aKeyed.end());
-    std::vector<const Entry*> aSorted;
-    aSorted.reserve(aKeyed.size());
-    for (const auto& rKeyed : aKeyed)
-        aSorted.push_back(rKeyed.second);
-    return aSorted;
 }
 
 Int32 openMode(const Arguments& rArguments)
@@ -114,20 +72,17 @@ int runList(Session& rSession, const Arguments& rArguments)
     auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
     if (!readEntry(rSession, xFolder).bFolder)
         throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
-    // A deque: a growing listing is never moved to a larger block.
-    std::deque<Entry> aEntries;
+    ListingLines aLines(rSession.output().json(), aStyle);
     auto eStatus = forEachChild(
         rSession, xFolder, nMode, aTarget.aShown, [&](const Reference<ucb::XContent>& xChild) {
             Entry aEntry = readEntry(rSession, xChild);
             if (bSorted)
-                aEntries.push_back(std::move(aEntry));
+                aLines.add(aEntry);
             else
                 printEntry(rSession.output(), aEntry, aStyle);
         });
-    if (bSorted) {
-        for (const Entry* pEntry : sortEntries(aEntries, aOrder, rArguments.has("-r")))
-            printEntry(rSession.output(), *pEntry, aStyle);
-    }
+    if (bSorted)
+        aLines.print(rSession.output(), aOrder, rArguments.has("-r"));
     return rSession.endOfReading(finish(rSession, eStatus));
 }
 

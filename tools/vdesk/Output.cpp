@@ -8,36 +8,56 @@
 #include "Failure.hpp"
 #include "Text.hpp"
 #include <vona/Errno.hpp>
+#include <vona/Path.hpp>
 
 namespace vdesk {
 
 JsonRecord::JsonRecord(const char* pKind)
+    : JsonRecord(m_aOwn, pKind)
 {
-    // Room for a listing's entry: its text grows without moving.
-    m_aText.reserve(320);
-    m_aText += "{\"kind\":";
-    appendJsonString(m_aText, std::string_view(pKind));
+}
+
+JsonRecord::JsonRecord(std::string& rInto, const char* pKind)
+    : m_rText(rInto)
+    , m_nStart(rInto.size())
+{
+    m_rText += "{\"kind\":";
+    appendJsonString(m_rText, std::string_view(pKind));
 }
 
 // Field names are plain identifiers of ours: nothing to escape.
-void JsonRecord::name(const char* pName)
+std::string& JsonRecord::field(const char* pName)
 {
-    m_aText += ",\"";
-    m_aText += pName;
-    m_aText += "\":";
+    m_rText += ",\"";
+    m_rText += pName;
+    m_rText += "\":";
+    return m_rText;
 }
 
-JsonRecord& JsonRecord::raw(const char* pName, const std::string& rJson)
+JsonRecord& JsonRecord::raw(const char* pName, std::string_view aJson)
 {
-    name(pName);
-    m_aText += rJson;
+    field(pName) += aJson;
     return *this;
 }
 
 JsonRecord& JsonRecord::text(const char* pName, const vona::String& rValue)
 {
-    name(pName);
-    appendJsonString(m_aText, rValue);
+    appendJsonString(field(pName), rValue);
+    return *this;
+}
+
+// A shown file URI has nothing to escape: every byte that JSON would escape
+// is percent-encoded.
+JsonRecord& JsonRecord::url(const char* pName, const vona::String& rIdentifier)
+{
+    std::string& rText = field(pName);
+    if (!rIdentifier.starts_with(vona::FILE_SCHEME))
+        appendJsonString(rText, std::string_view(shownUrl(rIdentifier)));
+    else {
+        rText += '"';
+        appendShownUrl(rText, rIdentifier);
+        rText += '"';
+    }
     return *this;
 }
 
@@ -48,8 +68,7 @@ JsonRecord& JsonRecord::textOrNull(const char* pName, const vona::String& rValue
 
 JsonRecord& JsonRecord::flag(const char* pName, bool bValue)
 {
-    name(pName);
-    m_aText += bValue ? "true" : "false";
+    field(pName) += bValue ? "true" : "false";
     return *this;
 }
 
@@ -58,7 +77,7 @@ JsonRecord& JsonRecord::number(const char* pName, long long nValue)
     return raw(pName, std::to_string(nValue));
 }
 
-std::string_view JsonRecord::open() const { return m_aText; }
+std::string_view JsonRecord::open() const { return std::string_view(m_rText).substr(m_nStart); }
 
 Output::Output(bool bJson, bool bFlushEachLine)
     : m_bJson(bJson)
@@ -73,10 +92,10 @@ Output::Output(bool bJson, bool bFlushEachLine)
 
 Output::~Output() { flush(); }
 
-void Output::line(const std::string& rText)
+void Output::line(std::string_view aText)
 {
     std::lock_guard aGuard(m_aMutex);
-    std::fwrite(rText.data(), 1, rText.size(), stdout);
+    std::fwrite(aText.data(), 1, aText.size(), stdout);
     std::fputc('\n', stdout);
     if (m_bFlushEachLine)
         std::fflush(stdout);

@@ -14,18 +14,29 @@ namespace vdesk {
 class JsonRecord {
 public:
     explicit JsonRecord(const char* pKind);
+    // A record written at the end of rInto, which outlives it.
+    JsonRecord(std::string& rInto, const char* pKind);
+    JsonRecord(const JsonRecord&) = delete;
+    JsonRecord& operator=(const JsonRecord&) = delete;
+
     JsonRecord& text(const char* pName, const vona::String& rValue);
     JsonRecord& textOrNull(const char* pName, const vona::String& rValue);
     JsonRecord& flag(const char* pName, bool bValue);
     JsonRecord& number(const char* pName, long long nValue);
-    JsonRecord& raw(const char* pName, const std::string& rJson);
+    JsonRecord& raw(const char* pName, std::string_view aJson);
+    // A provider identifier as people see it (shownUrl).
+    JsonRecord& url(const char* pName, const vona::String& rIdentifier);
     // The record without its closing brace.
     std::string_view open() const;
+    // Where a field's value is written, after its name.
+    std::string& field(const char* pName);
+    // Writes the closing brace.
+    void close() { m_rText += '}'; }
 
 private:
-    void name(const char* pName);
-
-    std::string m_aText;
+    std::string m_aOwn;
+    std::string& m_rText;
+    std::size_t m_nStart;
 };
 
 // Standard output for records: JSON lines with --json, plain lines otherwise.
@@ -37,7 +48,7 @@ public:
     ~Output();
 
     bool json() const { return m_bJson; }
-    void line(const std::string& rText);
+    void line(std::string_view aText);
     void record(const JsonRecord& rRecord);
     void flush();
     // Flushes for the last time; output that did not reach its place is a

@@ -99,6 +99,31 @@ std::string shownUrl(const String& rIdentifier)
     return aPath ? vona::pathToFileUri(toLocal(*aPath)) : toLocal(rIdentifier);
 }
 
+// The children of a listing share their folder's part: it is encoded once.
+// Every encoding but UTF-7 converts and every URI encodes character by
+// character, so that the folder's part and the name can be done apart.
+void appendShownUrl(std::string& rOut, const String& rIdentifier)
+{
+    struct Folder {
+        String aIdentifier; // up to its last slash
+        std::string aShown;
+    };
+    thread_local Folder aLast;
+    const std::size_t nSlash = rIdentifier.rfind(u'/');
+    if (localEncoding() == vona::VONA_TEXTENCODING_UTF7
+        || !rIdentifier.starts_with(vona::FILE_SCHEME) || nSlash < vona::FILE_SCHEME.size()) {
+        rOut += shownUrl(rIdentifier);
+        return;
+    }
+    const std::u16string_view aFolder(rIdentifier.data(), nSlash + 1);
+    if (aFolder != aLast.aIdentifier) {
+        aLast.aIdentifier.assign(aFolder);
+        aLast.aShown = shownUrl(aLast.aIdentifier);
+    }
+    rOut += aLast.aShown;
+    rOut += vona::percentEncodePath(toLocal(rIdentifier.substr(nSlash + 1)));
+}
+
 std::string shownName(const std::string& rBytes)
 {
     auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
@@ -207,11 +232,9 @@ void appendDigits(std::string& rOut, long nValue, int nWidth)
 }
 
 // 2026-12-20T21:15:56, then Z or the offset.
-std::string formatDate(const std::tm& rTime, bool bUtc)
+void appendDate(std::string& aText, const std::tm& rTime, bool bUtc)
 {
-    std::string aText;
     if (rTime.tm_year + 1900 >= 1000 && rTime.tm_year + 1900 <= 9999) {
-        aText.reserve(25);
         appendDigits(aText, rTime.tm_year + 1900, 4);
         const int aParts[]
             = { rTime.tm_mon + 1, rTime.tm_mday, rTime.tm_hour, rTime.tm_min, rTime.tm_sec };
@@ -222,25 +245,46 @@ std::string formatDate(const std::tm& rTime, bool bUtc)
         }
     } else {
         char aBuffer[40];
-        aText.assign(aBuffer, std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &rTime));
+        aText.append(aBuffer, std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &rTime));
     }
-    if (bUtc)
-        return aText + "Z";
+    if (bUtc) {
+        aText += 'Z';
+        return;
+    }
     long nOffset = rTime.tm_gmtoff / 60;
     aText += nOffset < 0 ? '-' : '+';
     appendDigits(aText, std::labs(nOffset) / 60, 2);
     aText += ':';
     appendDigits(aText, std::labs(nOffset) % 60, 2);
-    return aText;
+}
+
+void appendMoment(std::string& rOut, std::time_t nTime)
+{
+    std::tm aTime {};
+    if (g_bUtc)
+        gmtime_r(&nTime, &aTime);
+    else
+        localtime_r(&nTime, &aTime);
+    appendDate(rOut, aTime, g_bUtc);
 }
 
 } // namespace
 
 std::string isoDate(const vona::util::DateTime& rDate)
 {
+    std::string aText;
+    appendIsoDate(aText, rDate);
+    return aText;
+}
+
+void appendIsoDate(std::string& rOut, const vona::util::DateTime& rDate)
+{
     std::tm aTime {};
     const std::time_t nTime = localMoment(rDate, aTime);
-    return g_bUtc ? isoDate(nTime) : formatDate(aTime, false);
+    if (g_bUtc)
+        appendMoment(rOut, nTime);
+    else
+        appendDate(rOut, aTime, false);
 }
 
 std::time_t momentOf(const vona::util::DateTime& rDate)
@@ -251,12 +295,9 @@ std::time_t momentOf(const vona::util::DateTime& rDate)
 
 std::string isoDate(std::time_t nTime)
 {
-    std::tm aTime {};
-    if (g_bUtc)
-        gmtime_r(&nTime, &aTime);
-    else
-        localtime_r(&nTime, &aTime);
-    return formatDate(aTime, g_bUtc);
+    std::string aText;
+    appendMoment(aText, nTime);
+    return aText;
 }
 
 } // namespace vdesk

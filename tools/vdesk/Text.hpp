@@ -29,6 +29,8 @@ void appendJsonString(std::string& rOut, std::string_view aUtf8);
 // What people see of a provider identifier: a file URI as the desktop's
 // tools write it (percent-encoded); other schemes as they are.
 std::string shownUrl(const String& rIdentifier);
+// The same, appended to what is there.
+void appendShownUrl(std::string& rOut, const String& rIdentifier);
 
 // A name for a terminal line: as it is unless it holds control characters,
 // else quoted as ls does ($'a\nb'), so that no name can forge a line.
@@ -38,6 +40,7 @@ std::string shownName(const std::string& rBytes);
 // Z when set so; the provider's dates are local times.
 void showDatesInUtc(bool bUtc);
 std::string isoDate(const vona::util::DateTime& rDate);
+void appendIsoDate(std::string& rOut, const vona::util::DateTime& rDate);
 std::string isoDate(std::time_t nTime);
 // The moment a local date of the provider stands for.
 std::time_t momentOf(const vona::util::DateTime& rDate);

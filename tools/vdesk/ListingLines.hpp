@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "Entries.hpp"
+
+namespace vdesk {
+
+// The lines of a sorted listing, kept until all are known: each entry as the
+// text it is printed as (in blocks of their own, not a string each) with what
+// it is sorted by, instead of the entry with its strings and values.
+class ListingLines {
+public:
+    ListingLines(bool bJson, const ListStyle& rStyle);
+
+    void add(const Entry& rEntry);
+    // By name in the locale's collation (as ls), newest first, or largest
+    // first; a Failure for any other order.
+    void print(Output& rOutput, const std::string& rOrder, bool bReverse);
+
+private:
+    using Time = std::tuple<vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16,
+        vona::UInt16>;
+    struct Line {
+        std::string_view aText;
+        const char* pName; // local bytes, ending in a zero
+        vona::Int64 nSize; // -1 for none
+        Time aModified;
+    };
+
+    // Where the text goes: the end of the last block, or a new one.
+    char* room(std::size_t nSize);
+
+    bool m_bJson;
+    ListStyle m_aStyle;
+    std::string m_aText; // the line being made
+    std::vector<std::unique_ptr<char[]>> m_aBlocks;
+    char* m_pFree = nullptr;
+    std::size_t m_nFree = 0;
+    std::vector<Line> m_aLines;
+};
+
+} // namespace vdesk
