@@ -186,6 +186,11 @@ const MimeGlobs::Glob* MimeGlobs::matchSuffix(std::string_view aName, std::strin
         if (rLength.nLength > aName.size())
             continue;
         const std::size_t nAt = aName.size() - rLength.nLength;
+        // Most lengths have no pattern starting with the name's byte there.
+        if (nAt < aName.size()
+            && !rLength.aExact.aFirstBytes.test(static_cast<unsigned char>(aName[nAt]))
+            && !rLength.aFolded.aFirstBytes.test(static_cast<unsigned char>(aLower[nAt])))
+            continue;
         if (const Glob* pBest = rLength.aFolded.best(
                 aLower.substr(nAt), rLength.aExact.best(aName.substr(nAt), nullptr)))
             return pBest;
