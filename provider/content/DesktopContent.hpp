@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -119,8 +120,10 @@ public:
     // Room in a hash map for nCount entries; never shrinks it (reserve may).
     template <class Map> static void reserveFor(Map& rMap, std::size_t nCount)
     {
+        // At least doubled: growing by each folder's names alone would rehash
+        // the whole registry again for every folder a deep walk reads.
         if (nCount > rMap.bucket_count() * rMap.max_load_factor())
-            rMap.reserve(nCount);
+            rMap.reserve(std::max(nCount, 2 * rMap.size()));
     }
 
     static void initStatics();
