@@ -49,7 +49,7 @@ void SuperRootContent::rescanMembers()
 
     MemberMap aMembers = m_aMembers;
     for (const MemberMap::value_type& rMember : aMembers)
-        if (!aWanted.count(rMember.first))
+        if (!aWanted.count(rMember.first.str()))
             removeMember(rMember, aEvent);
 }
 
@@ -58,8 +58,9 @@ bool SuperRootContent::addMember(const String& rPath, ucb::ContentEvent& rEvent)
     ContentEntry aContent = createDesktopContent(rPath, getConnector());
     if (!aContent.is())
         return false;
+    const SharedPath aPath = aContent.pContent->getSharedPath();
     auto [aEntry, bInserted] = m_aMembers.try_emplace(
-        aContent.pContent->getPath(), ChildEntry { aContent.pContent, aContent.xContent });
+        MemberKey(aPath, aPath.view()), ChildEntry { aContent.pContent, aContent.xContent });
     if (bInserted) {
         rEvent.Content = aContent.xContent;
         broadcastContentEvent(rEvent);
@@ -96,8 +97,8 @@ String SuperRootContent::getSubPath(const String& rPath)
         return {};
     Guard aGuard(m_aMutex);
     for (const MemberMap::value_type& rMember : m_aMembers)
-        if (basenameOf(rMember.first) == aFirst)
-            return rMember.first + aRest;
+        if (basenameOf(rMember.first.str()) == aFirst)
+            return rMember.first.str() + aRest;
     return {};
 }
 

@@ -54,7 +54,7 @@ std::u16string_view SharedPath::view() const noexcept
         m_pBlock->nLength };
 }
 
-std::size_t SharedPath::Hash::operator()(std::u16string_view aText) const noexcept
+std::size_t SharedPath::Hash::operator()(std::u16string_view aText) const
 {
     return std::hash<std::u16string_view>()(aText);
 }

@@ -39,6 +39,22 @@ bool isDelivered(Int32 nMode, mode_t nFileType)
 
 } // namespace
 
+DesktopFolderContent::MemberKey::MemberKey(const SharedPath& rPath, std::u16string_view aName)
+    : m_aText(rPath)
+{
+    const std::u16string_view aPath = rPath.view();
+    if (aPath.size() >= aName.size() && aPath.substr(aPath.size() - aName.size()) == aName)
+        m_nStart = aPath.size() - aName.size();
+    else
+        m_aText = SharedPath(aName);
+}
+
+DesktopFolderContent::MemberKey DesktopFolderContent::nameOf(const DesktopContent& rChild)
+{
+    const SharedPath aPath = rChild.getSharedPath();
+    return MemberKey(aPath, file_helper::basename(aPath.str()));
+}
+
 DesktopFolderContent::DesktopFolderContent(const String& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
     : DesktopContent(rPath, xConnector, rStat)
@@ -162,19 +178,19 @@ void DesktopFolderContent::removeVanished(const std::vector<String>& rNames)
         if (aOnDisk.count(rMember.first) == 0)
             aGone.push_back(rMember);
     for (const auto& [aName, aEntry] : aGone) {
-        const String aNowNamed = file_helper::basename(aEntry.pContent->getPath());
+        MemberKey aNowNamed = nameOf(*aEntry.pContent);
         // A child renamed within this folder keeps its parent: it moves to its new name.
-        if (aNowNamed != aName && aOnDisk.count(aNowNamed) != 0
+        if (aNowNamed.view() != aName.view() && aOnDisk.count(aNowNamed) != 0
             && aEntry.pContent->getParent().pContent == this) {
             m_aMembers.erase(aName);
-            m_aMembers.try_emplace(aNowNamed, aEntry);
+            m_aMembers.try_emplace(std::move(aNowNamed), aEntry);
             continue;
         }
         reportVanished(aName, aEntry);
     }
 }
 
-void DesktopFolderContent::reportVanished(const String& rName, const ChildEntry& rEntry)
+void DesktopFolderContent::reportVanished(const MemberKey& rName, const ChildEntry& rEntry)
 {
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::DELETED;
@@ -243,7 +259,8 @@ void DesktopFolderContent::insertChild(const String& rName, const String& rPath,
     ContentEntry aChild = createDesktopContent(rPath, xConnector, rStat);
     if (!aChild.is())
         return;
-    m_aMembers[rName] = ChildEntry { aChild.pContent, aChild.xContent };
+    m_aMembers.insert_or_assign(MemberKey(aChild.pContent->getSharedPath(), rName),
+        ChildEntry { aChild.pContent, aChild.xContent });
     if (!aChild.pContent->getParent().is())
         aChild.pContent->setParent(this);
     rEvent.Content = aChild.xContent;
@@ -377,7 +394,7 @@ void DesktopFolderContent::childInserted(DesktopContent* pChild)
 {
     Guard aGuard(m_aMutex);
     const Reference<ucb::XContent> xChild(pChild);
-    m_aMembers[file_helper::basename(pChild->getPath())] = ChildEntry { pChild, xChild };
+    m_aMembers.insert_or_assign(nameOf(*pChild), ChildEntry { pChild, xChild });
     pChild->setParent(this);
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::INSERTED;
@@ -422,7 +439,7 @@ void DesktopFolderContent::materializeChild(DesktopContent* pChild)
     m_aPending.erase(aFound);
     if (!pChild->createAsChild(getPath()))
         return;
-    m_aMembers[file_helper::basename(pChild->getPath())] = aEntry;
+    m_aMembers.insert_or_assign(nameOf(*pChild), aEntry);
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::INSERTED;
     aEvent.Id = getIdentifier();
@@ -437,7 +454,7 @@ void DesktopFolderContent::handleRenamed(const String& rNewPath, DesktopContent*
     // A child renamed here may call back into this folder: walk a copy.
     for (const auto& [aName, aEntry] : snapshotMembers())
         if (aEntry.pContent->getPath().rfind(aOldPrefix, 0) == 0)
-            aEntry.pContent->handleRenamed(DesktopNewChild::childPath(rNewPath, aName), this);
+            aEntry.pContent->handleRenamed(DesktopNewChild::childPath(rNewPath, aName.str()), this);
 }
 
 void DesktopFolderContent::handleDeleted()

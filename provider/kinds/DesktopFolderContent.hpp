@@ -8,9 +8,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
-
+#include <cstddef>
 #include <ctime>
 #include <list>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,7 +29,22 @@ public:
         DesktopContent* pContent = nullptr;
         Reference<ucb::XContent> xContent;
     };
-    using MemberMap = std::unordered_map<String, ChildEntry>;
+    // A member's key: its name (the root's members: the whole path) as a
+    // view into the child's shared path at entry, which the key keeps.
+    class MemberKey {
+    public:
+        // rName is normally the end of rPath's text; any other is kept apart.
+        MemberKey(const SharedPath& rPath, std::u16string_view aName);
+        std::u16string_view view() const noexcept { return m_aText.view().substr(m_nStart); }
+        operator std::u16string_view() const noexcept { return view(); }
+        String str() const { return String(view()); }
+
+    private:
+        SharedPath m_aText;
+        std::size_t m_nStart = 0;
+    };
+    using MemberMap
+        = std::unordered_map<MemberKey, ChildEntry, SharedPath::Hash, SharedPath::Equal>;
     using PendingList = std::list<ChildEntry>;
 
     DesktopFolderContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
@@ -85,7 +101,9 @@ private:
     // A child not known yet, rPath its path: made, kept, and announced in rEvent.
     void insertChild(const String& rName, const String& rPath, const struct stat& rStat,
         const Reference<XUnxDesktopConnector>& xConnector, ucb::ContentEvent& rEvent);
-    void reportVanished(const String& rName, const ChildEntry& rEntry);
+    void reportVanished(const MemberKey& rName, const ChildEntry& rEntry);
+    // The key of a child under its path's current name.
+    static MemberKey nameOf(const DesktopContent& rChild);
     // Marks the directory as not read, so that the next update reads it.
     void forgetDirectoryTime(const struct timespec& rModified = {});
     // Drops the claim that someone asked for the children (close, dispose).
