@@ -7,6 +7,8 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "DesktopBitmap.hpp"
 #include "DesktopEntryFile.hpp"
@@ -25,10 +27,24 @@ bool isDesktopEntryName(std::string_view aName)
 
 using NameBuffer = std::array<char, NAME_MAX>;
 
+// Whether one of the characters is a zero, looked for four at a time.
+bool hasZero(std::u16string_view aText)
+{
+    constexpr std::uint64_t nLow = 0x0001000100010001, nHigh = 0x8000800080008000;
+    std::size_t i = 0;
+    for (; i + 4 <= aText.size(); i += 4) {
+        std::uint64_t nFour;
+        std::memcpy(&nFour, aText.data() + i, sizeof nFour);
+        if ((nFour - nLow) & ~nFour & nHigh)
+            return true;
+    }
+    return aText.substr(i).find(u'\0') != std::u16string_view::npos;
+}
+
 // The last component of an absolute path as the system's bytes, when those are its characters:
 // plain ASCII in an encoding that writes ASCII as itself (in those, no other character becomes a
-// "/" or a zero byte, so the component is the same in the converted path). Written at the end of
-// rBuffer; empty otherwise, and for "/".
+// "/" or a zero byte, so the component is the same in the converted path). Written to rBuffer;
+// empty otherwise, and for "/".
 std::string_view plainName(std::u16string_view aPath, Int32 nEncoding, NameBuffer& rBuffer)
 {
     if (nEncoding == VONA_TEXTENCODING_UTF7 || aPath.empty() || aPath.front() != u'/')
@@ -36,23 +52,18 @@ std::string_view plainName(std::u16string_view aPath, Int32 nEncoding, NameBuffe
     std::size_t nEnd = aPath.size();
     while (nEnd > 0 && aPath[nEnd - 1] == u'/')
         --nEnd;
-    char* const pEnd = rBuffer.data() + rBuffer.size();
-    char* pOut = pEnd;
     std::size_t nStart = nEnd;
-    for (; nStart > 0 && aPath[nStart - 1] != u'/'; --nStart) {
-        const char16_t c = aPath[nStart - 1];
-        if (c == 0 || c >= 0x80 || pOut == rBuffer.data())
-            return std::string_view();
-        *--pOut = static_cast<char>(c);
-    }
-    // A zero in the folders' part makes it no path at all. (No early exit: the compiler
-    // checks several characters at a time.)
-    bool bZero = false;
-    for (std::size_t i = 0; i < nStart; ++i)
-        bZero |= aPath[i] == 0;
-    if (bZero)
+    while (nStart > 0 && aPath[nStart - 1] != u'/')
+        --nStart;
+    const std::u16string_view aName = aPath.substr(nStart, nEnd - nStart);
+    if (aName.size() > rBuffer.size() || hasZero(aPath.substr(0, nEnd)))
         return std::string_view();
-    return std::string_view(pOut, pEnd - pOut);
+    bool bOutside = false; // a character outside 1..0x7F (no early exit: no branch a character)
+    for (std::size_t i = 0; i < aName.size(); ++i) {
+        bOutside |= static_cast<char16_t>(aName[i] - 1) >= 0x7F;
+        rBuffer[i] = static_cast<char>(aName[i]);
+    }
+    return bOutside ? std::string_view() : std::string_view(rBuffer.data(), aName.size());
 }
 
 // Absolute paths without trailing slashes ("/" stays "/"); empty for anything else.

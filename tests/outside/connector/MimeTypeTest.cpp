@@ -203,6 +203,7 @@ TEST(MimeType, StatusHandedInAgreesForEveryKindOfPath)
     aTree.writeFile("d/plain.txt", "text");
     aTree.writeFile("d/caf\xC3\xA9.txt", "text");
     aTree.writeFile("d/bad\xFF.txt", "text");
+    aTree.writeFile("d/ctl\xC2\x80.txt", "text"); // U+0080, the first past ASCII
     aTree.writeFile("d/plus+name.txt", "text");
     aTree.writeFile("d/app.desktop", "[Desktop Entry]\nName=Launcher\n");
     aTree.writeFile("dossi\xC3\xA9/plain.pdf", "text");
@@ -219,6 +220,7 @@ TEST(MimeType, StatusHandedInAgreesForEveryKindOfPath)
         { "d/plain.txt", "//", VONA_TEXTENCODING_UTF8 },
         { "d/caf\xC3\xA9.txt", "", VONA_TEXTENCODING_UTF8 },
         { "d/bad\xFF.txt", "", VONA_TEXTENCODING_UTF8 },
+        { "d/ctl\xC2\x80.txt", "", VONA_TEXTENCODING_UTF8 },
         { "d/app.desktop", "", VONA_TEXTENCODING_UTF8 },
         { "dossi\xC3\xA9/plain.pdf", "", VONA_TEXTENCODING_UTF8 },
         { "d/" + aLong, "", VONA_TEXTENCODING_UTF8 },
