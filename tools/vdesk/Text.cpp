@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include <vona/Path.hpp>
@@ -33,11 +34,33 @@ String fromLocal(const std::string& rBytes) { return vona::pathToString(rBytes, 
 
 std::string toLocal(const String& rText) { return vona::stringToPath(rText, localEncoding()); }
 
+namespace {
+
+bool isPlainJson(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
+
+// Appends the leading characters that go into JSON as they are; returns how many.
+std::size_t appendPlainRun(std::string& rOut, std::u16string_view aText)
+{
+    std::size_t nPlain = 0;
+    while (nPlain < aText.size() && isPlainJson(aText[nPlain]))
+        ++nPlain;
+    const std::size_t nStart = rOut.size();
+    rOut.resize(nStart + nPlain);
+    std::copy_n(aText.begin(), nPlain, rOut.begin() + std::ptrdiff_t(nStart));
+    return nPlain;
+}
+
+} // namespace
+
 void appendJsonString(std::string& rOut, const String& rText)
 {
     rOut.reserve(rOut.size() + rText.size() + 2);
     rOut += '"';
-    for (char16_t c : rText) {
+    for (std::size_t i = 0; i < rText.size(); ++i) {
+        i += appendPlainRun(rOut, std::u16string_view(rText).substr(i));
+        if (i == rText.size())
+            break;
+        const char16_t c = rText[i];
         switch (c) {
         case u'"':
             rOut += "\\\"";
@@ -55,13 +78,10 @@ void appendJsonString(std::string& rOut, const String& rText)
             rOut += "\\t";
             break;
         default:
-            if (c >= 0x20 && c < 0x80) {
-                rOut += char(c);
-            } else if (c < 0x20 || (c >= 0xD800 && c < 0xF900)) {
+            if (c < 0x20 || (c >= 0xD800 && c < 0xF900))
                 appendEscaped(rOut, c);
-            } else {
+            else
                 rOut += vona::toUtf8(std::u16string_view(&c, 1));
-            }
         }
     }
     rOut += '"';
@@ -101,7 +121,8 @@ std::string shownUrl(const String& rIdentifier)
 
 // The children of a listing share their folder's part: it is encoded once.
 // Every encoding but UTF-7 converts and every URI encodes character by
-// character, so that the folder's part and the name can be done apart.
+// character, so that the folder's part and the name can be done apart; and
+// those encodings write ASCII as itself.
 void appendShownUrl(std::string& rOut, const String& rIdentifier)
 {
     struct Folder {
@@ -121,7 +142,13 @@ void appendShownUrl(std::string& rOut, const String& rIdentifier)
         aLast.aShown = shownUrl(aLast.aIdentifier);
     }
     rOut += aLast.aShown;
-    rOut += vona::percentEncodePath(toLocal(rIdentifier.substr(nSlash + 1)));
+    const std::u16string_view aName = std::u16string_view(rIdentifier).substr(nSlash + 1);
+    thread_local std::string aLocal;
+    if (std::all_of(aName.begin(), aName.end(), [](char16_t c) { return c > 0 && c < 0x80; }))
+        aLocal.assign(aName.begin(), aName.end());
+    else
+        aLocal = toLocal(String(aName));
+    rOut += vona::percentEncodePath(aLocal);
 }
 
 std::string shownName(const std::string& rBytes)
@@ -222,13 +249,12 @@ std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
 void appendDigits(std::string& rOut, long nValue, int nWidth)
 {
     char aDigits[20];
-    int nLength = 0;
+    char* pStart = std::end(aDigits);
     do {
-        aDigits[nLength++] = char('0' + nValue % 10);
+        *--pStart = char('0' + nValue % 10);
         nValue /= 10;
-    } while (nValue > 0 || nLength < nWidth);
-    while (nLength > 0)
-        rOut += aDigits[--nLength];
+    } while (nValue > 0 || std::end(aDigits) - pStart < nWidth);
+    rOut.append(pStart, std::end(aDigits));
 }
 
 // 2026-12-20T21:15:56, then Z or the offset.
