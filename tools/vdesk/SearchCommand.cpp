@@ -1,5 +1,7 @@
 // search: the "search" command, with the matches printed as they are found.
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -73,56 +75,75 @@ Any operandOf(const String& rName, const std::string& rText)
     return Any(nNumber);
 }
 
-plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
+// A term's parts; nothing when the word is none.
+struct TermParts {
+    String aName;
+    plixo::SearchOperator eOperator;
+    std::optional<std::string> aOperand;
+};
+
+std::optional<TermParts> splitTerm(const std::string& rWord)
 {
-    plixo::SearchTerm aTerm;
-    aTerm.CaseSensitive = bCaseSensitive;
     static const std::pair<const char*, plixo::SearchOperator> aOperators[]
         = { { "!=", plixo::SearchOperator::NOT_EQUAL }, { "=", plixo::SearchOperator::EQUAL },
               { "~", plixo::SearchOperator::CONTAINS }, { "<", plixo::SearchOperator::LESS },
               { ">", plixo::SearchOperator::GREATER } };
     for (const auto& [pText, eOperator] : aOperators) {
         std::size_t nAt = rWord.find(pText);
-        if (nAt != std::string::npos && nAt > 0) {
-            aTerm.PropertyName = fromLocal(rWord.substr(0, nAt));
-            aTerm.Operator = eOperator;
-            aTerm.Operand
-                = operandOf(aTerm.PropertyName, rWord.substr(nAt + std::string(pText).size()));
-            return aTerm;
-        }
+        if (nAt != std::string::npos && nAt > 0)
+            return TermParts { fromLocal(rWord.substr(0, nAt)), eOperator,
+                rWord.substr(nAt + std::string(pText).size()) };
     }
     bool bNegated = !rWord.empty() && rWord[0] == '!';
     std::string aName = bNegated ? rWord.substr(1) : rWord;
     if (aName.empty())
+        return std::nullopt;
+    return TermParts { fromLocal(aName),
+        bNegated ? plixo::SearchOperator::VALUE_FALSE : plixo::SearchOperator::VALUE_TRUE,
+        std::nullopt };
+}
+
+plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
+{
+    const std::optional<TermParts> aParts = splitTerm(rWord);
+    if (!aParts)
         throw Failure(EXIT_USAGE, "'" + rWord + "' is not a search term");
-    aTerm.PropertyName = fromLocal(aName);
-    aTerm.Operator
-        = bNegated ? plixo::SearchOperator::VALUE_FALSE : plixo::SearchOperator::VALUE_TRUE;
+    plixo::SearchTerm aTerm;
+    aTerm.CaseSensitive = bCaseSensitive;
+    aTerm.PropertyName = aParts->aName;
+    aTerm.Operator = aParts->eOperator;
+    if (aParts->aOperand)
+        aTerm.Operand = operandOf(aTerm.PropertyName, *aParts->aOperand);
     return aTerm;
 }
 
 // The search walks only the children that folders already know, so the
 // folders to be searched are opened first, and kept, down to the depth (a
-// folder keeps all of its children once opened). The property names that the
-// contents met on the way know are gathered for the check of the terms.
+// folder keeps all of its children once opened, whatever it delivers). The
+// property names that the contents met on the way know are gathered for the
+// check of the terms, when asked for (pNames); otherwise only the children
+// that are directories are delivered, the only ones that can be folders.
 bool openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
     const std::string& rShown, int nLevelsLeft, std::vector<Reference<ucb::XContent>>& rKept,
-    PropertyNames& rNames)
+    PropertyNames* pNames)
 {
+    constexpr Int32 OPEN_ALL = 0;
+    constexpr Int32 OPEN_FOLDERS = 1;
     rKept.push_back(xFolder);
     if (nLevelsLeft == 0)
         return true;
     std::vector<Reference<ucb::XContent>> aSubfolders;
-    auto eStatus
-        = forEachChild(rSession, xFolder, 0, rShown, [&](const Reference<ucb::XContent>& xChild) {
-              rNames.add(xChild);
-              if (isFolder(rSession, xChild))
-                  aSubfolders.push_back(xChild);
-          });
+    auto eStatus = forEachChild(rSession, xFolder, pNames ? OPEN_ALL : OPEN_FOLDERS, rShown,
+        [&](const Reference<ucb::XContent>& xChild) {
+            if (pNames)
+                pNames->add(xChild);
+            if (isFolder(rSession, xChild))
+                aSubfolders.push_back(xChild);
+        });
     bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
     for (const auto& xSubfolder : aSubfolders)
         bComplete = openFolders(rSession, xSubfolder, rSession.target(urlOf(xSubfolder)).aShown,
-                        nLevelsLeft - 1, rKept, rNames)
+                        nLevelsLeft - 1, rKept, pNames)
             && bComplete;
     return bComplete;
 }
@@ -148,10 +169,18 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     std::vector<Reference<ucb::XContent>> aKept;
     PropertyNames aNames;
     aNames.add(xFolder);
+    // Names the folder itself knows need no look at the others (the folder's
+    // list also decides which of them are numbers, as it is the first).
+    const auto& rWords = rArguments.positional();
+    const bool bNamesKnown = std::all_of(rWords.begin() + 1, rWords.end(), [&](const auto& rWord) {
+        const std::optional<TermParts> aParts = splitTerm(rWord);
+        return aParts && aNames.knows(aParts->aName);
+    });
     int nLevels = aInfo.Recursion == plixo::SearchRecursion::DEEP ? -1 : 1;
     // A folder that cannot be opened is named and left out; the others are
     // searched, and the command fails at the end, as find does.
-    const bool bComplete = openFolders(rSession, xFolder, aTarget.aShown, nLevels, aKept, aNames);
+    const bool bComplete = openFolders(
+        rSession, xFolder, aTarget.aShown, nLevels, aKept, bNamesKnown ? nullptr : &aNames);
 
     plixo::SearchCriterium aCriterium;
     for (std::size_t i = 1; i < rArguments.positional().size(); ++i) {
