@@ -170,6 +170,12 @@ TEST_F(VdeskCommandsTest, SearchFindsMatchesBelowTheFolder)
     ASSERT_EQ(aFollowed.nExit, 0) << aFollowed.aErr;
     EXPECT_EQ(
         linesOf(aFollowed.aOut), std::vector<std::string> { "file://" + m_aDocs + "/sub/b.txt" });
+
+    // A property that only links have, below the top: the walk still goes down.
+    fs::create_symlink("b.txt", m_aDocs + "/sub/tob");
+    VdeskResult aLinks = runVdesk({ "search", m_aDocs, "--deep", "targetURL~b.txt" });
+    ASSERT_EQ(aLinks.nExit, 0) << aLinks.aErr;
+    EXPECT_EQ(linesOf(aLinks.aOut), std::vector<std::string> { "file://" + m_aDocs + "/sub/tob" });
 }
 
 TEST_F(VdeskCommandsTest, TreeShowsRootHomeAndDesktopItems)
