@@ -2,6 +2,7 @@
 #include <vona/Path.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace com::kel::vona {
 
@@ -86,14 +87,23 @@ template <class S> S joined(const S& rFolder, const S& rName)
     return aPath + rName;
 }
 
+// Where the last component lies, trailing "/" ignored: [rStart, rEnd); false when there is none.
+template <class S>
+bool lastComponentBounds(const S& rPath, typename S::size_type& rStart, typename S::size_type& rEnd)
+{
+    const typename S::size_type nLast = rPath.find_last_not_of('/');
+    if (nLast == S::npos)
+        return false;
+    const typename S::size_type nSlash = rPath.rfind('/', nLast);
+    rStart = nSlash == S::npos ? 0 : nSlash + 1;
+    rEnd = nLast + 1;
+    return true;
+}
+
 template <class S> S lastComponent(const S& rPath)
 {
-    const typename S::size_type nEnd = rPath.find_last_not_of('/');
-    if (nEnd == S::npos)
-        return S();
-    const typename S::size_type nSlash = rPath.rfind('/', nEnd);
-    const typename S::size_type nStart = nSlash == S::npos ? 0 : nSlash + 1;
-    return rPath.substr(nStart, nEnd + 1 - nStart);
+    typename S::size_type nStart = 0, nEnd = 0;
+    return lastComponentBounds(rPath, nStart, nEnd) ? rPath.substr(nStart, nEnd - nStart) : S();
 }
 
 template <class S> S parentPath(const S& rPath)
@@ -112,15 +122,49 @@ template <class S> S parentPath(const S& rPath)
 
 template <class S> S extension(const S& rPath)
 {
-    const S aBase = lastComponent(rPath);
-    const typename S::size_type nDot = aBase.rfind('.');
-    return nDot == S::npos ? S() : aBase.substr(nDot + 1);
+    typename S::size_type nStart = 0, nEnd = 0;
+    if (!lastComponentBounds(rPath, nStart, nEnd))
+        return S();
+    const typename S::size_type nDot = rPath.rfind('.', nEnd - 1);
+    return nDot == S::npos || nDot < nStart ? S() : rPath.substr(nDot + 1, nEnd - nDot - 1);
 }
 
-bool keptInUri(unsigned char c)
+// The bytes a URI path keeps as they are; the others are percent-encoded.
+constexpr std::array<bool, 256> g_aKeptInUri = [] {
+    std::array<bool, 256> aKept {};
+    for (int c = 0; c < 26; ++c)
+        aKept['A' + c] = aKept['a' + c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        aKept[c] = true;
+    for (const char c : std::string_view("-._~/!$&'()*+,=:@"))
+        aKept[static_cast<unsigned char>(c)] = true;
+    return aKept;
+}();
+
+// Appends rPath percent-encoded; counts first, so that rOut grows once and to its exact size.
+void appendPercentEncoded(std::string& rOut, const std::string& rPath)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-        || std::string_view("-._~/!$&'()*+,=:@").find(char(c)) != std::string_view::npos;
+    std::size_t nEscaped = 0;
+    for (const char c : rPath)
+        nEscaped += !g_aKeptInUri[static_cast<unsigned char>(c)];
+    if (nEscaped == 0) {
+        rOut += rPath;
+        return;
+    }
+    static constexpr char aHex[] = "0123456789ABCDEF";
+    const std::size_t nStart = rOut.size();
+    rOut.resize(nStart + rPath.size() + 2 * nEscaped);
+    char* pOut = rOut.data() + nStart;
+    for (const char c : rPath) {
+        const auto nByte = static_cast<unsigned char>(c);
+        if (g_aKeptInUri[nByte]) {
+            *pOut++ = c;
+        } else {
+            *pOut++ = '%';
+            *pOut++ = aHex[nByte >> 4];
+            *pOut++ = aHex[nByte & 15];
+        }
+    }
 }
 
 int hexValue(char c)
@@ -195,19 +239,8 @@ std::optional<String> identifierPath(const String& rIdentifier)
 
 std::string percentEncodePath(const std::string& rPath)
 {
-    static constexpr char aHex[] = "0123456789ABCDEF";
     std::string aEncoded;
-    aEncoded.reserve(rPath.size());
-    for (const char c : rPath) {
-        const auto nByte = static_cast<unsigned char>(c);
-        if (keptInUri(nByte)) {
-            aEncoded += c;
-        } else {
-            aEncoded += '%';
-            aEncoded += aHex[nByte >> 4];
-            aEncoded += aHex[nByte & 15];
-        }
-    }
+    appendPercentEncoded(aEncoded, rPath);
     return aEncoded;
 }
 
@@ -230,7 +263,12 @@ std::optional<std::string> percentDecodePath(std::string_view rEncoded)
     return aPath;
 }
 
-std::string pathToFileUri(const std::string& rPath) { return "file://" + percentEncodePath(rPath); }
+std::string pathToFileUri(const std::string& rPath)
+{
+    std::string aUri = "file://";
+    appendPercentEncoded(aUri, rPath);
+    return aUri;
+}
 
 std::optional<std::string> fileUriToPath(std::string_view rUri)
 {

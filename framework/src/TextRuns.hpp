@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -10,11 +11,22 @@ namespace com::kel::vona::detail {
 // maps one to one: the conversions copy that leading run in one pass and start
 // the character-by-character work only where it ends.
 
+// Runs are checked and copied in blocks of a fixed length, which the compiler
+// turns into vector instructions; the rest goes one unit at a time.
+inline constexpr std::size_t ASCII_BLOCK = 16;
+
 // The number of ASCII characters at the start of [pText, pText + nLength).
 template <class Char> std::size_t asciiRun(const Char* pText, std::size_t nLength)
 {
     using Unsigned = std::make_unsigned_t<Char>;
     std::size_t i = 0;
+    for (; i + ASCII_BLOCK <= nLength; i += ASCII_BLOCK) {
+        Unsigned nBits = 0;
+        for (std::size_t k = 0; k < ASCII_BLOCK; ++k)
+            nBits |= static_cast<Unsigned>(pText[i + k]);
+        if (nBits >= 0x80)
+            break;
+    }
     while (i < nLength && static_cast<Unsigned>(pText[i]) < 0x80)
         ++i;
     return i;
@@ -26,10 +38,18 @@ template <class Char> std::size_t asciiRun(const Char* pText, std::size_t nLengt
 template <class Out, class Char>
 Out withAsciiRun(const Char* pText, std::size_t nLength, std::size_t nCapacity)
 {
-    Out aOut(nCapacity, typename Out::value_type());
-    auto* pOut = aOut.data();
-    for (std::size_t i = 0; i < nLength; ++i)
-        pOut[i] = static_cast<typename Out::value_type>(pText[i]);
+    using Unit = typename Out::value_type;
+    Out aOut(nCapacity, Unit());
+    Unit* pOut = aOut.data();
+    std::size_t i = 0;
+    for (; i + ASCII_BLOCK <= nLength; i += ASCII_BLOCK) {
+        Unit aBlock[ASCII_BLOCK]; // a block of its own: no overlap with pText to rule out
+        for (std::size_t k = 0; k < ASCII_BLOCK; ++k)
+            aBlock[k] = static_cast<Unit>(pText[i + k]);
+        std::memcpy(pOut + i, aBlock, sizeof(aBlock));
+    }
+    for (; i < nLength; ++i)
+        pOut[i] = static_cast<Unit>(pText[i]);
     return aOut;
 }
 

@@ -23,6 +23,9 @@ const Lexical g_aLexical[] = {
     { "name.url", "name.url", "name.url", ".", "url" },
     { ".hidden", ".hidden", ".hidden", ".", "hidden" },
     { "/top", "/top", "top", "/", "" },
+    { "/dir.x/file", "/dir.x/file", "file", "/dir.x", "" },
+    { "a.b/", "a.b", "a.b", ".", "b" },
+    { "/a/b.", "/a/b.", "b.", "/a", "" },
 };
 
 TEST(PathTest, LexicalRulesAgreeForBytesAndStrings)
@@ -37,6 +40,7 @@ TEST(PathTest, LexicalRulesAgreeForBytesAndStrings)
         EXPECT_EQ(normalizePath(aText), pathToString(r.aNormal, VONA_TEXTENCODING_ASCII_US));
         EXPECT_EQ(basenameOf(aText), pathToString(r.aBase, VONA_TEXTENCODING_ASCII_US));
         EXPECT_EQ(dirnameOf(aText), pathToString(r.aDir, VONA_TEXTENCODING_ASCII_US));
+        EXPECT_EQ(extensionOf(aText), pathToString(r.aExtension, VONA_TEXTENCODING_ASCII_US));
     }
 }
 
