@@ -44,6 +44,26 @@ TEST(MutexTest, IsRecursiveAndExcludesOtherThreads)
     EXPECT_TRUE(tryFromOtherThread(aMutex));
 }
 
+TEST(MutexTest, AWaiterGetsTheMutexWhenTheHolderLetsGo)
+{
+    Mutex aMutex;
+    Condition aStarted;
+    std::atomic<bool> bGot { false };
+    aMutex.acquire();
+    Thread aThread;
+    aThread.create([&] {
+        aStarted.set();
+        Guard aGuard(aMutex);
+        bGot = true;
+    });
+    ASSERT_TRUE(aStarted.wait(GENEROUS));
+    EXPECT_FALSE(bGot) << "held here all along";
+    aMutex.release();
+    aThread.join();
+    EXPECT_TRUE(bGot);
+    EXPECT_TRUE(tryFromOtherThread(aMutex)) << "the waiter let go again";
+}
+
 TEST(MutexTest, ClearableGuardReleasesOnceEarly)
 {
     Mutex aMutex;

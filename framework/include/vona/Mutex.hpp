@@ -1,20 +1,50 @@
 #pragma once
 
-#include <mutex>
+#include <atomic>
+#include <mutex> // std::lock_guard and friends for users of Mutex
+#include <thread>
 
 namespace com::kel::vona {
 
 // Recursive: the thread that holds it may take it again, which the content
 // code relies on when listeners call back into the object that notifies them.
+// A lock word, the holder and its depth: an uncontended lock is one atomic
+// exchange and no library call, and the whole is 16 bytes (a content has one).
 class Mutex {
 public:
     Mutex() = default;
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void acquire() { m_aMutex.lock(); }
-    void release() { m_aMutex.unlock(); }
-    bool tryAcquire() { return m_aMutex.try_lock(); }
+    void acquire()
+    {
+        if (heldHere()) {
+            ++m_nDepth;
+            return;
+        }
+        if (!lockFree())
+            waitForTurn();
+        takeOver();
+    }
+    void release()
+    {
+        if (--m_nDepth > 0)
+            return;
+        m_aHolder.store(std::thread::id(), std::memory_order_relaxed);
+        if (m_nState.exchange(FREE, std::memory_order_release) == CONTENDED)
+            m_nState.notify_one();
+    }
+    bool tryAcquire()
+    {
+        if (heldHere()) {
+            ++m_nDepth;
+            return true;
+        }
+        if (!lockFree())
+            return false;
+        takeOver();
+        return true;
+    }
 
     // Lets std::lock_guard, std::unique_lock and std::scoped_lock take a Mutex too.
     void lock() { acquire(); }
@@ -22,7 +52,30 @@ public:
     bool try_lock() { return tryAcquire(); }
 
 private:
-    std::recursive_mutex m_aMutex;
+    // CONTENDED: held, and some thread may be waiting to be woken.
+    enum : int { FREE, LOCKED, CONTENDED };
+
+    bool lockFree()
+    {
+        int nFree = FREE;
+        return m_nState.compare_exchange_strong(nFree, LOCKED, std::memory_order_acquire);
+    }
+    void waitForTurn();
+    // Only this thread ever stores its own id here, and it clears it before
+    // it unlocks: finding it means holding the mutex.
+    bool heldHere() const
+    {
+        return m_aHolder.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    void takeOver()
+    {
+        m_aHolder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        m_nDepth = 1;
+    }
+
+    std::atomic<int> m_nState { FREE };
+    unsigned m_nDepth = 0; // changed only by the holder
+    std::atomic<std::thread::id> m_aHolder {};
 };
 
 // Holds the mutex for the scope it lives in.
