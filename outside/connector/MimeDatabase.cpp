@@ -2,7 +2,6 @@
 #include "MimeDatabase.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "BoundedReader.hpp"
 #include "XdgPaths.hpp"
@@ -49,9 +48,9 @@ std::vector<std::string> MimeDatabase::standardDirectories()
 
 MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
 {
-    std::unordered_set<std::string> aHidden;
+    TextSet aHidden;
     for (const std::string& rDir : rDirectories) {
-        std::unordered_set<std::string> aHiddenHere;
+        TextSet aHiddenHere;
         if (std::optional<std::string> aGlobs = readDatabaseFile(rDir + "/globs2"))
             m_aGlobs.addFile(*aGlobs, aHidden, aHiddenHere);
         aHidden.insert(aHiddenHere.begin(), aHiddenHere.end());

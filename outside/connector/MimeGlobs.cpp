@@ -67,28 +67,28 @@ std::string_view lowerInto(std::string_view aName, char* pOut)
     return std::string_view(pOut, aName.size());
 }
 
-// Splits "a:b:c" into its fields.
-std::vector<std::string> fields(const std::string& rLine)
+// The first nMost fields of "a:b:c"; the count found.
+std::size_t fields(std::string_view aLine, std::string_view* pFields, std::size_t nMost)
 {
-    std::vector<std::string> aFields;
-    std::size_t nStart = 0;
-    for (;;) {
-        std::size_t nEnd = rLine.find(':', nStart);
-        aFields.push_back(rLine.substr(nStart, nEnd == std::string::npos ? nEnd : nEnd - nStart));
-        if (nEnd == std::string::npos)
-            return aFields;
-        nStart = nEnd + 1;
+    std::size_t nFound = 0;
+    while (nFound < nMost) {
+        const std::size_t nEnd = aLine.find(':');
+        pFields[nFound++] = aLine.substr(0, nEnd);
+        if (nEnd == std::string_view::npos)
+            break;
+        aLine.remove_prefix(nEnd + 1);
     }
+    return nFound;
 }
 
-bool isCaseSensitive(const std::string& rFlags)
+bool isCaseSensitive(std::string_view aFlags)
 {
     std::size_t nStart = 0;
-    while (nStart <= rFlags.size()) {
-        std::size_t nEnd = rFlags.find(',', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = rFlags.size();
-        if (rFlags.compare(nStart, nEnd - nStart, "cs") == 0)
+    while (nStart <= aFlags.size()) {
+        std::size_t nEnd = aFlags.find(',', nStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = aFlags.size();
+        if (aFlags.substr(nStart, nEnd - nStart) == "cs")
             return true;
         nStart = nEnd + 1;
     }
@@ -97,26 +97,31 @@ bool isCaseSensitive(const std::string& rFlags)
 
 } // namespace
 
-void MimeGlobs::addFile(const std::string& rContent, const std::unordered_set<std::string>& rHidden,
-    std::unordered_set<std::string>& rHiddenHere)
+void MimeGlobs::addFile(const std::string& rContent, const TextSet& rHidden, TextSet& rHiddenHere)
 {
     std::string aLine;
+    std::string aSeen;
     for (LineReader aLines(rContent); aLines.next(aLine);) {
         if (aLine.empty() || aLine.front() == '#')
             continue;
-        std::vector<std::string> aFields = fields(aLine);
-        if (aFields.size() < 3 || aFields[1].empty() || aFields[2].empty())
+        std::string_view aFields[4];
+        const std::size_t nFields = fields(aLine, aFields, 4);
+        if (nFields < 3 || aFields[1].empty() || aFields[2].empty())
             continue;
-        const std::string& rType = aFields[1];
-        const std::string& rPattern = aFields[2];
-        if (rPattern == "__NOGLOBS__") {
-            rHiddenHere.insert(rType);
+        const std::string_view aType = aFields[1];
+        const std::string_view aPattern = aFields[2];
+        if (aPattern == "__NOGLOBS__") {
+            rHiddenHere.emplace(aType);
             continue;
         }
-        if (rHidden.count(rType) || !m_aSeen.insert(rType + ':' + rPattern).second)
+        aSeen.assign(aType).append(1, ':').append(aPattern);
+        if (rHidden.find(aType) != rHidden.end() || !m_aSeen.insert(aSeen).second)
             continue;
-        Glob aGlob { rType, std::atoi(aFields[0].c_str()), m_nCount++ };
-        addGlob(rPattern, aFields.size() > 3 && isCaseSensitive(aFields[3]), aGlob);
+        auto aKnown = m_aTypes.find(aType);
+        if (aKnown == m_aTypes.end())
+            aKnown = m_aTypes.emplace(aType).first;
+        const Glob aGlob { &*aKnown, std::atoi(std::string(aFields[0]).c_str()), m_nCount++ };
+        addGlob(std::string(aPattern), nFields > 3 && isCaseSensitive(aFields[3]), aGlob);
     }
 }
 
@@ -230,9 +235,9 @@ std::string_view MimeGlobs::match(std::string_view aName) const
     const Glob* pBest
         = bestLiteral(m_aLiteralFolded, aLower, bestLiteral(m_aLiteral, aName, nullptr));
     if (pBest)
-        return pBest->aType;
+        return *pBest->pType;
     pBest = matchGeneral(aName, aLower, matchSuffix(aName, aLower));
-    return pBest ? std::string_view(pBest->aType) : std::string_view();
+    return pBest ? std::string_view(*pBest->pType) : std::string_view();
 }
 
 } // namespace com::kel::vona::hierarchy

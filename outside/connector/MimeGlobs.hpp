@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "TextHash.hpp"
@@ -23,8 +22,7 @@ class MimeGlobs {
 public:
     // Adds the lines of one globs2 file, skipping the types that a more important folder hid
     // with __NOGLOBS__; the types this file hides are added to rHiddenHere.
-    void addFile(const std::string& rContent, const std::unordered_set<std::string>& rHidden,
-        std::unordered_set<std::string>& rHiddenHere);
+    void addFile(const std::string& rContent, const TextSet& rHidden, TextSet& rHiddenHere);
 
     // The type for a file name (no folder part), or empty when no pattern matches; the text
     // lives as long as this object.
@@ -32,7 +30,7 @@ public:
 
 private:
     struct Glob {
-        std::string aType;
+        const std::string* pType = nullptr; // one of m_aTypes
         int nWeight = 50;
         std::size_t nOrder = 0;
     };
@@ -79,7 +77,9 @@ private:
     std::vector<Pattern> m_aGeneral;
     // "type:pattern" of every pattern taken, since the database may repeat a case-sensitive
     // pattern without its flag and the first, flagged line is the one that holds.
-    std::unordered_set<std::string> m_aSeen;
+    TextSet m_aSeen;
+    // Every type once: the patterns of a type point to its name here.
+    TextSet m_aTypes;
     std::size_t m_nCount = 0;
 };
 
