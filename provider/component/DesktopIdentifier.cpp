@@ -3,15 +3,26 @@
 
 namespace com::kel::vona::hierarchy {
 
+namespace {
+
+// Nearly every identifier names the same scheme: they share one text of it.
+SharedPath schemeText(const String& rScheme)
+{
+    static const SharedPath aFile(u"file");
+    return rScheme == aFile.view() ? aFile : SharedPath(rScheme);
+}
+
+} // namespace
+
 DesktopIdentifier::DesktopIdentifier(const String& rLocation, const String& rScheme)
     : m_aLocation(rLocation)
-    , m_aScheme(rScheme)
+    , m_aScheme(schemeText(rScheme))
 {
 }
 
 DesktopIdentifier::DesktopIdentifier(const SharedPath& rLocation, const String& rScheme)
     : m_aLocation(rLocation)
-    , m_aScheme(rScheme)
+    , m_aScheme(schemeText(rScheme))
 {
 }
 
@@ -30,14 +41,15 @@ void DesktopIdentifier::release() noexcept { WeakObject::release(); }
 String DesktopIdentifier::getContentIdentifier()
 {
     const std::u16string_view aLocation = m_aLocation.view();
+    const std::u16string_view aScheme = m_aScheme.view();
     String aIdentifier;
-    aIdentifier.reserve(m_aScheme.size() + 3 + aLocation.size());
-    aIdentifier += m_aScheme;
+    aIdentifier.reserve(aScheme.size() + 3 + aLocation.size());
+    aIdentifier += aScheme;
     aIdentifier += u"://";
     aIdentifier += aLocation;
     return aIdentifier;
 }
 
-String DesktopIdentifier::getContentProviderScheme() { return m_aScheme; }
+String DesktopIdentifier::getContentProviderScheme() { return m_aScheme.str(); }
 
 } // namespace com::kel::vona::hierarchy

@@ -27,7 +27,7 @@ public:
 
 private:
     const SharedPath m_aLocation;
-    const String m_aScheme;
+    const SharedPath m_aScheme; // one block for all of the "file" scheme
 };
 
 } // namespace com::kel::vona::hierarchy

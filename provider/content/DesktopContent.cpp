@@ -26,6 +26,13 @@ std::time_t systemTime() { return std::time(nullptr); }
 // More than this many seconds must pass between two status refreshes.
 constexpr std::time_t nRefreshSeconds = 4;
 
+// The last component of a path, as far as a title may be read from it.
+std::u16string_view nameIn(std::u16string_view aPath)
+{
+    const std::size_t nSlash = aPath.rfind(u'/');
+    return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
+}
+
 // The one shared copy of a MIME type, null for none. Made on first use and
 // never destroyed, as the registry: contents that outlive the library's static
 // destructors still point into it. Types come from the MIME database, so
@@ -149,9 +156,23 @@ void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
         xConnector->getFileInfo(aEntry, nTexts);
     const String* pMimeType = sharedMimeType(std::move(aEntry.mimetype));
     Guard aGuard(m_aStateMutex);
-    m_aTitle = std::move(aEntry.title);
+    takeTitle(std::move(aEntry.title));
     m_pMimeType = pMimeType;
     m_pIcons.reset();
+}
+
+void DesktopContent::takeTitle(String&& rTitle)
+{
+    m_bTitleIsName = !rTitle.empty() && rTitle == nameIn(m_aPath.view());
+    if (m_bTitleIsName)
+        m_aTitle.clear();
+    else
+        m_aTitle = std::move(rTitle);
+}
+
+String DesktopContent::titleText() const
+{
+    return m_bTitleIsName ? String(nameIn(m_aPath.view())) : m_aTitle;
 }
 
 void DesktopContent::fetchIcons()
@@ -183,7 +204,7 @@ void DesktopContent::adoptNewPath(
     Guard aGuard(m_aStateMutex);
     m_aPath = aPath;
     m_aStat = Status(rStat);
-    m_aTitle = rTexts.title;
+    takeTitle(String(rTexts.title));
     m_pMimeType = pMimeType;
     m_pIcons = std::move(pIcons);
     m_xIdentifier = xIdentifier;
@@ -198,7 +219,7 @@ void DesktopContent::updateMembers()
         Guard aGuard(m_aStateMutex);
         if (!m_xIdentifier.is() || m_aPath.empty())
             return;
-        bAskConnector = m_aTitle.empty() && m_aPath.view() != s_aTopNodeName;
+        bAskConnector = m_aTitle.empty() && !m_bTitleIsName && m_aPath.view() != s_aTopNodeName;
         std::time_t nNow = currentTime();
         if (nNow - m_nLastStatRefresh > nRefreshSeconds) {
             m_nLastStatRefresh = nNow;
@@ -350,7 +371,7 @@ SharedPath DesktopContent::getSharedPath() const
 String DesktopContent::getTitle() const
 {
     Guard aGuard(m_aStateMutex);
-    return m_aTitle;
+    return titleText();
 }
 
 struct stat DesktopContent::getStat() const
@@ -413,6 +434,9 @@ void DesktopContent::setPath(const String& rPath)
 {
     SharedPath aPath(rPath);
     Guard aGuard(m_aStateMutex);
+    // A title read from the old path stays what it was.
+    m_aTitle = titleText();
+    m_bTitleIsName = false;
     m_aPath = std::move(aPath);
 }
 

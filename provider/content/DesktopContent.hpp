@@ -295,6 +295,10 @@ protected:
     bool hasIdentifier() const;
     // The read-only rule for a status: the link kind applies it to its target's.
     bool isReadonly(const struct stat& rStat) const;
+    // Sets the title; under m_aStateMutex. A title that is the last component
+    // of the path (as most are) is not kept twice: it is read from the path.
+    void takeTitle(String&& rTitle);
+    String titleText() const; // under m_aStateMutex
     // Takes the path of a child just made on disk: its status, a new
     // identifier and the connector's texts for it, all in one step.
     void adoptNewPath(const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts);
@@ -321,6 +325,7 @@ protected:
     // The parent's weak adapter: m_pParent is used only while it yields the parent.
     Reference<lang::XAdapter> m_xParent;
     mutable Mutex m_aStateMutex;
+    bool m_bTitleIsName = false; // under m_aStateMutex
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
     std::unique_ptr<std::vector<String>> m_pArrivedOnDisk; // under m_aStateMutex

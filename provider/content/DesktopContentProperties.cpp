@@ -64,7 +64,7 @@ DesktopContent::propState DesktopContent::getProperty(
             aPath = m_aPath.str();
         switch (nHandle) {
         case nTitle:
-            rValue = Any(m_aTitle);
+            rValue = Any(titleText());
             return propOk;
         case nLargeIcon:
             if (m_pIcons)
@@ -155,7 +155,7 @@ DesktopContent::propState DesktopContent::renameByTitle(const String& rTitle)
     if (!(nResult & FileInfoResult::APPLIED))
         return propFailed;
     Guard aGuard(m_aStateMutex);
-    m_aTitle = aEntry.title;
+    takeTitle(std::move(aEntry.title));
     return propOk;
 }
 

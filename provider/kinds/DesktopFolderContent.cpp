@@ -61,7 +61,7 @@ DesktopFolderContent::DesktopFolderContent(const String& rPath,
 {
     if (rPath == u"/") {
         Guard aGuard(m_aStateMutex);
-        m_aTitle = u"/";
+        takeTitle(u"/");
     }
     addTimerClient(this);
     forgetDirectoryTime();
