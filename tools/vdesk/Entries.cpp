@@ -62,7 +62,7 @@ enum EntryField {
     SIZE,
     FIELD_COUNT
 };
-constexpr const char16_t* aFieldNames[FIELD_COUNT] = { u"Title", u"IsFolder", u"IsDocument",
+constexpr std::u16string_view aFieldNames[FIELD_COUNT] = { u"Title", u"IsFolder", u"IsDocument",
     u"DateModified", u"IsReadonly", u"IsHidden", u"targetURL", u"Size" };
 
 // The request of every entry read. The provider answers with the handle that
@@ -73,9 +73,9 @@ public:
     EntryRequest()
     {
         std::vector<beans::PropertyValue> aValues;
-        for (const char16_t* pName : aFieldNames)
-            aValues.push_back(
-                beans::PropertyValue { pName, -1, Any(), beans::PropertyState::DIRECT_VALUE });
+        for (std::u16string_view aName : aFieldNames)
+            aValues.push_back(beans::PropertyValue {
+                String(aName), -1, Any(), beans::PropertyState::DIRECT_VALUE });
         m_aRequest = Sequence<beans::PropertyValue>(std::move(aValues));
     }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -137,7 +138,10 @@ void appendShownUrl(std::string& rOut, const String& rIdentifier)
         return;
     }
     const std::u16string_view aFolder(rIdentifier.data(), nSlash + 1);
-    if (aFolder != aLast.aIdentifier) {
+    // Equal or not: bytes compare faster than characters one by one.
+    if (aFolder.size() != aLast.aIdentifier.size()
+        || std::memcmp(aFolder.data(), aLast.aIdentifier.data(), aFolder.size() * sizeof(char16_t))
+            != 0) {
         aLast.aIdentifier.assign(aFolder);
         aLast.aShown = shownUrl(aLast.aIdentifier);
     }
