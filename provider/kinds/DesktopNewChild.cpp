@@ -16,7 +16,13 @@ bool DesktopNewChild::isSingleName(const String& rName)
 
 String DesktopNewChild::childPath(const String& rFolder, const String& rName)
 {
-    return file_helper::normalizeFileName(rFolder + u"/" + rName);
+    // Joined in one block: a folder's listing makes a path for every child.
+    String aPath;
+    aPath.reserve(rFolder.size() + 1 + rName.size());
+    aPath += rFolder;
+    aPath += u'/';
+    aPath += rName;
+    return file_helper::normalizeFileName(aPath);
 }
 
 DesktopEntry DesktopNewChild::askConnector(
