@@ -7,6 +7,7 @@
 #include "XdgPaths.hpp"
 
 #include <vona/LineReader.hpp>
+#include <vona/Strings.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -18,6 +19,11 @@ std::optional<std::string> readDatabaseFile(const std::string& rPath)
 {
     return BoundedReader::readWhole(rPath, DATABASE_FILE_LIMIT, BoundedReader::Links::Follow);
 }
+
+constexpr const char* ZERO_SIZE = "application/x-zerosize";
+constexpr const char* UNKNOWN = "application/octet-stream";
+constexpr const char* FIXED_TYPES[] = { "inode/directory", "inode/symlink", "inode/chardevice",
+    "inode/blockdevice", "inode/fifo", "inode/socket", ZERO_SIZE, UNKNOWN };
 
 const char* typeOfSpecialFile(mode_t nMode)
 {
@@ -48,6 +54,8 @@ std::vector<std::string> MimeDatabase::standardDirectories()
 
 MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
 {
+    for (const char* pType : FIXED_TYPES)
+        m_aFixed.emplace(pType, fromAscii(pType));
     TextSet aHidden;
     for (const std::string& rDir : rDirectories) {
         TextSet aHiddenHere;
@@ -75,16 +83,22 @@ void MimeDatabase::addIcons(
     }
 }
 
-std::string_view MimeDatabase::typeOf(std::string_view aName, const struct stat* pStat) const
+const MimeDatabase::Type& MimeDatabase::typeOf(
+    std::string_view aName, const struct stat* pStat) const
 {
     if (pStat) {
         if (const char* pType = typeOfSpecialFile(pStat->st_mode))
-            return pType;
+            return fixedType(pType);
         if (pStat->st_size == 0)
-            return "application/x-zerosize";
+            return fixedType(ZERO_SIZE);
     }
-    const std::string_view aType = m_aGlobs.match(aName);
-    return aType.empty() ? std::string_view("application/octet-stream") : aType;
+    const Type* pType = m_aGlobs.match(aName);
+    return pType ? *pType : fixedType(UNKNOWN);
+}
+
+const MimeDatabase::Type& MimeDatabase::fixedType(std::string_view aName) const
+{
+    return *m_aFixed.find(aName);
 }
 
 std::vector<std::string> MimeDatabase::iconNames(const std::string& rType) const

@@ -21,9 +21,13 @@ public:
 
     explicit MimeDatabase(const std::vector<std::string>& rDirectories);
 
+    using Type = MimeGlobs::Type;
+
     // The type of the file called aName whose lstat record is pStat (null when it has none);
-    // the text lives as long as this object.
-    std::string_view typeOf(std::string_view aName, const struct stat* pStat) const;
+    // it lives as long as this object.
+    const Type& typeOf(std::string_view aName, const struct stat* pStat) const;
+    // One of the types given by the kind of file ("inode/directory", ...) or for no match.
+    const Type& fixedType(std::string_view aName) const;
 
     // Icon names for a type, most specific first.
     std::vector<std::string> iconNames(const std::string& rType) const;
@@ -32,6 +36,7 @@ private:
     void addIcons(const std::string& rContent, std::unordered_map<std::string, std::string>& rMap);
 
     MimeGlobs m_aGlobs;
+    TextMap<String> m_aFixed;
     std::unordered_map<std::string, std::string> m_aIcons;
     std::unordered_map<std::string, std::string> m_aGenericIcons;
 };

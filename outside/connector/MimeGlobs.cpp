@@ -2,6 +2,7 @@
 #include "MimeGlobs.hpp"
 
 #include <vona/LineReader.hpp>
+#include <vona/Strings.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,7 +120,7 @@ void MimeGlobs::addFile(const std::string& rContent, const TextSet& rHidden, Tex
             continue;
         auto aKnown = m_aTypes.find(aType);
         if (aKnown == m_aTypes.end())
-            aKnown = m_aTypes.emplace(aType).first;
+            aKnown = m_aTypes.emplace(aType, fromAscii(aType)).first;
         const Glob aGlob { &*aKnown, std::atoi(std::string(aFields[0]).c_str()), m_nCount++ };
         addGlob(std::string(aPattern), nFields > 3 && isCaseSensitive(aFields[3]), aGlob);
     }
@@ -222,10 +223,10 @@ const MimeGlobs::Glob* MimeGlobs::matchGeneral(
     return pSoFar;
 }
 
-std::string_view MimeGlobs::match(std::string_view aName) const
+const MimeGlobs::Type* MimeGlobs::match(std::string_view aName) const
 {
     if (aName.empty())
-        return std::string_view();
+        return nullptr;
     // File names fit the buffer on the stack; a longer text gets one of its own.
     char aShort[256];
     std::string aLong;
@@ -235,9 +236,9 @@ std::string_view MimeGlobs::match(std::string_view aName) const
     const Glob* pBest
         = bestLiteral(m_aLiteralFolded, aLower, bestLiteral(m_aLiteral, aName, nullptr));
     if (pBest)
-        return *pBest->pType;
+        return pBest->pType;
     pBest = matchGeneral(aName, aLower, matchSuffix(aName, aLower));
-    return pBest ? std::string_view(*pBest->pType) : std::string_view();
+    return pBest ? pBest->pType : nullptr;
 }
 
 } // namespace com::kel::vona::hierarchy

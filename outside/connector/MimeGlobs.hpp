@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <vona/Types.hpp>
+
 #include "TextHash.hpp"
 
 namespace com::kel::vona::hierarchy {
@@ -24,13 +26,16 @@ public:
     // with __NOGLOBS__; the types this file hides are added to rHiddenHere.
     void addFile(const std::string& rContent, const TextSet& rHidden, TextSet& rHiddenHere);
 
-    // The type for a file name (no folder part), or empty when no pattern matches; the text
-    // lives as long as this object.
-    std::string_view match(std::string_view aName) const;
+    // A type: its name and that name as a framework text.
+    using Type = TextMap<String>::value_type;
+
+    // The type for a file name (no folder part), or null when no pattern matches; it lives as
+    // long as this object.
+    const Type* match(std::string_view aName) const;
 
 private:
     struct Glob {
-        const std::string* pType = nullptr; // one of m_aTypes
+        const Type* pType = nullptr; // one of m_aTypes
         int nWeight = 50;
         std::size_t nOrder = 0;
     };
@@ -79,7 +84,7 @@ private:
     // pattern without its flag and the first, flagged line is the one that holds.
     TextSet m_aSeen;
     // Every type once: the patterns of a type point to its name here.
-    TextSet m_aTypes;
+    TextMap<String> m_aTypes;
     std::size_t m_nCount = 0;
 };
 

@@ -48,15 +48,6 @@ TypeTexts::TypeTexts(const std::vector<std::string>& rMimeDirectories, std::stri
 {
 }
 
-const String& TypeTexts::typeName(std::string_view aType)
-{
-    std::lock_guard aGuard(m_aMutex);
-    auto aFound = m_aNames.find(aType);
-    if (aFound == m_aNames.end())
-        aFound = m_aNames.emplace(aType, fromAscii(aType)).first;
-    return aFound->second;
-}
-
 const TypeTexts::Icons& TypeTexts::icons(std::string_view aType)
 {
     {

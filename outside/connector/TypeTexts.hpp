@@ -14,8 +14,8 @@
 
 namespace com::kel::vona::hierarchy {
 
-// The MIME database and the icon themes of one environment, with what they said about each MIME
-// type kept: its name as a framework text and its icon files, worked out once however many files
+// The MIME database (which keeps each type's name as a framework text too) and the icon themes of
+// one environment, with the icon files of each MIME type kept, worked out once however many files
 // have the type. Every connector of the process made for the same folders and theme shares one,
 // so the database is read and the themes are indexed once. Safe to use from many threads.
 class TypeTexts {
@@ -36,8 +36,6 @@ public:
         std::vector<std::string> aIconDirectories);
 
     const MimeDatabase& database() const { return m_aDatabase; }
-    // The type's name as a framework text; the reference stays valid as long as this object.
-    const String& typeName(std::string_view aType);
     // The icon files of a type at the two sizes; the themes are read at the first call.
     const Icons& icons(std::string_view aType);
 
@@ -45,7 +43,6 @@ private:
     const MimeDatabase m_aDatabase;
     IconFinder m_aIconFinder;
     std::mutex m_aMutex;
-    TextMap<String> m_aNames;
     TextMap<Icons> m_aIcons;
 };
 

@@ -221,15 +221,16 @@ Int32 UnxDesktopConnector::fillTypeTexts(DesktopEntry& rFile, std::string_view a
 {
     if (!(nFlags & (INFO_MIMETYPE | INFO_ICONS)))
         return 0;
-    const std::string_view aMimeType = aName == "/" ? std::string_view("inode/directory")
-                                                    : m_pTypeTexts->database().typeOf(aName, pStat);
+    const MimeDatabase& rDatabase = m_pTypeTexts->database();
+    const MimeDatabase::Type& rType
+        = aName == "/" ? rDatabase.fixedType("inode/directory") : rDatabase.typeOf(aName, pStat);
     Int32 nFilled = 0;
     if (nFlags & INFO_MIMETYPE) {
-        rFile.mimetype = m_pTypeTexts->typeName(aMimeType);
+        rFile.mimetype = rType.second;
         nFilled |= INFO_MIMETYPE;
     }
     if (nFlags & INFO_ICONS) {
-        const TypeTexts::Icons& rIcons = m_pTypeTexts->icons(aMimeType);
+        const TypeTexts::Icons& rIcons = m_pTypeTexts->icons(rType.first);
         rFile.iconfile = convertTextToUnicode(rIcons.aLarge, nEncoding, VONA_TEXTTOUNICODE_FLAGS);
         rFile.smalliconfile
             = convertTextToUnicode(rIcons.aSmall, nEncoding, VONA_TEXTTOUNICODE_FLAGS);
