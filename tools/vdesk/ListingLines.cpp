@@ -2,6 +2,7 @@
 #include "ListingLines.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Failure.hpp"
@@ -41,34 +42,50 @@ void ListingLines::add(const Entry& rEntry)
 {
     m_aText.clear();
     appendEntry(m_aText, m_bJson, rEntry, m_aStyle);
-    const std::size_t nText = m_aText.size();
+    if (m_aLines.empty())
+        m_aFirst = m_aText;
+    const std::size_t nLimit
+        = std::min({ m_aText.size(), m_aFirst.size(), std::size_t(UINT16_MAX) });
+    const auto aEnd = m_aText.begin() + std::ptrdiff_t(nLimit);
+    const std::size_t nShared = std::size_t(
+        std::mismatch(m_aText.begin(), aEnd, m_aFirst.begin()).first - m_aText.begin());
+    const std::size_t nRest = m_aText.size() - nShared;
     m_aText += toLocal(nameOf(rEntry.aURL));
     m_aText += '\0';
-    char* pRoom = room(m_aText.size());
-    std::memcpy(pRoom, m_aText.data(), m_aText.size());
+    char* pRoom = room(m_aText.size() - nShared);
+    std::memcpy(pRoom, m_aText.data() + nShared, m_aText.size() - nShared);
     util::DateTime aDate;
     rEntry.aModified.get(aDate);
     m_aLines.push_back(
-        Line { std::string_view(pRoom, nText), pRoom + nText, rEntry.nSize.value_or(-1),
+        Line { pRoom, rEntry.nSize.value_or(-1), std::uint32_t(nRest), std::uint16_t(nShared),
             Time(aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds) });
 }
 
 void ListingLines::print(Output& rOutput, const std::string& rOrder, bool bReverse)
 {
-    std::stable_sort(m_aLines.begin(), m_aLines.end(),
-        [](const Line& a, const Line& b) { return std::strcoll(a.pName, b.pName) < 0; });
+    // Sorted as pointers: the lines stay where they are, and the sort's own
+    // room is a pointer a line.
+    std::vector<const Line*> aOrder;
+    aOrder.reserve(m_aLines.size());
+    for (const Line& rLine : m_aLines)
+        aOrder.push_back(&rLine);
+    std::stable_sort(aOrder.begin(), aOrder.end(),
+        [](const Line* a, const Line* b) { return std::strcoll(a->name(), b->name()) < 0; });
     if (rOrder == "time")
-        std::stable_sort(m_aLines.begin(), m_aLines.end(),
-            [](const Line& a, const Line& b) { return a.aModified > b.aModified; });
+        std::stable_sort(aOrder.begin(), aOrder.end(),
+            [](const Line* a, const Line* b) { return a->aModified > b->aModified; });
     else if (rOrder == "size")
-        std::stable_sort(m_aLines.begin(), m_aLines.end(),
-            [](const Line& a, const Line& b) { return a.nSize > b.nSize; });
+        std::stable_sort(aOrder.begin(), aOrder.end(),
+            [](const Line* a, const Line* b) { return a->nSize > b->nSize; });
     else if (rOrder != "name")
         throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + rOrder + "'");
     if (bReverse)
-        std::reverse(m_aLines.begin(), m_aLines.end());
-    for (const Line& rLine : m_aLines)
-        rOutput.line(rLine.aText);
+        std::reverse(aOrder.begin(), aOrder.end());
+    for (const Line* pLine : aOrder) {
+        m_aText.assign(m_aFirst, 0, pLine->nShared);
+        m_aText.append(pLine->pRest, pLine->nRest);
+        rOutput.line(m_aText);
+    }
 }
 
 } // namespace vdesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@ namespace vdesk {
 
 // The lines of a sorted listing, kept until all are known: each entry as the
 // text it is printed as (in blocks of their own, not a string each) with what
-// it is sorted by, instead of the entry with its strings and values.
+// it is sorted by, instead of the entry with its strings and values. The
+// lines of one folder begin alike (the folder's URL, most of all): what a line
+// shares with the first one is kept only once.
 class ListingLines {
 public:
     ListingLines(bool bJson, const ListStyle& rStyle);
@@ -26,10 +29,14 @@ private:
     using Time = std::tuple<vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16,
         vona::UInt16>;
     struct Line {
-        std::string_view aText;
-        const char* pName; // local bytes, ending in a zero
+        const char* pRest; // the text after the shared start, then the name
         vona::Int64 nSize; // -1 for none
+        std::uint32_t nRest;
+        std::uint16_t nShared; // how much of the first line it begins with
         Time aModified;
+
+        // Local bytes, ending in a zero.
+        const char* name() const { return pRest + nRest; }
     };
 
     // Where the text goes: the end of the last block, or a new one.
@@ -37,11 +44,12 @@ private:
 
     bool m_bJson;
     ListStyle m_aStyle;
-    std::string m_aText; // the line being made
+    std::string m_aFirst; // the first line, whose start the others share
+    std::string m_aText; // the line being made or written
     std::vector<std::unique_ptr<char[]>> m_aBlocks;
     char* m_pFree = nullptr;
     std::size_t m_nFree = 0;
-    std::vector<Line> m_aLines;
+    std::deque<Line> m_aLines; // a deque: never moved to a larger block
 };
 
 } // namespace vdesk
