@@ -1,9 +1,11 @@
 // SharedPath: one counted block holding a path's text, shared by its holders.
 #include "content/SharedPath.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace com::kel::vona::hierarchy {
@@ -12,9 +14,11 @@ SharedPath::SharedPath(std::u16string_view aText)
 {
     if (aText.empty())
         return;
+    if (aText.size() > UINT32_MAX)
+        throw std::length_error("path too long");
     // The text follows the block's header in the same allocation.
     void* pMemory = ::operator new(sizeof(Block) + aText.size() * sizeof(char16_t));
-    m_pBlock = new (pMemory) Block { { 1 }, aText.size() };
+    m_pBlock = new (pMemory) Block { { 1 }, static_cast<std::uint32_t>(aText.size()) };
     std::memcpy(
         static_cast<char*>(pMemory) + sizeof(Block), aText.data(), aText.size() * sizeof(char16_t));
 }

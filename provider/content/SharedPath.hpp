@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace com::kel::vona::hierarchy {
@@ -43,9 +44,11 @@ public:
     };
 
 private:
+    // Half-words: a path is far shorter than 4G code units, and the smaller
+    // header saves a malloc step for about half of the paths.
     struct Block {
-        std::atomic<std::size_t> nCount;
-        std::size_t nLength;
+        std::atomic<std::uint32_t> nCount;
+        std::uint32_t nLength;
     };
 
     static std::u16string_view textOf(const SharedPath& rPath) noexcept { return rPath.view(); }
