@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -159,5 +160,6 @@ TEST(StatusPrefetchConcurrencyTest, RecordsAreThoseOfTheEntriesAskedForInAnyOrde
 TEST(StatusPrefetchConcurrencyTest, NoHelpersForFewEntries)
 {
     EXPECT_EQ(filehelper::StatusPrefetch::threadsFor(10), 0u);
-    EXPECT_LT(filehelper::StatusPrefetch::threadsFor(1000000), std::thread::hardware_concurrency());
+    EXPECT_LT(filehelper::StatusPrefetch::threadsFor(1000000),
+        std::max(1U, std::thread::hardware_concurrency()));
 }
