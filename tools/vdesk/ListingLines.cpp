@@ -50,7 +50,7 @@ void ListingLines::add(const Entry& rEntry)
     const std::size_t nShared = std::size_t(
         std::mismatch(m_aText.begin(), aEnd, m_aFirst.begin()).first - m_aText.begin());
     const std::size_t nRest = m_aText.size() - nShared;
-    m_aText += toLocal(nameOf(rEntry.aURL));
+    appendLocal(m_aText, nameOf(rEntry.aURL));
     m_aText += '\0';
     char* pRoom = room(m_aText.size() - nShared);
     std::memcpy(pRoom, m_aText.data() + nShared, m_aText.size() - nShared);

@@ -35,6 +35,16 @@ String fromLocal(const std::string& rBytes) { return vona::pathToString(rBytes, 
 
 std::string toLocal(const String& rText) { return vona::stringToPath(rText, localEncoding()); }
 
+// Every encoding but UTF-7 writes ASCII as itself.
+void appendLocal(std::string& rOut, std::u16string_view aText)
+{
+    if (localEncoding() != vona::VONA_TEXTENCODING_UTF7
+        && std::all_of(aText.begin(), aText.end(), [](char16_t c) { return c > 0 && c < 0x80; }))
+        rOut.append(aText.begin(), aText.end());
+    else
+        rOut += toLocal(String(aText));
+}
+
 namespace {
 
 bool isPlainJson(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
@@ -122,8 +132,7 @@ std::string shownUrl(const String& rIdentifier)
 
 // The children of a listing share their folder's part: it is encoded once.
 // Every encoding but UTF-7 converts and every URI encodes character by
-// character, so that the folder's part and the name can be done apart; and
-// those encodings write ASCII as itself.
+// character, so that the folder's part and the name can be done apart.
 void appendShownUrl(std::string& rOut, const String& rIdentifier)
 {
     struct Folder {
@@ -146,12 +155,9 @@ void appendShownUrl(std::string& rOut, const String& rIdentifier)
         aLast.aShown = shownUrl(aLast.aIdentifier);
     }
     rOut += aLast.aShown;
-    const std::u16string_view aName = std::u16string_view(rIdentifier).substr(nSlash + 1);
     thread_local std::string aLocal;
-    if (std::all_of(aName.begin(), aName.end(), [](char16_t c) { return c > 0 && c < 0x80; }))
-        aLocal.assign(aName.begin(), aName.end());
-    else
-        aLocal = toLocal(String(aName));
+    aLocal.clear();
+    appendLocal(aLocal, std::u16string_view(rIdentifier).substr(nSlash + 1));
     rOut += vona::percentEncodePath(aLocal);
 }
 
@@ -250,7 +256,8 @@ std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
     return nTime;
 }
 
-void appendDigits(std::string& rOut, long nValue, int nWidth)
+// Writes nValue with at least nWidth digits at pOut; returns where they end.
+char* putDigits(char* pOut, long nValue, int nWidth)
 {
     char aDigits[20];
     char* pStart = std::end(aDigits);
@@ -258,34 +265,36 @@ void appendDigits(std::string& rOut, long nValue, int nWidth)
         *--pStart = char('0' + nValue % 10);
         nValue /= 10;
     } while (nValue > 0 || std::end(aDigits) - pStart < nWidth);
-    rOut.append(pStart, std::end(aDigits));
+    return std::copy(pStart, std::end(aDigits), pOut);
 }
 
-// 2026-12-20T21:15:56, then Z or the offset.
-void appendDate(std::string& aText, const std::tm& rTime, bool bUtc)
+// 2026-12-20T21:15:56, then Z or the offset; made apart, appended at once.
+void appendDate(std::string& rOut, const std::tm& rTime, bool bUtc)
 {
+    char aText[64];
+    char* pEnd = aText;
     if (rTime.tm_year + 1900 >= 1000 && rTime.tm_year + 1900 <= 9999) {
-        appendDigits(aText, rTime.tm_year + 1900, 4);
+        pEnd = putDigits(pEnd, rTime.tm_year + 1900, 4);
         const int aParts[]
             = { rTime.tm_mon + 1, rTime.tm_mday, rTime.tm_hour, rTime.tm_min, rTime.tm_sec };
         const char aSeparators[] = "--T::";
         for (std::size_t i = 0; i < std::size(aParts); ++i) {
-            aText += aSeparators[i];
-            appendDigits(aText, aParts[i], 2);
+            *pEnd++ = aSeparators[i];
+            pEnd = putDigits(pEnd, aParts[i], 2);
         }
     } else {
-        char aBuffer[40];
-        aText.append(aBuffer, std::strftime(aBuffer, sizeof aBuffer, "%Y-%m-%dT%H:%M:%S", &rTime));
+        pEnd += std::strftime(aText, 40, "%Y-%m-%dT%H:%M:%S", &rTime);
     }
     if (bUtc) {
-        aText += 'Z';
-        return;
+        *pEnd++ = 'Z';
+    } else {
+        long nOffset = rTime.tm_gmtoff / 60;
+        *pEnd++ = nOffset < 0 ? '-' : '+';
+        pEnd = putDigits(pEnd, std::labs(nOffset) / 60, 2);
+        *pEnd++ = ':';
+        pEnd = putDigits(pEnd, std::labs(nOffset) % 60, 2);
     }
-    long nOffset = rTime.tm_gmtoff / 60;
-    aText += nOffset < 0 ? '-' : '+';
-    appendDigits(aText, std::labs(nOffset) / 60, 2);
-    aText += ':';
-    appendDigits(aText, std::labs(nOffset) % 60, 2);
+    rOut.append(aText, pEnd);
 }
 
 void appendMoment(std::string& rOut, std::time_t nTime)

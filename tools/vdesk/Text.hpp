@@ -17,6 +17,8 @@ using vona::String;
 // back byte for byte.
 String fromLocal(const std::string& rBytes);
 std::string toLocal(const String& rText);
+// The same, appended to what is there.
+void appendLocal(std::string& rOut, std::u16string_view aText);
 
 // A JSON string literal, quotes included; text that is not valid UTF-8 keeps
 // its private-use stand-ins as \u escapes, which read back to the same name.
