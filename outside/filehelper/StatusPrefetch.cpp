@@ -2,6 +2,7 @@
 #include "StatusPrefetch.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <fcntl.h>
 #include <sched.h>
 
@@ -40,10 +41,10 @@ StatusPrefetch::StatusPrefetch(int nDirFd, const char* pText, const std::size_t*
     , m_pText(pText)
     , m_pStarts(pStarts)
     , m_nCount(nCount)
-    , m_nThreads(std::max(nThreads, 1U))
+    , m_nThreads(std::bit_floor(std::max(nThreads, 1U)))
     , m_pSlots(std::make_unique<Slot[]>(WINDOW))
 {
-    static_assert(WINDOW % MAX_THREADS == 0 && STEP < WINDOW);
+    static_assert(std::has_single_bit(WINDOW) && STEP < WINDOW);
     for (std::size_t n = 0; n < m_nThreads; ++n)
         m_aThreads.emplace_back([this, n] { run(n); });
 }

@@ -16,7 +16,8 @@ namespace com::kel::vona::hierarchy::filehelper {
 class StatusPrefetch {
 public:
     // Entry i is called pText + pStarts[i] (zero-terminated) in the directory nDirFd; all of them
-    // stay valid for the life of this object.
+    // stay valid for the life of this object. nThreads is rounded down to a power of two, so that
+    // each slot of the window always belongs to the same thread.
     StatusPrefetch(int nDirFd, const char* pText, const std::size_t* pStarts, std::size_t nCount,
         unsigned nThreads);
     StatusPrefetch(const StatusPrefetch&) = delete;

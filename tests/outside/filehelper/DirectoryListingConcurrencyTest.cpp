@@ -144,7 +144,7 @@ TEST(StatusPrefetchConcurrencyTest, RecordsAreThoseOfTheEntriesAskedForInAnyOrde
     };
     const int nDirFd = ::open(aDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(nDirFd, 0);
-    for (unsigned nThreads : { 1U, 2U }) {
+    for (unsigned nThreads : { 1U, 2U, 3U }) { // three run as two
         for (const auto& rCase : aCases) {
             SCOPED_TRACE(std::string(rCase.pWhat) + ", threads " + std::to_string(nThreads));
             filehelper::StatusPrefetch aPrefetch(
