@@ -158,7 +158,8 @@ void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
     Guard aGuard(m_aStateMutex);
     takeTitle(std::move(aEntry.title));
     m_pMimeType = pMimeType;
-    m_pIcons.reset();
+    if (m_pOccasional)
+        m_pOccasional->aIcons.reset();
 }
 
 void DesktopContent::takeTitle(String&& rTitle)
@@ -181,17 +182,16 @@ void DesktopContent::fetchIcons()
     Reference<XUnxDesktopConnector> xConnector;
     {
         Guard aGuard(m_aStateMutex);
-        if (m_pIcons)
+        if (m_pOccasional && m_pOccasional->aIcons)
             return;
         aEntry.filename = m_aPath.str();
         xConnector = m_xConnector;
     }
     if (xConnector.is())
         xConnector->getFileInfo(aEntry, FileInfoFlags::ICONS);
-    auto pIcons = std::make_unique<IconFiles>(
-        IconFiles { std::move(aEntry.iconfile), std::move(aEntry.smalliconfile) });
+    IconFiles aIcons { std::move(aEntry.iconfile), std::move(aEntry.smalliconfile) };
     Guard aGuard(m_aStateMutex);
-    m_pIcons = std::move(pIcons);
+    occasional().aIcons = std::move(aIcons);
 }
 
 void DesktopContent::adoptNewPath(
@@ -200,13 +200,13 @@ void DesktopContent::adoptNewPath(
     const SharedPath aPath(rPath);
     const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(aPath, u"file"));
     const String* pMimeType = sharedMimeType(String(rTexts.mimetype));
-    auto pIcons = std::make_unique<IconFiles>(IconFiles { rTexts.iconfile, rTexts.smalliconfile });
+    IconFiles aIcons { rTexts.iconfile, rTexts.smalliconfile };
     Guard aGuard(m_aStateMutex);
     m_aPath = aPath;
     m_aStat = Status(rStat);
     takeTitle(String(rTexts.title));
     m_pMimeType = pMimeType;
-    m_pIcons = std::move(pIcons);
+    occasional().aIcons = std::move(aIcons);
     m_xIdentifier = xIdentifier;
 }
 
@@ -300,6 +300,13 @@ void DesktopContent::doDispose()
         m_pListeners->aContent.clear();
     }
     setIdentifier({});
+}
+
+DesktopContent::Occasional& DesktopContent::occasional()
+{
+    if (!m_pOccasional)
+        m_pOccasional = std::make_unique<Occasional>();
+    return *m_pOccasional;
 }
 
 DesktopContent::Listeners& DesktopContent::listeners()

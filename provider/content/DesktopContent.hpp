@@ -25,6 +25,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +67,13 @@ public:
     struct IconFiles {
         String aLarge;
         String aSmall;
+    };
+
+    // What few contents ever hold (under m_aStateMutex): the icon files once
+    // an icon was read, the names the kernel saw arrive until an update.
+    struct Occasional {
+        std::optional<IconFiles> aIcons;
+        std::vector<String> aArrived;
     };
 
     // What the content keeps of its lstat record: the fields it uses.
@@ -289,6 +297,7 @@ protected:
     std::vector<String> takeArrivedOnDisk();
     // The listener lists, made on first use. Under m_aMutex.
     Listeners& listeners();
+    Occasional& occasional(); // made on first use; under m_aStateMutex
     bool hasContentListeners() const; // under m_aMutex
     // This object's identity as event sources and references name it.
     lang::XInterface* getInterface() const;
@@ -312,8 +321,6 @@ protected:
     // One shared text per distinct type (a listing has a handful for
     // thousands of children); null until the connector named one.
     const String* m_pMimeType = nullptr;
-    // Null until the first icon property read asks the connector.
-    std::unique_ptr<IconFiles> m_pIcons;
     Status m_aStat;
     std::time_t m_nLastStatRefresh;
     // Made with the first listener: most contents never have one.
@@ -325,12 +332,14 @@ protected:
     // The parent's weak adapter: m_pParent is used only while it yields the parent.
     Reference<lang::XAdapter> m_xParent;
     mutable Mutex m_aStateMutex;
+    // Made when first needed; under m_aStateMutex.
+    std::unique_ptr<Occasional> m_pOccasional;
+    // Held, not used: the names and lists live as long as any content.
+    std::shared_ptr<DesktopVocabulary> m_pVocabulary;
+    // Last, so that a kind's own small fields may use the space after them.
     bool m_bTitleIsName = false; // under m_aStateMutex
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
-    std::unique_ptr<std::vector<String>> m_pArrivedOnDisk; // under m_aStateMutex
-    // Held, not used: the names and lists live as long as any content.
-    std::shared_ptr<DesktopVocabulary> m_pVocabulary;
 
 public:
     // Made at load and deliberately never destroyed: contents that outlive the

@@ -76,9 +76,8 @@ void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
 {
     if (!aArrived.empty()) {
         Guard aGuard(m_aStateMutex);
-        if (!m_pArrivedOnDisk)
-            m_pArrivedOnDisk = std::make_unique<std::vector<String>>();
-        m_pArrivedOnDisk->insert(m_pArrivedOnDisk->end(), std::make_move_iterator(aArrived.begin()),
+        std::vector<String>& rArrived = occasional().aArrived;
+        rArrived.insert(rArrived.end(), std::make_move_iterator(aArrived.begin()),
             std::make_move_iterator(aArrived.end()));
     }
     m_bChangedOnDisk.store(true);
@@ -86,12 +85,8 @@ void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
 
 std::vector<String> DesktopContent::takeArrivedOnDisk()
 {
-    std::unique_ptr<std::vector<String>> pArrived;
-    {
-        Guard aGuard(m_aStateMutex);
-        pArrived = std::move(m_pArrivedOnDisk);
-    }
-    return pArrived ? std::move(*pArrived) : std::vector<String>();
+    Guard aGuard(m_aStateMutex);
+    return m_pOccasional ? std::exchange(m_pOccasional->aArrived, {}) : std::vector<String>();
 }
 
 void DesktopContent::unwatchUnlessListened()

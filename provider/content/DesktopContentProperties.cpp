@@ -67,12 +67,12 @@ DesktopContent::propState DesktopContent::getProperty(
             rValue = Any(titleText());
             return propOk;
         case nLargeIcon:
-            if (m_pIcons)
-                aIconFile = m_pIcons->aLarge;
+            if (m_pOccasional && m_pOccasional->aIcons)
+                aIconFile = m_pOccasional->aIcons->aLarge;
             break;
         case nSmallIcon:
-            if (m_pIcons)
-                aIconFile = m_pIcons->aSmall;
+            if (m_pOccasional && m_pOccasional->aIcons)
+                aIconFile = m_pOccasional->aIcons->aSmall;
             break;
         default:
             break;
