@@ -237,14 +237,16 @@ void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, i
     rOutput.line(aLine);
 }
 
-String nameOf(const String& rURL)
+std::u16string_view nameIn(std::u16string_view aURL)
 {
-    std::size_t nSlash = rURL.rfind(u'/');
-    if (nSlash == String::npos)
-        return rURL;
-    String aName = rURL.substr(nSlash + 1);
-    return aName.empty() ? String(u"/") : aName;
+    std::size_t nSlash = aURL.rfind(u'/');
+    if (nSlash == std::u16string_view::npos)
+        return aURL;
+    std::u16string_view aName = aURL.substr(nSlash + 1);
+    return aName.empty() ? std::u16string_view(u"/") : aName;
 }
+
+String nameOf(const String& rURL) { return String(nameIn(rURL)); }
 
 ucb::ContentTaskStatus forEachChild(Session& rSession, const Reference<ucb::XContent>& xFolder,
     Int32 nMode, const std::string& rShown,

@@ -44,6 +44,8 @@ void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, i
 
 // The last component of a URL's path; "/" for the root.
 vona::String nameOf(const vona::String& rURL);
+// The same, as a view into the URL (or into a constant).
+std::u16string_view nameIn(std::u16string_view aURL);
 
 // Runs "open" on a folder in the given mode (0 all, 1 folders, 3 documents),
 // handing each child to the callback as it is delivered.

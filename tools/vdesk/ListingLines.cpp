@@ -16,6 +16,24 @@ namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 20;
 
+// How long a start the two texts share, compared eight bytes at a time.
+std::size_t sharedLength(std::string_view aOne, std::string_view aOther)
+{
+    const std::size_t nLimit = std::min(aOne.size(), aOther.size());
+    std::size_t nShared = 0;
+    for (; nShared + 8 <= nLimit; nShared += 8) {
+        std::uint64_t nOne = 0;
+        std::uint64_t nTwo = 0;
+        std::memcpy(&nOne, aOne.data() + nShared, 8);
+        std::memcpy(&nTwo, aOther.data() + nShared, 8);
+        if (nOne != nTwo)
+            break;
+    }
+    while (nShared < nLimit && aOne[nShared] == aOther[nShared])
+        ++nShared;
+    return nShared;
+}
+
 } // namespace
 
 ListingLines::ListingLines(bool bJson, const ListStyle& rStyle)
@@ -44,13 +62,10 @@ void ListingLines::add(const Entry& rEntry)
     appendEntry(m_aText, m_bJson, rEntry, m_aStyle);
     if (m_aLines.empty())
         m_aFirst = m_aText;
-    const std::size_t nLimit
-        = std::min({ m_aText.size(), m_aFirst.size(), std::size_t(UINT16_MAX) });
-    const auto aEnd = m_aText.begin() + std::ptrdiff_t(nLimit);
-    const std::size_t nShared = std::size_t(
-        std::mismatch(m_aText.begin(), aEnd, m_aFirst.begin()).first - m_aText.begin());
+    const std::size_t nShared
+        = sharedLength(std::string_view(m_aText).substr(0, UINT16_MAX), m_aFirst);
     const std::size_t nRest = m_aText.size() - nShared;
-    appendLocal(m_aText, nameOf(rEntry.aURL));
+    appendLocal(m_aText, nameIn(rEntry.aURL));
     m_aText += '\0';
     char* pRoom = room(m_aText.size() - nShared);
     std::memcpy(pRoom, m_aText.data() + nShared, m_aText.size() - nShared);
