@@ -5,6 +5,7 @@
 #include <bit>
 #include <fcntl.h>
 #include <sched.h>
+#include <system_error>
 
 namespace com::kel::vona::hierarchy::filehelper {
 
@@ -45,8 +46,14 @@ StatusPrefetch::StatusPrefetch(int nDirFd, const char* pText, const std::size_t*
     , m_pSlots(std::make_unique<Slot[]>(WINDOW))
 {
     static_assert(std::has_single_bit(WINDOW) && STEP < WINDOW);
-    for (std::size_t n = 0; n < m_nThreads; ++n)
-        m_aThreads.emplace_back([this, n] { run(n); });
+    m_aThreads.reserve(m_nThreads);
+    for (std::size_t n = 0; n < m_nThreads; ++n) {
+        try {
+            m_aThreads.emplace_back([this, n] { run(n); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the asker takes the records of the others itself
+        }
+    }
 }
 
 StatusPrefetch::~StatusPrefetch()
