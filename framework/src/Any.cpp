@@ -3,6 +3,8 @@
 
 #include <com/kel/vona/lang.hpp>
 
+#include <new>
+
 namespace com::kel::vona {
 
 Any::Any(const Type& rInterfaceType, lang::XInterface* pInterface) noexcept
@@ -22,6 +24,40 @@ void Any::releaseInterface() const noexcept
 {
     if (m_aValue.pInterface)
         m_aValue.pInterface->release();
+}
+
+// The characters follow the holder in the same block.
+struct Any::StringHolder final : Any::Holder {
+    explicit StringHolder(std::u16string_view aText) noexcept
+        : m_nLength(aText.size())
+    {
+        std::memcpy(static_cast<void*>(this + 1), aText.data(), aText.size() * sizeof(char16_t));
+    }
+    std::u16string_view text() const
+    {
+        return { reinterpret_cast<const char16_t*>(this + 1), m_nLength };
+    }
+    const void* data() const override { return this; }
+    bool equals(const Holder& rOther) const override
+    {
+        return text() == static_cast<const StringHolder&>(rOther).text();
+    }
+    // The block is larger than the object: handed back as a whole.
+    static void operator delete(void* pBlock) { ::operator delete(pBlock); }
+
+    std::size_t m_nLength;
+};
+
+const Any::Holder* Any::makeStringHolder(std::u16string_view aText)
+{
+    static_assert(alignof(StringHolder) % alignof(char16_t) == 0);
+    void* pBlock = ::operator new(sizeof(StringHolder) + aText.size() * sizeof(char16_t));
+    return new (pBlock) StringHolder(aText);
+}
+
+std::u16string_view Any::stringValue() const
+{
+    return static_cast<const StringHolder*>(m_aValue.pShared)->text();
 }
 
 bool Any::getInteger(Int64& rValue) const

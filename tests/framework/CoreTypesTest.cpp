@@ -69,6 +69,12 @@ TEST(AnyTest, RoundTripsEveryTypeClass)
     EXPECT_DOUBLE_EQ(Any(2.5).get<double>(), 2.5);
     EXPECT_EQ(Any(u"text").getValueTypeName(), u"string");
     EXPECT_EQ(Any(String(u"text")).get<String>(), u"text");
+    static constexpr char16_t aLongText[]
+        = u"a text past the small-string size, with \u00e9 and a NUL: \0.";
+    const String aLong(aLongText, std::size(aLongText) - 1);
+    ASSERT_EQ(aLong.back(), u'.');
+    EXPECT_EQ(Any(aLong).get<String>(), aLong);
+    EXPECT_EQ(Any(String()).get<String>(), u"");
     EXPECT_EQ(Any(getType<Int32>()).get<Type>(), getType<Int32>());
     EXPECT_EQ(Any(Colour::GREEN).get<Colour>(), Colour::GREEN);
     EXPECT_EQ(Any(Colour::GREEN).getValueTypeName(), u"test.Colour");
@@ -119,6 +125,8 @@ TEST(AnyTest, EqualityFollowsTheHeldValue)
         { aText, aText, true },
         { aText, Any(u"text"), true },
         { aText, Any(u"other"), false },
+        { aText, Any(String(u"text\0", 5)), false },
+        { Any(String()), Any(u""), true },
         { Any(xObject), Any(xObject), true },
         { Any(xObject), Any(Reference<XFirst>(new Both)), false },
         { Any(xObject), Any(xSameObject), false },

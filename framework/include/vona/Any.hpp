@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -46,14 +47,18 @@ public:
         if constexpr (isInline_<T>) {
             std::memcpy(&m_aValue.nBits, &rValue, sizeof(T));
             m_nTypeAndStorage = tagged(getType<T>(), Storage::INLINE);
+        } else if constexpr (std::is_same_v<T, String>) {
+            m_aValue.pShared = makeStringHolder(rValue);
+            m_nTypeAndStorage = tagged(getType<T>(), Storage::SHARED);
         } else {
             m_aValue.pShared = new ValueHolder<T>(rValue);
             m_nTypeAndStorage = tagged(getType<T>(), Storage::SHARED);
         }
     }
     Any(const char16_t* pText)
-        : Any(String(pText))
+        : m_nTypeAndStorage(tagged(getType<String>(), Storage::SHARED))
     {
+        m_aValue.pShared = makeStringHolder(pText);
     }
     template <class T>
     Any(const Reference<T>& rReference)
@@ -164,6 +169,11 @@ private:
         T m_aValue;
     };
 
+    // A string keeps its characters in its holder's own block: one allocation, not two.
+    struct StringHolder;
+    static const Holder* makeStringHolder(std::u16string_view aText);
+    std::u16string_view stringValue() const;
+
     enum class Storage : unsigned char { NONE, INLINE, INTERFACE, SHARED };
     union Value {
         Int64 nBits = 0; // an inline value in its first bytes, the rest zero
@@ -252,6 +262,8 @@ template <class T> bool Any::get(T& rValue) const
         if (*type() == getType<T>()) {
             if constexpr (isInline_<T>)
                 rValue = inlineValue<T>();
+            else if constexpr (std::is_same_v<T, String>)
+                rValue = stringValue();
             else
                 rValue = sharedValue<T>();
             return true;
