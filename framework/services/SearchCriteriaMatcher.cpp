@@ -4,8 +4,8 @@
 #include <com/kel/vona/util.hpp>
 
 #include <algorithm>
-#include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 
 namespace com::kel::vona::ucb {
@@ -49,12 +49,14 @@ bool isNumber(const Any& rValue)
 }
 
 // -1, 0 or 1 when the two values are of one comparable kind; nothing otherwise.
-std::optional<int> compare(const Any& rValue, const Any& rOperand, bool bCaseSensitive)
+// rOperandText: the operand's text, folded as the term asks, when it is one.
+std::optional<int> compare(
+    const Any& rValue, const plixo::SearchTerm& rTerm, const String& rOperandText)
 {
     auto order = [](const auto& a, const auto& b) { return a < b ? -1 : b < a ? 1 : 0; };
+    const Any& rOperand = rTerm.Operand;
     if (rValue.has<String>() && rOperand.has<String>())
-        return order(folded(rValue.get<String>(), bCaseSensitive),
-            folded(rOperand.get<String>(), bCaseSensitive));
+        return order(folded(rValue.get<String>(), rTerm.CaseSensitive), rOperandText);
     if (rValue.has<bool>() && rOperand.has<bool>())
         return order(rValue.get<bool>(), rOperand.get<bool>());
     if (rValue.has<util::DateTime>() && rOperand.has<util::DateTime>())
@@ -74,6 +76,33 @@ std::optional<int> compare(const Any& rValue, const Any& rOperand, bool bCaseSen
 SearchCriteriaMatcher::SearchCriteriaMatcher(const Sequence<plixo::SearchCriterium>& rCriteria)
     : m_aCriteria(rCriteria)
 {
+    std::set<String> aNames;
+    for (const auto& rCriterium : m_aCriteria)
+        for (const auto& rTerm : rCriterium.Terms)
+            aNames.insert(rTerm.PropertyName);
+    for (const String& rName : aNames)
+        m_aRequest.push_back(
+            beans::PropertyValue { rName, -1, Any(), beans::PropertyState::DIRECT_VALUE });
+    for (const auto& rCriterium : m_aCriteria) {
+        std::vector<PreparedTerm>& rPrepared = m_aPrepared.emplace_back();
+        for (const auto& rTerm : rCriterium.Terms) {
+            const String aText
+                = rTerm.Operand.has<String>() ? rTerm.Operand.get<String>() : String();
+            rPrepared.push_back(
+                { rTerm, placeOf(rTerm.PropertyName, 0), folded(aText, rTerm.CaseSensitive) });
+        }
+    }
+}
+
+std::size_t SearchCriteriaMatcher::placeOf(const String& rName, std::size_t nGuess) const
+{
+    if (nGuess < m_aRequest.size() && m_aRequest[nGuess].Name == rName)
+        return nGuess;
+    auto aFound = std::lower_bound(m_aRequest.begin(), m_aRequest.end(), rName,
+        [](const beans::PropertyValue& rEntry, const String& rKey) { return rEntry.Name < rKey; });
+    return aFound != m_aRequest.end() && aFound->Name == rName
+        ? std::size_t(aFound - m_aRequest.begin())
+        : m_aRequest.size();
 }
 
 Any SearchCriteriaMatcher::queryInterface(const Type& rType)
@@ -82,9 +111,10 @@ Any SearchCriteriaMatcher::queryInterface(const Type& rType)
     return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
 }
 
-bool SearchCriteriaMatcher::holds(const plixo::SearchTerm& rTerm, const Any& rValue)
+bool SearchCriteriaMatcher::holds(const PreparedTerm& rPrepared, const Any& rValue)
 {
     using plixo::SearchOperator;
+    const plixo::SearchTerm& rTerm = rPrepared.aTerm;
     if (rTerm.Operator == SearchOperator::VALUE_TRUE
         || rTerm.Operator == SearchOperator::VALUE_FALSE)
         return rValue.has<bool>()
@@ -92,11 +122,10 @@ bool SearchCriteriaMatcher::holds(const plixo::SearchTerm& rTerm, const Any& rVa
     if (rTerm.Operator == SearchOperator::CONTAINS) {
         if (!rValue.has<String>() || !rTerm.Operand.has<String>())
             return false;
-        return folded(rValue.get<String>(), rTerm.CaseSensitive)
-                   .find(folded(rTerm.Operand.get<String>(), rTerm.CaseSensitive))
+        return folded(rValue.get<String>(), rTerm.CaseSensitive).find(rPrepared.aOperandText)
             != String::npos;
     }
-    std::optional<int> nOrder = compare(rValue, rTerm.Operand, rTerm.CaseSensitive);
+    std::optional<int> nOrder = compare(rValue, rTerm, rPrepared.aOperandText);
     if (!nOrder)
         return false;
     switch (rTerm.Operator) {
@@ -118,33 +147,29 @@ bool SearchCriteriaMatcher::matches(
 {
     if (!xContent.is() || m_aCriteria.empty())
         return false;
-    std::map<String, Any> aValues;
-    for (const auto& rCriterium : m_aCriteria)
-        for (const auto& rTerm : rCriterium.Terms)
-            aValues.emplace(rTerm.PropertyName, Any());
-
-    Sequence<beans::PropertyValue> aRequest;
-    for (const auto& [rName, rValue] : aValues)
-        aRequest.push_back(
-            beans::PropertyValue { rName, -1, Any(), beans::PropertyState::DIRECT_VALUE });
-    if (!aRequest.empty()) {
+    // The answer holds the values that aValues points to.
+    Sequence<PropertyValueInfo> aAnswer;
+    std::vector<const Any*> aValues(m_aRequest.size(), nullptr);
+    if (!m_aRequest.empty()) {
         Reference<XPropertyTask> xTask
-            = xContent->createPropertyTask(PropertyTaskType::GET, aRequest, {});
+            = xContent->createPropertyTask(PropertyTaskType::GET, m_aRequest, {});
         if (!xTask.is())
             return false;
         xTask->execute();
-        aValues.clear();
-        for (const auto& rEntry : xTask->getProperties())
-            if (rEntry.ValueState == PropertyValueState::PROCESSED)
-                aValues.emplace(rEntry.Name, rEntry.Value);
+        aAnswer = xTask->getProperties();
+        for (std::size_t i = 0; i < aAnswer.size(); ++i) {
+            const std::size_t nPlace = placeOf(aAnswer[i].Name, i);
+            if (aAnswer[i].ValueState == PropertyValueState::PROCESSED && nPlace < aValues.size()
+                && !aValues[nPlace])
+                aValues[nPlace] = &aAnswer[i].Value;
+        }
     }
     return std::any_of(
-        m_aCriteria.begin(), m_aCriteria.end(), [&](const plixo::SearchCriterium& rCriterium) {
-            return std::all_of(rCriterium.Terms.begin(), rCriterium.Terms.end(),
-                [&](const plixo::SearchTerm& rTerm) {
-                    auto aFound = aValues.find(rTerm.PropertyName);
-                    return aFound != aValues.end() && holds(rTerm, aFound->second);
-                });
+        m_aPrepared.begin(), m_aPrepared.end(), [&](const std::vector<PreparedTerm>& rTerms) {
+            return std::all_of(rTerms.begin(), rTerms.end(), [&](const PreparedTerm& rTerm) {
+                const Any* pValue = aValues[rTerm.nValue];
+                return pValue && holds(rTerm, *pValue);
+            });
         });
 }
 

@@ -4,6 +4,8 @@
 #include <com/kel/vona/ucb.hpp>
 #include <vona/WeakObject.hpp>
 
+#include <vector>
+
 namespace com::kel::vona::ucb {
 
 // Decides whether a content meets the criteria: it matches when every term of at least one
@@ -28,9 +30,23 @@ public:
         const Reference<XContentTaskEnvironment>& xEnvironment) override;
 
 private:
-    static bool holds(const plixo::SearchTerm& rTerm, const Any& rValue);
+    // A term made ready once for every content it is matched against: where
+    // its property stands in the request, and its text operand folded already
+    // when case does not count.
+    struct PreparedTerm {
+        plixo::SearchTerm aTerm;
+        std::size_t nValue = 0;
+        String aOperandText;
+    };
+
+    static bool holds(const PreparedTerm& rTerm, const Any& rValue);
+    // The place of a property in the request; rGuess is where it is expected.
+    std::size_t placeOf(const String& rName, std::size_t nGuess) const;
 
     const Sequence<plixo::SearchCriterium> m_aCriteria;
+    // The properties the terms name, each once and in order of name.
+    Sequence<beans::PropertyValue> m_aRequest;
+    std::vector<std::vector<PreparedTerm>> m_aPrepared; // one list a criterium
 };
 
 } // namespace com::kel::vona::ucb
