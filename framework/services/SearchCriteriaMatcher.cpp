@@ -74,16 +74,15 @@ std::optional<int> compare(
 } // namespace
 
 SearchCriteriaMatcher::SearchCriteriaMatcher(const Sequence<plixo::SearchCriterium>& rCriteria)
-    : m_aCriteria(rCriteria)
 {
     std::set<String> aNames;
-    for (const auto& rCriterium : m_aCriteria)
+    for (const auto& rCriterium : rCriteria)
         for (const auto& rTerm : rCriterium.Terms)
             aNames.insert(rTerm.PropertyName);
     for (const String& rName : aNames)
         m_aRequest.push_back(
             beans::PropertyValue { rName, -1, Any(), beans::PropertyState::DIRECT_VALUE });
-    for (const auto& rCriterium : m_aCriteria) {
+    for (const auto& rCriterium : rCriteria) {
         std::vector<PreparedTerm>& rPrepared = m_aPrepared.emplace_back();
         for (const auto& rTerm : rCriterium.Terms) {
             const String aText
@@ -145,7 +144,7 @@ bool SearchCriteriaMatcher::holds(const PreparedTerm& rPrepared, const Any& rVal
 bool SearchCriteriaMatcher::matches(
     const Reference<XPropertyTaskProcessor>& xContent, const Reference<XContentTaskEnvironment>&)
 {
-    if (!xContent.is() || m_aCriteria.empty())
+    if (!xContent.is() || m_aPrepared.empty())
         return false;
     // The answer holds the values that aValues points to.
     Sequence<PropertyValueInfo> aAnswer;

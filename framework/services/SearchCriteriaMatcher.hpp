@@ -43,7 +43,6 @@ private:
     // The place of a property in the request; rGuess is where it is expected.
     std::size_t placeOf(const String& rName, std::size_t nGuess) const;
 
-    const Sequence<plixo::SearchCriterium> m_aCriteria;
     // The properties the terms name, each once and in order of name.
     Sequence<beans::PropertyValue> m_aRequest;
     std::vector<std::vector<PreparedTerm>> m_aPrepared; // one list a criterium
