@@ -1,8 +1,10 @@
 // Thread: a function run on a thread of its own that can be asked to stop.
 #include <vona/Thread.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 
 namespace com::kel::vona {
@@ -99,5 +101,13 @@ bool Thread::waitForStop(std::chrono::milliseconds aTimeout) const
 }
 
 void yieldThread() { std::this_thread::yield(); }
+
+unsigned availableProcessors()
+{
+    cpu_set_t aSet;
+    if (::sched_getaffinity(0, sizeof aSet, &aSet) != 0)
+        return 1;
+    return static_cast<unsigned>(std::max(CPU_COUNT(&aSet), 1));
+}
 
 } // namespace com::kel::vona

@@ -1,10 +1,11 @@
 // The lstat records of a large directory's entries, taken ahead of the asker on helper threads.
 #include "StatusPrefetch.hpp"
 
+#include <vona/Thread.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <fcntl.h>
-#include <sched.h>
 #include <system_error>
 
 namespace com::kel::vona::hierarchy::filehelper {
@@ -18,21 +19,13 @@ constexpr std::size_t PREFETCH_FROM = 4096;
 // measured slower.
 constexpr unsigned MAX_THREADS = 1;
 
-unsigned processors()
-{
-    cpu_set_t aSet;
-    if (::sched_getaffinity(0, sizeof aSet, &aSet) != 0)
-        return 1;
-    return static_cast<unsigned>(CPU_COUNT(&aSet));
-}
-
 } // namespace
 
 unsigned StatusPrefetch::threadsFor(std::size_t nCount)
 {
     if (nCount < PREFETCH_FROM)
         return 0;
-    const unsigned nProcessors = processors();
+    const unsigned nProcessors = availableProcessors();
     return nProcessors < 2 ? 0 : std::min(MAX_THREADS, nProcessors - 1);
 }
 

@@ -9,6 +9,9 @@
 
 #include <com/kel/vona/awt.hpp>
 #include <filehelper/file_helper.hpp>
+#include <vona/Thread.hpp>
+
+#include <ctime>
 
 namespace com::kel::vona::hierarchy {
 
@@ -22,10 +25,57 @@ bool isHiddenName(const String& rPath)
 
 } // namespace
 
+namespace {
+
+constexpr std::time_t nHourSeconds = 3600;
+
+long secondsIntoDay(const struct tm& rTime)
+{
+    return rTime.tm_hour * 3600L + rTime.tm_min * 60L + rTime.tm_sec;
+}
+
+// The local time of a moment. localtime_r takes the C library's one lock of
+// the time zone at every call, on which the threads reading a listing's dates
+// would queue; and a listing's times fall into few hours. The last hour is
+// kept for each thread: when its end is its start plus 3599 seconds in the
+// same offset, a time within it is its start plus the seconds gone, as long as
+// the day does not change.
+struct tm localTime(std::time_t nSeconds)
+{
+    struct Hour {
+        std::time_t nStart = 1; // never an hour's start: nothing kept yet
+        struct tm aStart { };
+        bool bSteady = false;
+    };
+    static thread_local Hour aLast VONA_STATIC_TLS;
+    const std::time_t nStart = nSeconds - ((nSeconds % nHourSeconds) + nHourSeconds) % nHourSeconds;
+    if (aLast.nStart != nStart) {
+        Hour aHour { nStart, {}, false };
+        struct tm aEnd { };
+        const std::time_t nEnd = nStart + nHourSeconds - 1;
+        aHour.bSteady = ::localtime_r(&nStart, &aHour.aStart) && ::localtime_r(&nEnd, &aEnd)
+            && aEnd.tm_gmtoff == aHour.aStart.tm_gmtoff && aEnd.tm_mday == aHour.aStart.tm_mday
+            && secondsIntoDay(aEnd) == secondsIntoDay(aHour.aStart) + nHourSeconds - 1;
+        aLast = aHour;
+    }
+    const long nIntoDay = secondsIntoDay(aLast.aStart) + long(nSeconds - nStart);
+    struct tm aTime { };
+    if (aLast.bSteady) {
+        aTime = aLast.aStart;
+        aTime.tm_hour = int(nIntoDay / 3600);
+        aTime.tm_min = int(nIntoDay / 60 % 60);
+        aTime.tm_sec = int(nIntoDay % 60);
+    } else {
+        ::localtime_r(&nSeconds, &aTime);
+    }
+    return aTime;
+}
+
+} // namespace
+
 util::DateTime DesktopContent::convertUTCsec(std::time_t nSeconds)
 {
-    struct tm aTime { };
-    ::localtime_r(&nSeconds, &aTime);
+    const struct tm aTime = localTime(nSeconds);
     util::DateTime aDate;
     aDate.HundredthSeconds = 0;
     aDate.Seconds = static_cast<UInt16>(aTime.tm_sec);

@@ -1,6 +1,7 @@
 // What a listing shows of one content, read with one property task.
 #include "Entries.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <iterator>
 #include <mutex>
@@ -79,16 +80,22 @@ public:
         m_aRequest = Sequence<beans::PropertyValue>(std::move(aValues));
     }
 
+    // Once the handles are learned the request no longer changes, and the
+    // threads that read entries take it without the lock.
     Sequence<beans::PropertyValue> get() const
     {
+        if (m_bLearned.load(std::memory_order_acquire))
+            return m_aRequest;
         std::lock_guard aGuard(m_aMutex);
         return m_aRequest;
     }
 
     void learnHandles(const Sequence<ucb::PropertyValueInfo>& rAnswer)
     {
+        if (m_bLearned.load(std::memory_order_acquire))
+            return;
         std::lock_guard aGuard(m_aMutex);
-        if (m_bLearned || rAnswer.size() != m_aRequest.size())
+        if (m_bLearned.load(std::memory_order_relaxed) || rAnswer.size() != m_aRequest.size())
             return;
         std::vector<beans::PropertyValue> aValues(m_aRequest.begin(), m_aRequest.end());
         for (std::size_t i = 0; i < aValues.size(); ++i) {
@@ -96,13 +103,13 @@ public:
                 aValues[i].Handle = rAnswer[Int32(i)].Handle;
         }
         m_aRequest = Sequence<beans::PropertyValue>(std::move(aValues));
-        m_bLearned = true;
+        m_bLearned.store(true, std::memory_order_release);
     }
 
 private:
     mutable std::mutex m_aMutex;
     Sequence<beans::PropertyValue> m_aRequest;
-    bool m_bLearned = false;
+    std::atomic<bool> m_bLearned = false;
 };
 
 // The field an answer is for: its place in the request, else its name.

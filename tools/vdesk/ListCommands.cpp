@@ -5,6 +5,7 @@
 #include "Entries.hpp"
 #include "Failure.hpp"
 #include "ListingLines.hpp"
+#include "OrderedWork.hpp"
 #include "Text.hpp"
 
 namespace vdesk {
@@ -73,14 +74,22 @@ int runList(Session& rSession, const Arguments& rArguments)
     if (!readEntry(rSession, xFolder).bFolder)
         throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
     ListingLines aLines(rSession.output().json(), aStyle);
-    auto eStatus = forEachChild(
-        rSession, xFolder, nMode, aTarget.aShown, [&](const Reference<ucb::XContent>& xChild) {
-            Entry aEntry = readEntry(rSession, xChild);
+    // The children's properties are read and their lines made on a few
+    // threads while the folder delivers them; the lines come back in the
+    // order of delivery.
+    OrderedWork<Reference<ucb::XContent>, ListingLines::Prepared> aWork(
+        [&](const Reference<ucb::XContent>& xChild) {
+            return aLines.prepare(readEntry(rSession, xChild));
+        },
+        [&](ListingLines::Prepared& rLine) {
             if (bSorted)
-                aLines.add(aEntry);
+                aLines.add(rLine);
             else
-                printEntry(rSession.output(), aEntry, aStyle);
+                rSession.output().line(rLine.line());
         });
+    auto eStatus = forEachChild(rSession, xFolder, nMode, aTarget.aShown,
+        [&](const Reference<ucb::XContent>& xChild) { aWork.add(xChild); });
+    aWork.finish();
     if (bSorted)
         aLines.print(rSession.output(), aOrder, rArguments.has("-r"));
     return rSession.endOfReading(finish(rSession, eStatus));

@@ -56,24 +56,31 @@ char* ListingLines::room(std::size_t nSize)
     return pRoom;
 }
 
-void ListingLines::add(const Entry& rEntry)
+ListingLines::Prepared ListingLines::prepare(const Entry& rEntry) const
 {
-    m_aText.clear();
-    appendEntry(m_aText, m_bJson, rEntry, m_aStyle);
-    if (m_aLines.empty())
-        m_aFirst = m_aText;
-    const std::size_t nShared
-        = sharedLength(std::string_view(m_aText).substr(0, UINT16_MAX), m_aFirst);
-    const std::size_t nRest = m_aText.size() - nShared;
-    appendLocal(m_aText, nameIn(rEntry.aURL));
-    m_aText += '\0';
-    char* pRoom = room(m_aText.size() - nShared);
-    std::memcpy(pRoom, m_aText.data() + nShared, m_aText.size() - nShared);
+    Prepared aLine;
+    appendEntry(aLine.aText, m_bJson, rEntry, m_aStyle);
+    aLine.nLine = aLine.aText.size();
+    appendLocal(aLine.aText, nameIn(rEntry.aURL));
+    aLine.aText += '\0';
+    aLine.nSize = rEntry.nSize.value_or(-1);
     util::DateTime aDate;
     rEntry.aModified.get(aDate);
-    m_aLines.push_back(
-        Line { pRoom, rEntry.nSize.value_or(-1), std::uint32_t(nRest), std::uint16_t(nShared),
-            Time(aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds) });
+    aLine.aModified
+        = Time(aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds);
+    return aLine;
+}
+
+void ListingLines::add(const Prepared& rLine)
+{
+    if (m_aLines.empty())
+        m_aFirst = rLine.line();
+    const std::size_t nShared = sharedLength(rLine.line().substr(0, UINT16_MAX), m_aFirst);
+    const std::size_t nKept = rLine.aText.size() - nShared;
+    char* pRoom = room(nKept);
+    std::memcpy(pRoom, rLine.aText.data() + nShared, nKept);
+    m_aLines.push_back(Line { pRoom, rLine.nSize, std::uint32_t(rLine.nLine - nShared),
+        std::uint16_t(nShared), rLine.aModified });
 }
 
 void ListingLines::print(Output& rOutput, const std::string& rOrder, bool bReverse)

@@ -18,16 +18,28 @@ namespace vdesk {
 // shares with the first one is kept only once.
 class ListingLines {
 public:
+    using Time = std::tuple<vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16,
+        vona::UInt16>;
+    // An entry made into its line and what it is sorted by; made on any
+    // thread, kept in the order in which add is given them.
+    struct Prepared {
+        std::string aText; // the line, then the name in local bytes and a zero
+        std::size_t nLine = 0; // the length of the line
+        vona::Int64 nSize = -1; // -1 for none
+        Time aModified;
+
+        std::string_view line() const { return std::string_view(aText).substr(0, nLine); }
+    };
+
     ListingLines(bool bJson, const ListStyle& rStyle);
 
-    void add(const Entry& rEntry);
+    Prepared prepare(const Entry& rEntry) const;
+    void add(const Prepared& rLine);
     // By name in the locale's collation (as ls), newest first, or largest
     // first; a Failure for any other order.
     void print(Output& rOutput, const std::string& rOrder, bool bReverse);
 
 private:
-    using Time = std::tuple<vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16,
-        vona::UInt16>;
     struct Line {
         const char* pRest; // the text after the shared start, then the name
         vona::Int64 nSize; // -1 for none
@@ -45,7 +57,7 @@ private:
     bool m_bJson;
     ListStyle m_aStyle;
     std::string m_aFirst; // the first line, whose start the others share
-    std::string m_aText; // the line being made or written
+    std::string m_aText; // the line being written
     std::vector<std::unique_ptr<char[]>> m_aBlocks;
     char* m_pFree = nullptr;
     std::size_t m_nFree = 0;

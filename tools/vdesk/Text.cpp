@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <optional>
 
 #include <vona/Path.hpp>
@@ -223,6 +224,11 @@ bool sameFields(const std::tm& rA, const std::tm& rB)
 // An hour that a change of offset cuts goes through mktime for every time.
 std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
 {
+    // mktime rereads the zone under a lock of the C library's own, which the
+    // thread sanitizer does not see: lines made on several threads look to it
+    // like a race on the zone's name. Ours around it shows the order; it is
+    // taken once an hour of times a thread, so it costs nothing.
+    static std::mutex s_aZoneMutex;
     struct Hour {
         int nYear = -1, nMonth = -1, nDay = -1, nHour = -1;
         std::time_t nStart = 0;
@@ -237,12 +243,14 @@ std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
         std::tm aWanted = aLocal;
         aWanted.tm_min = aWanted.tm_sec = 0;
         std::tm aAsked = aWanted;
+        std::unique_lock aZoneGuard(s_aZoneMutex);
         aHour.nStart = std::mktime(&aAsked);
         std::tm aEnd {};
         const std::time_t nEnd = aHour.nStart + 3599;
         aHour.bOneOffset = localtime_r(&aHour.nStart, &aHour.aStart) && localtime_r(&nEnd, &aEnd)
             && sameFields(aHour.aStart, aWanted) && aEnd.tm_gmtoff == aHour.aStart.tm_gmtoff
             && aEnd.tm_min == 59 && aEnd.tm_sec == 59;
+        aZoneGuard.unlock();
         aLast = aHour;
     }
     if (aLast.bOneOffset && rDate.Minutes < 60 && rDate.Seconds < 60) {
@@ -251,6 +259,7 @@ std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
         rFields.tm_sec = rDate.Seconds;
         return aLast.nStart + rDate.Minutes * 60 + rDate.Seconds;
     }
+    std::lock_guard aZoneGuard(s_aZoneMutex);
     const std::time_t nTime = std::mktime(&aLocal);
     localtime_r(&nTime, &rFields);
     return nTime;

@@ -51,4 +51,7 @@ private:
 // Lets other threads run before the caller goes on.
 void yieldThread();
 
+// How many processors this process may run on (its affinity, as taskset sets it), at least 1.
+unsigned availableProcessors();
+
 } // namespace com::kel::vona

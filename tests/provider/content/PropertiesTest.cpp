@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace com::kel::vona::test {
 namespace {
@@ -64,6 +66,43 @@ TEST_F(PropertiesTest, DatesAreTheModificationTimeInLocalTime)
     EXPECT_EQ(aCreated.Day, aLocal.tm_mday);
     EXPECT_EQ(aCreated.Hours, aLocal.tm_hour);
     EXPECT_EQ(aCreated.Minutes, aLocal.tm_min);
+}
+
+// Dates are converted an hour at a time; every second of an hour that a zone's
+// change of offset cuts, or that ends a day, must still read as the zone says.
+TEST_F(PropertiesTest, LocalTimesFollowTheZoneAcrossChangesOfOffset)
+{
+    const char* const pZoneBefore = std::getenv("TZ");
+    const std::string aZoneBefore = pZoneBefore ? pZoneBefore : "";
+    struct Case {
+        const char* pZone;
+        std::time_t nFrom; // a few hours around a change of offset or a day's end
+    } const aCases[] = {
+        { "CET-1CEST,M3.5.0,M10.5.0/3", 1774742400 - 3 * 3600 }, // 2026-03-29, clocks forward
+        { "CET-1CEST,M3.5.0,M10.5.0/3", 1792890000 - 3 * 3600 }, // 2026-10-25, clocks back
+        { "NPT-5:45", 1780272000 + 15 * 3600 }, // 2026-06-01: the day ends at 18:15 UTC
+        { "UTC0", 1798761600 - 3 * 3600 }, // 2027-01-01
+    };
+    for (const Case& rCase : aCases) {
+        ::setenv("TZ", rCase.pZone, 1);
+        ::tzset();
+        for (std::time_t nTime = rCase.nFrom; nTime < rCase.nFrom + 6 * 3600; nTime += 419) {
+            struct tm aLocal { };
+            ::localtime_r(&nTime, &aLocal);
+            const util::DateTime aDate = DesktopContent::convertUTCsec(nTime);
+            EXPECT_EQ(aDate.Year, aLocal.tm_year + 1900) << rCase.pZone << ' ' << nTime;
+            EXPECT_EQ(aDate.Month, aLocal.tm_mon + 1) << rCase.pZone << ' ' << nTime;
+            EXPECT_EQ(aDate.Day, aLocal.tm_mday) << rCase.pZone << ' ' << nTime;
+            EXPECT_EQ(aDate.Hours, aLocal.tm_hour) << rCase.pZone << ' ' << nTime;
+            EXPECT_EQ(aDate.Minutes, aLocal.tm_min) << rCase.pZone << ' ' << nTime;
+            EXPECT_EQ(aDate.Seconds, aLocal.tm_sec) << rCase.pZone << ' ' << nTime;
+        }
+    }
+    if (pZoneBefore)
+        ::setenv("TZ", aZoneBefore.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(PropertiesTest, ReadonlyByOwnerGroupAndOthersBits)
