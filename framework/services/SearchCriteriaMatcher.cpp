@@ -4,6 +4,7 @@
 #include <com/kel/vona/util.hpp>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -26,6 +27,33 @@ String folded(const String& rText, bool bCaseSensitive)
     String aResult = rText;
     std::transform(aResult.begin(), aResult.end(), aResult.begin(), fold);
     return aResult;
+}
+
+// Text operands are folded once, when the matcher is made; a value is folded
+// as it is compared, without a copy.
+int orderText(std::u16string_view aValue, std::u16string_view aOperand, bool bCaseSensitive)
+{
+    if (bCaseSensitive) {
+        const int nOrder = aValue.compare(aOperand);
+        return nOrder < 0 ? -1 : nOrder > 0 ? 1 : 0;
+    }
+    auto [itValue, itOperand] = std::mismatch(aValue.begin(), aValue.end(), aOperand.begin(),
+        aOperand.end(), [](char16_t a, char16_t b) { return fold(a) == b; });
+    if (itValue == aValue.end())
+        return itOperand == aOperand.end() ? 0 : -1;
+    if (itOperand == aOperand.end())
+        return 1;
+    return fold(*itValue) < *itOperand ? -1 : 1;
+}
+
+bool containsText(std::u16string_view aValue, std::u16string_view aOperand, bool bCaseSensitive)
+{
+    if (bCaseSensitive)
+        return aValue.find(aOperand) != std::u16string_view::npos;
+    return std::search(aValue.begin(), aValue.end(), aOperand.begin(), aOperand.end(),
+               [](char16_t a, char16_t b) { return fold(a) == b; })
+        != aValue.end()
+        || aOperand.empty();
 }
 
 auto dateKey(const util::DateTime& r)
@@ -55,8 +83,9 @@ std::optional<int> compare(
 {
     auto order = [](const auto& a, const auto& b) { return a < b ? -1 : b < a ? 1 : 0; };
     const Any& rOperand = rTerm.Operand;
-    if (rValue.has<String>() && rOperand.has<String>())
-        return order(folded(rValue.get<String>(), rTerm.CaseSensitive), rOperandText);
+    std::u16string_view aText;
+    if (rValue.viewString(aText) && rOperand.has<String>())
+        return orderText(aText, rOperandText, rTerm.CaseSensitive);
     if (rValue.has<bool>() && rOperand.has<bool>())
         return order(rValue.get<bool>(), rOperand.get<bool>());
     if (rValue.has<util::DateTime>() && rOperand.has<util::DateTime>())
@@ -119,10 +148,9 @@ bool SearchCriteriaMatcher::holds(const PreparedTerm& rPrepared, const Any& rVal
         return rValue.has<bool>()
             && rValue.get<bool>() == (rTerm.Operator == SearchOperator::VALUE_TRUE);
     if (rTerm.Operator == SearchOperator::CONTAINS) {
-        if (!rValue.has<String>() || !rTerm.Operand.has<String>())
-            return false;
-        return folded(rValue.get<String>(), rTerm.CaseSensitive).find(rPrepared.aOperandText)
-            != String::npos;
+        std::u16string_view aText;
+        return rValue.viewString(aText) && rTerm.Operand.has<String>()
+            && containsText(aText, rPrepared.aOperandText, rTerm.CaseSensitive);
     }
     std::optional<int> nOrder = compare(rValue, rTerm, rPrepared.aOperandText);
     if (!nOrder)
@@ -146,9 +174,14 @@ bool SearchCriteriaMatcher::matches(
 {
     if (!xContent.is() || m_aPrepared.empty())
         return false;
-    // The answer holds the values that aValues points to.
+    // Where each requested value stands in the answer; a search names few
+    // properties, so their places are kept without an allocation.
+    constexpr std::size_t nInline = 8;
+    std::array<const Any*, nInline> aInline {};
+    std::vector<const Any*> aMore(m_aRequest.size() > nInline ? m_aRequest.size() : 0, nullptr);
+    const Any** pValues = aMore.empty() ? aInline.data() : aMore.data();
+    // Read only: the answer may share its entries with the task.
     Sequence<PropertyValueInfo> aAnswer;
-    std::vector<const Any*> aValues(m_aRequest.size(), nullptr);
     if (!m_aRequest.empty()) {
         Reference<XPropertyTask> xTask
             = xContent->createPropertyTask(PropertyTaskType::GET, m_aRequest, {});
@@ -156,17 +189,18 @@ bool SearchCriteriaMatcher::matches(
             return false;
         xTask->execute();
         aAnswer = xTask->getProperties();
+        const PropertyValueInfo* pAnswer = aAnswer.getConstArray();
         for (std::size_t i = 0; i < aAnswer.size(); ++i) {
-            const std::size_t nPlace = placeOf(aAnswer[i].Name, i);
-            if (aAnswer[i].ValueState == PropertyValueState::PROCESSED && nPlace < aValues.size()
-                && !aValues[nPlace])
-                aValues[nPlace] = &aAnswer[i].Value;
+            const std::size_t nPlace = placeOf(pAnswer[i].Name, i);
+            if (pAnswer[i].ValueState == PropertyValueState::PROCESSED && nPlace < m_aRequest.size()
+                && !pValues[nPlace])
+                pValues[nPlace] = &pAnswer[i].Value;
         }
     }
     return std::any_of(
         m_aPrepared.begin(), m_aPrepared.end(), [&](const std::vector<PreparedTerm>& rTerms) {
             return std::all_of(rTerms.begin(), rTerms.end(), [&](const PreparedTerm& rTerm) {
-                const Any* pValue = aValues[rTerm.nValue];
+                const Any* pValue = pValues[rTerm.nValue];
                 return pValue && holds(rTerm, *pValue);
             });
         });

@@ -101,6 +101,22 @@ TEST(AnyTest, WidensIntegersAndRefusesOtherTypes)
     EXPECT_FALSE(Any(Int32(1)) == Any(Int16(1)));
 }
 
+TEST(AnyTest, ViewsOnlyAHeldString)
+{
+    static constexpr char16_t aLongText[] = u"a string past the small-string size: \u00e9\0.";
+    const String aLong(aLongText, std::size(aLongText) - 1);
+    std::u16string_view aView = u"untouched";
+    const Any aHeld(aLong);
+    ASSERT_TRUE(aHeld.viewString(aView));
+    EXPECT_EQ(aView, aLong);
+    ASSERT_TRUE(Any(String()).viewString(aView));
+    EXPECT_TRUE(aView.empty());
+    aView = u"untouched";
+    for (const Any& rOther : { Any(), Any(Int32(7)), Any(true), Any(Sequence<String> { u"a" }) })
+        EXPECT_FALSE(rOther.viewString(aView));
+    EXPECT_EQ(aView, u"untouched");
+}
+
 TEST(AnyTest, EqualityFollowsTheHeldValue)
 {
     Reference<XFirst> xObject(new Both);

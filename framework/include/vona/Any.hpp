@@ -116,6 +116,16 @@ public:
         }
     }
 
+    // The held string's characters without a copy, valid as long as this Any
+    // holds them; false (and rText unchanged) unless a string is held.
+    bool viewString(std::u16string_view& rText) const
+    {
+        if (!hasValue() || *type() != getType<String>())
+            return false;
+        rText = stringValue();
+        return true;
+    }
+
     // The held interface, not acquired; null unless an interface is held.
     lang::XInterface* getInterface() const
     {

@@ -152,6 +152,18 @@ TEST_F(SearchCriteriaMatcherTest, SingleTerms)
         { term(u"Title", SearchOperator::CONTAINS, Any(String(u"PORT"))), false },
         { term(u"Title", SearchOperator::CONTAINS, Any(String(u"\u00C9T\u00C9")), false), true },
         { term(u"Title", SearchOperator::LESS, Any(String(u"S"))), true },
+        // Folded as compared: a value that is a prefix orders first, and so on.
+        { term(u"Title", SearchOperator::LESS, Any(String(u"REPORT \u00C9T\u00C9.TXTX")), false),
+            true },
+        { term(u"Title", SearchOperator::GREATER, Any(String(u"rEPORT")), false), true },
+        { term(u"Title", SearchOperator::LESS, Any(String(u"rEPORT")), false), false },
+        { term(u"Title", SearchOperator::GREATER, Any(String(u"REPORT \u00E9T\u00C9.TXT")), false),
+            false },
+        { term(u"Title", SearchOperator::CONTAINS, Any(String(u".TXT")), false), true },
+        { term(u"Title", SearchOperator::CONTAINS, Any(String(u"T.X")), false), false },
+        { term(u"Title", SearchOperator::CONTAINS, Any(String())), true },
+        { term(u"Title", SearchOperator::CONTAINS, Any(String()), false), true },
+
         { term(u"Title", SearchOperator::GREATER, Any(String(u"S"))), false },
         { term(u"Size", SearchOperator::GREATER, Any(Int64(1000))), true },
         { term(u"Size", SearchOperator::LESS, Any(Int16(1000))), false },
