@@ -5,8 +5,9 @@
 #include "Entries.hpp"
 #include "Failure.hpp"
 #include "ListingLines.hpp"
-#include "OrderedWork.hpp"
 #include "Text.hpp"
+
+#include <vona/OrderedWork.hpp>
 
 namespace vdesk {
 

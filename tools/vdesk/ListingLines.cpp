@@ -2,6 +2,7 @@
 #include "ListingLines.hpp"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstring>
 
@@ -34,7 +35,64 @@ std::size_t sharedLength(std::string_view aOne, std::string_view aOther)
     return nShared;
 }
 
+// Whether the collation is the order of the bytes, as in the C locales: the
+// names can then be compared by their first bytes as numbers.
+bool collatesAsBytes()
+{
+    const char* pName = std::setlocale(LC_COLLATE, nullptr);
+    return pName
+        && (std::strcmp(pName, "C") == 0 || std::strcmp(pName, "POSIX") == 0
+            || std::strcmp(pName, "C.UTF-8") == 0 || std::strcmp(pName, "C.utf8") == 0);
+}
+
+// Eight bytes of a name from nFrom on, the first one highest, zeros after its
+// end: numbers that compare as the bytes do.
+std::uint64_t wordAt(std::string_view aName, std::size_t nFrom)
+{
+    std::uint64_t nWord = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        nWord = nWord << 8 | (nFrom + i < aName.size() ? std::uint8_t(aName[nFrom + i]) : 0);
+    return nWord;
+}
+
 } // namespace
+
+std::vector<const ListingLines::Line*> ListingLines::byName() const
+{
+    std::vector<const Line*> aOrder;
+    aOrder.reserve(m_aLines.size());
+    if (!collatesAsBytes()) {
+        for (const Line& rLine : m_aLines)
+            aOrder.push_back(&rLine);
+        std::stable_sort(aOrder.begin(), aOrder.end(),
+            [](const Line* a, const Line* b) { return std::strcoll(a->name(), b->name()) < 0; });
+        return aOrder;
+    }
+    // A large listing's sort would spend its time fetching names from all
+    // over its blocks: the first sixteen bytes of each go beside its pointer,
+    // and only names that begin alike are looked at.
+    struct Keyed {
+        std::uint64_t nFirst;
+        std::uint64_t nSecond;
+        const Line* pLine;
+    };
+    std::vector<Keyed> aKeyed;
+    aKeyed.reserve(m_aLines.size());
+    for (const Line& rLine : m_aLines) {
+        const std::string_view aName(rLine.name());
+        aKeyed.push_back(Keyed { wordAt(aName, 0), wordAt(aName, 8), &rLine });
+    }
+    std::stable_sort(aKeyed.begin(), aKeyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.nFirst != b.nFirst)
+            return a.nFirst < b.nFirst;
+        if (a.nSecond != b.nSecond)
+            return a.nSecond < b.nSecond;
+        return std::strcmp(a.pLine->name(), b.pLine->name()) < 0;
+    });
+    for (const Keyed& rKeyed : aKeyed)
+        aOrder.push_back(rKeyed.pLine);
+    return aOrder;
+}
 
 ListingLines::ListingLines(bool bJson, const ListStyle& rStyle)
     : m_bJson(bJson)
@@ -85,14 +143,8 @@ void ListingLines::add(const Prepared& rLine)
 
 void ListingLines::print(Output& rOutput, const std::string& rOrder, bool bReverse)
 {
-    // Sorted as pointers: the lines stay where they are, and the sort's own
-    // room is a pointer a line.
-    std::vector<const Line*> aOrder;
-    aOrder.reserve(m_aLines.size());
-    for (const Line& rLine : m_aLines)
-        aOrder.push_back(&rLine);
-    std::stable_sort(aOrder.begin(), aOrder.end(),
-        [](const Line* a, const Line* b) { return std::strcoll(a->name(), b->name()) < 0; });
+    // Sorted as pointers: the lines stay where they are.
+    std::vector<const Line*> aOrder = byName();
     if (rOrder == "time")
         std::stable_sort(aOrder.begin(), aOrder.end(),
             [](const Line* a, const Line* b) { return a->aModified > b->aModified; });

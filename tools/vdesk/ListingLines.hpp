@@ -51,6 +51,8 @@ private:
         const char* name() const { return pRest + nRest; }
     };
 
+    // The lines in the order of their names in the locale's collation.
+    std::vector<const Line*> byName() const;
     // Where the text goes: the end of the last block, or a new one.
     char* room(std::size_t nSize);
 

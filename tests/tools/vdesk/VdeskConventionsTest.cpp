@@ -278,6 +278,26 @@ TEST(VdeskConventionsTest, SizesSortingAndDatesAsLsShowsThem)
 
 // One listing of many times from the same hours: each shows the offset of its
 // own moment, also next to a change of offset.
+// In the C locales the names sort by their bytes (those above 127 after the
+// others), also where they begin alike for more than the sixteen bytes the
+// sort compares first, or end early.
+TEST(VdeskConventionsTest, NamesSortByTheirBytesInTheCLocales)
+{
+    TempTree aTree;
+    std::string aDir = aTree.makeDir("home/names");
+    std::vector<std::string> aNames { "aaaaaaaaaaaaaaaa~", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaB",
+        "aaaaaaaab", "aaaaaaaa", "a", "B", "~x", "aaaaaaaaaaaaaaab", "aaaaaaaaaaaaaaaaaaaaaaa0",
+        "\xc3\xa9t\xc3\xa9", "zed" };
+    for (const std::string& rName : aNames)
+        aTree.writeFile("home/names/" + rName, "");
+    std::sort(aNames.begin(), aNames.end());
+    SavedEnvironment aSaved({ "LC_ALL" });
+    for (const char* pLocale : { "C", "C.UTF-8" }) {
+        SavedEnvironment::set("LC_ALL", pLocale);
+        EXPECT_EQ(linesOf(runVdesk({ "ls", aDir }).aOut), aNames) << pLocale;
+    }
+}
+
 TEST(VdeskConventionsTest, DatesShowTheOffsetOfTheirOwnMoment)
 {
     if (!fs::exists("/usr/share/zoneinfo/America/New_York"))

@@ -1,7 +1,7 @@
 // Work on delivered inputs done on helper threads: every result taken once, in
 // the order of delivery, on the delivering thread, which never waits for a
 // helper while it delivers.
-#include "tools/vdesk/OrderedWork.hpp"
+#include <vona/OrderedWork.hpp>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace vdesk {
+namespace com::kel::vona {
 namespace {
 
 using Work = OrderedWork<int, long>;
@@ -54,7 +54,7 @@ TEST(OrderedWorkConcurrencyTest, ResultsComeInTheOrderOfDeliveryOnTheDeliveringT
     }
 }
 
-// The folder's lock is held while it delivers, and a helper's work may need
+// A folder's lock is held while it delivers, and a helper's work may need
 // it: delivery must go to its end with every helper blocked.
 TEST(OrderedWorkConcurrencyTest, DeliveryNeverWaitsForTheHelpers)
 {
@@ -107,4 +107,4 @@ TEST(OrderedWorkConcurrencyTest, AFailureIsThrownInItsTurnAfterTheResultsBeforeI
 }
 
 } // namespace
-} // namespace vdesk
+} // namespace com::kel::vona

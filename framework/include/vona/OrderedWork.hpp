@@ -14,19 +14,20 @@
 
 #include <vona/Thread.hpp>
 
-namespace vdesk {
+namespace com::kel::vona {
 
-// Work on each of a stream of inputs (the children a folder delivers) done on
-// a few helper threads, and its results taken on the thread that delivers the
-// inputs, in the order they were delivered: what is printed is what one
-// thread would print. The first inputs are worked on at once on the
+// Work on each of a stream of inputs (the entries of a directory, the children
+// a folder delivers) done on a few helper threads, and its results taken on the
+// thread that delivers the inputs, in the order they were delivered: what comes
+// of them is what one thread would make. The first inputs are worked on at once on the
 // delivering thread; the helpers start only when a stream proves long enough
 // to pay for them, and never more of them than processors besides the
 // delivering one.
 //
 // The delivering thread never waits for a helper while inputs arrive: it may
-// hold locks (the folder's, during delivery) that a helper's work needs. It
-// waits only in finish(), once delivery is over.
+// hold locks (a folder's, during delivery) that a helper's work needs. It
+// waits only in finish(): work that needs a lock the caller holds then is
+// not for this class.
 template <class Input, class Result> class OrderedWork {
 public:
     using Work = std::function<Result(const Input&)>;
@@ -87,7 +88,7 @@ public:
     // The helpers a stream gets on this machine.
     static unsigned helpersWanted()
     {
-        return std::min(MAX_HELPERS, com::kel::vona::availableProcessors() - 1);
+        return std::min(MAX_HELPERS, availableProcessors() - 1);
     }
 
 private:
@@ -214,4 +215,4 @@ private:
     bool m_bStop = false;
 };
 
-} // namespace vdesk
+} // namespace com::kel::vona
