@@ -125,9 +125,10 @@ Int32 compareOrdinal(const String& rFirst, const String& rSecond)
 
 SuperRootContent::SuperRootContent(
     const Reference<lang::XMultiServiceFactory>& xServiceFactory, const struct stat& rStatOfRoot)
-    : DesktopFolderContent(aTopNodeName, Reference<XUnxDesktopConnector>(), rStatOfRoot)
+    : DesktopFolderContent(SharedPath(aTopNodeName), Reference<XUnxDesktopConnector>(), rStatOfRoot)
     , m_xServiceFactory(xServiceFactory)
 {
+    enterIntoRegistry();
     s_pSuperRoot.store(this);
     publishRoot(this);
 

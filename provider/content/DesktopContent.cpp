@@ -36,15 +36,45 @@ std::u16string_view nameIn(std::u16string_view aPath)
 // The one shared copy of a MIME type, null for none. Made on first use and
 // never destroyed, as the registry: contents that outlive the library's static
 // destructors still point into it. Types come from the MIME database, so
-// the set stays small.
-const String* sharedMimeType(String&& rType)
+// the set stays small. A listing names the same few types again and again:
+// each thread first compares with the last one it was given.
+const String* sharedMimeType(const String& rType)
 {
     static std::unordered_set<String>& rTypes = *new std::unordered_set<String>;
     static std::mutex& rMutex = *new std::mutex;
+    thread_local const String* pLast = nullptr;
     if (rType.empty())
         return nullptr;
+    if (pLast && *pLast == rType)
+        return pLast;
     std::lock_guard aGuard(rMutex);
-    return &*rTypes.insert(std::move(rType)).first;
+    pLast = &*rTypes.insert(rType).first;
+    return pLast;
+}
+
+// The connector's title and type of a path, in one entry per thread that
+// keeps its room: a listing asks for every child, and no text of the answer
+// needs a block of its own.
+const DesktopEntry& askTexts(const Reference<XUnxDesktopConnector>& xConnector,
+    std::u16string_view aPath, const struct stat* pStat)
+{
+    thread_local DesktopEntry aEntry;
+    aEntry.filename.assign(aPath);
+    aEntry.title.clear();
+    aEntry.mimetype.clear();
+    // The icons wait for the first icon property read: finding them indexes
+    // the icon themes, which a listing that shows no icon should not pay for.
+    constexpr Int32 nTexts = FileInfoFlags::TITLE | FileInfoFlags::MIMETYPE;
+    if (pStat)
+        xConnector->getFileInfoWithStatus(aEntry, nTexts, *pStat);
+    else
+        xConnector->getFileInfo(aEntry, nTexts);
+    return aEntry;
+}
+
+bool isNameIn(std::u16string_view aPath, const String& rTitle)
+{
+    return !rTitle.empty() && rTitle == nameIn(aPath);
 }
 
 } // namespace
@@ -63,7 +93,8 @@ DesktopContent::ContentEntry DesktopContent::findNormalized(const String& rPath)
 {
     Guard aGuard(s_aAllDesktopContentsMutex);
     auto aFound = s_aAllDesktopContents.find(std::u16string_view(rPath));
-    if (aFound == s_aAllDesktopContents.end() || !aFound->second->tryAcquire())
+    // Null while the content for the path is being made.
+    if (aFound == s_aAllDesktopContents.end() || !aFound->second || !aFound->second->tryAcquire())
         return {};
     DesktopContent* pContent = aFound->second;
     return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent), NoAcquire) };
@@ -106,23 +137,41 @@ struct stat DesktopContent::Status::toStat() const
     return aStat;
 }
 
-DesktopContent::DesktopContent(const String& rPath,
+DesktopContent::FirstTexts DesktopContent::askFirstTexts(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
+{
+    FirstTexts aTexts;
+    if (!xConnector.is() || rPath.empty() || rPath.view() == s_aTopNodeName)
+        return aTexts;
+    const DesktopEntry& rEntry = askTexts(xConnector, rPath.view(), &rStat);
+    aTexts.bTitleIsName = isNameIn(rPath.view(), rEntry.title);
+    if (!aTexts.bTitleIsName)
+        aTexts.aTitle = rEntry.title;
+    aTexts.pMimeType = sharedMimeType(rEntry.mimetype);
+    return aTexts;
+}
+
+DesktopContent::DesktopContent(const SharedPath& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
+    FirstTexts&& rTexts)
     : m_aPath(rPath)
+    , m_aTitle(std::move(rTexts.aTitle))
+    , m_pMimeType(rTexts.pMimeType)
     , m_aStat(rStat)
     , m_nLastStatRefresh(currentTime())
     , m_xConnector(xConnector)
     , m_pParent(nullptr)
     , m_pVocabulary(DesktopVocabulary::share())
+    , m_bTitleIsName(rTexts.bTitleIsName)
 {
-    if (m_aPath.empty())
-        return;
-    if (m_aPath.view() != s_aTopNodeName) {
-        fetchDesktopTexts(&rStat);
+    if (!m_aPath.empty() && m_aPath.view() != s_aTopNodeName)
         m_xIdentifier = new DesktopIdentifier(m_aPath, u"file");
-    }
+}
+
+void DesktopContent::enterIntoRegistry()
+{
     Guard aGuard(s_aAllDesktopContentsMutex);
-    s_aAllDesktopContents[m_aPath] = this;
+    s_aAllDesktopContents.insert_or_assign(getSharedPath(), this);
 }
 
 DesktopContent::~DesktopContent()
@@ -136,39 +185,33 @@ DesktopContent::~DesktopContent()
         s_aAllDesktopContents.erase(aFound);
 }
 
-void DesktopContent::fetchDesktopTexts(const struct stat* pStat)
+void DesktopContent::fetchDesktopTexts()
 {
-    DesktopEntry aEntry;
+    SharedPath aPath;
     Reference<XUnxDesktopConnector> xConnector;
     {
         Guard aGuard(m_aStateMutex);
-        aEntry.filename = m_aPath.str();
+        aPath = m_aPath;
         xConnector = m_xConnector;
     }
     if (!xConnector.is())
         return;
-    // The icons wait for the first icon property read: finding them indexes
-    // the icon themes, which a listing that shows no icon should not pay for.
-    constexpr Int32 nTexts = FileInfoFlags::TITLE | FileInfoFlags::MIMETYPE;
-    if (pStat)
-        xConnector->getFileInfoWithStatus(aEntry, nTexts, *pStat);
-    else
-        xConnector->getFileInfo(aEntry, nTexts);
-    const String* pMimeType = sharedMimeType(std::move(aEntry.mimetype));
+    const DesktopEntry& rEntry = askTexts(xConnector, aPath.view(), nullptr);
+    const String* pMimeType = sharedMimeType(rEntry.mimetype);
     Guard aGuard(m_aStateMutex);
-    takeTitle(std::move(aEntry.title));
+    takeTitle(rEntry.title);
     m_pMimeType = pMimeType;
     if (m_pOccasional)
         m_pOccasional->aIcons.reset();
 }
 
-void DesktopContent::takeTitle(String&& rTitle)
+void DesktopContent::takeTitle(const String& rTitle)
 {
-    m_bTitleIsName = !rTitle.empty() && rTitle == nameIn(m_aPath.view());
+    m_bTitleIsName = isNameIn(m_aPath.view(), rTitle);
     if (m_bTitleIsName)
         m_aTitle.clear();
     else
-        m_aTitle = std::move(rTitle);
+        m_aTitle = rTitle;
 }
 
 String DesktopContent::titleText() const
@@ -199,12 +242,12 @@ void DesktopContent::adoptNewPath(
 {
     const SharedPath aPath(rPath);
     const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(aPath, u"file"));
-    const String* pMimeType = sharedMimeType(String(rTexts.mimetype));
+    const String* pMimeType = sharedMimeType(rTexts.mimetype);
     IconFiles aIcons { rTexts.iconfile, rTexts.smalliconfile };
     Guard aGuard(m_aStateMutex);
     m_aPath = aPath;
     m_aStat = Status(rStat);
-    takeTitle(String(rTexts.title));
+    takeTitle(rTexts.title);
     m_pMimeType = pMimeType;
     occasional().aIcons = std::move(aIcons);
     m_xIdentifier = xIdentifier;

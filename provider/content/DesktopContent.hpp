@@ -36,6 +36,14 @@ class DesktopVocabulary;
 class DesktopCommandTask;
 class DesktopPropertyTask;
 
+// What the connector tells of a new content (its title unless it is the
+// path's last component, and its type), asked before the registry is locked.
+struct DesktopFirstTexts {
+    bool bTitleIsName = false;
+    String aTitle;
+    const String* pMimeType = nullptr;
+};
+
 // The common base of every content: its path, the desktop texts the connector
 // reports for it, its file status, identifier, parent, listeners and mutex, and
 // the class-wide registry that maps a path to the one live content for it.
@@ -119,7 +127,7 @@ public:
         const String& rPath, const Reference<XUnxDesktopConnector>& xConnector);
     // The same for an absolute, normalized path whose lstat record the caller
     // has just taken (relative to the directory it listed): no second one.
-    static ContentEntry createDesktopContent(const String& rPath,
+    static ContentEntry createDesktopContent(const SharedPath& rPath,
         const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);
 
     // Room in the registry for nMore contents beyond those it holds: a folder
@@ -285,8 +293,15 @@ public:
 protected:
     friend class DesktopNewChild; // makes a new child real with adoptNewPath
 
-    DesktopContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
-        const struct stat& rStat);
+    using FirstTexts = DesktopFirstTexts;
+    static FirstTexts askFirstTexts(const SharedPath& rPath,
+        const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);
+
+    DesktopContent(const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat, FirstTexts&& rTexts = {});
+
+    // Makes this content the one live content for its path, under the registry mutex.
+    void enterIntoRegistry();
 
     void onLastRelease() override;
 
@@ -306,7 +321,7 @@ protected:
     bool isReadonly(const struct stat& rStat) const;
     // Sets the title; under m_aStateMutex. A title that is the last component
     // of the path (as most are) is not kept twice: it is read from the path.
-    void takeTitle(String&& rTitle);
+    void takeTitle(const String& rTitle);
     String titleText() const; // under m_aStateMutex
     // Takes the path of a child just made on disk: its status, a new
     // identifier and the connector's texts for it, all in one step.
@@ -358,9 +373,8 @@ private:
     void commandInsert(DesktopCommandTask* pTask);
     void startSearch(const ucb::Command& rCommand, DesktopCommandTask* pTask);
     propState renameByTitle(const String& rTitle);
-    // Title and MIME type; pStat: the path's lstat record when the caller has
-    // just taken it.
-    void fetchDesktopTexts(const struct stat* pStat = nullptr);
+    // Title and MIME type, asked again.
+    void fetchDesktopTexts();
     // The icon files, asked for once after the texts were (re)fetched.
     void fetchIcons();
     bool moveToTrash(DesktopCommandTask* pTask);

@@ -205,7 +205,7 @@ DesktopContent::propState DesktopContent::renameByTitle(const String& rTitle)
     if (!(nResult & FileInfoResult::APPLIED))
         return propFailed;
     Guard aGuard(m_aStateMutex);
-    takeTitle(std::move(aEntry.title));
+    takeTitle(aEntry.title);
     return propOk;
 }
 

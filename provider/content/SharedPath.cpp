@@ -10,17 +10,39 @@
 
 namespace com::kel::vona::hierarchy {
 
+SharedPath::Block* SharedPath::makeBlock(std::size_t nLength)
+{
+    if (nLength > UINT32_MAX)
+        throw std::length_error("path too long");
+    // The text follows the block's header in the same allocation.
+    void* pMemory = ::operator new(sizeof(Block) + nLength * sizeof(char16_t));
+    return new (pMemory) Block { { 1 }, static_cast<std::uint32_t>(nLength) };
+}
+
+char16_t* SharedPath::text() noexcept
+{
+    return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(m_pBlock) + sizeof(Block));
+}
+
 SharedPath::SharedPath(std::u16string_view aText)
 {
     if (aText.empty())
         return;
-    if (aText.size() > UINT32_MAX)
-        throw std::length_error("path too long");
-    // The text follows the block's header in the same allocation.
-    void* pMemory = ::operator new(sizeof(Block) + aText.size() * sizeof(char16_t));
-    m_pBlock = new (pMemory) Block { { 1 }, static_cast<std::uint32_t>(aText.size()) };
-    std::memcpy(
-        static_cast<char*>(pMemory) + sizeof(Block), aText.data(), aText.size() * sizeof(char16_t));
+    m_pBlock = makeBlock(aText.size());
+    std::memcpy(text(), aText.data(), aText.size() * sizeof(char16_t));
+}
+
+SharedPath SharedPath::joined(std::u16string_view aFolder, std::u16string_view aName)
+{
+    const std::size_t nSlash = aFolder.ends_with(u'/') ? 0 : 1;
+    SharedPath aPath;
+    aPath.m_pBlock = makeBlock(aFolder.size() + nSlash + aName.size());
+    char16_t* pText = aPath.text();
+    std::memcpy(pText, aFolder.data(), aFolder.size() * sizeof(char16_t));
+    if (nSlash)
+        pText[aFolder.size()] = u'/';
+    std::memcpy(pText + aFolder.size() + nSlash, aName.data(), aName.size() * sizeof(char16_t));
+    return aPath;
 }
 
 SharedPath::SharedPath(const SharedPath& rOther) noexcept

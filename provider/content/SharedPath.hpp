@@ -16,6 +16,8 @@ class SharedPath {
 public:
     SharedPath() noexcept = default;
     explicit SharedPath(std::u16string_view aText);
+    // aFolder + "/" + aName in one block; no second slash after a folder ending in one ("/").
+    static SharedPath joined(std::u16string_view aFolder, std::u16string_view aName);
     SharedPath(const SharedPath& rOther) noexcept;
     SharedPath(SharedPath&& rOther) noexcept;
     SharedPath& operator=(SharedPath aOther) noexcept;
@@ -50,6 +52,10 @@ private:
         std::atomic<std::uint32_t> nCount;
         std::uint32_t nLength;
     };
+
+    // A block for nLength code units, its text still to be written.
+    static Block* makeBlock(std::size_t nLength);
+    char16_t* text() noexcept;
 
     static std::u16string_view textOf(const SharedPath& rPath) noexcept { return rPath.view(); }
     static std::u16string_view textOf(std::u16string_view aText) noexcept { return aText; }

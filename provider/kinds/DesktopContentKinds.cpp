@@ -14,18 +14,27 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
-DesktopContent* makeContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
-    const struct stat& rStat)
+// Whether the last component's extension is "url" (a normalized path ends in
+// its last component): told without copying the extension out.
+bool isUrlFile(std::u16string_view aPath)
+{
+    const std::size_t nSlash = aPath.rfind(u'/');
+    return aPath.substr(nSlash == std::u16string_view::npos ? 0 : nSlash + 1).ends_with(u".url");
+}
+
+DesktopContent* makeContent(const SharedPath& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
+    DesktopFirstTexts&& rTexts)
 {
     switch (rStat.st_mode & S_IFMT) {
     case S_IFLNK:
-        return new DesktopLinkContent(rPath, xConnector, rStat);
+        return new DesktopLinkContent(rPath, xConnector, rStat, std::move(rTexts));
     case S_IFDIR:
-        return new DesktopFolderContent(rPath, xConnector, rStat);
+        return new DesktopFolderContent(rPath, xConnector, rStat, std::move(rTexts));
     default:
-        if (file_helper::getExtension(rPath) == u"url")
-            return new DesktopURLContent(rPath, xConnector, rStat);
-        return new DesktopFileContent(rPath, xConnector, rStat);
+        if (isUrlFile(rPath.view()))
+            return new DesktopURLContent(rPath, xConnector, rStat, std::move(rTexts));
+        return new DesktopFileContent(rPath, xConnector, rStat, std::move(rTexts));
     }
 }
 
@@ -45,19 +54,34 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(
     if (aPath.empty() || aPath[0] != u'/'
         || ::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) != 0)
         return {};
-    return createDesktopContent(aPath, xConnector, aStat);
+    return createDesktopContent(SharedPath(aPath), xConnector, aStat);
 }
 
-DesktopContent::ContentEntry DesktopContent::createDesktopContent(const String& rPath,
+DesktopContent::ContentEntry DesktopContent::createDesktopContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
 {
+    // The connector is asked before the registry is locked: listings on other
+    // threads go on making their contents meanwhile.
+    FirstTexts aTexts = askFirstTexts(rPath, xConnector, rStat);
     Guard aGuard(s_aAllDesktopContentsMutex);
-    ContentEntry aEntry = findNormalized(rPath);
-    if (aEntry.is())
-        return aEntry;
-    aEntry.pContent = makeContent(rPath, xConnector, rStat);
-    aEntry.xContent = static_cast<ucb::XContent*>(aEntry.pContent);
-    return aEntry;
+    // One lookup: the entry found or made here is the one the new content takes.
+    auto [aFound, bMade] = s_aAllDesktopContents.try_emplace(rPath, nullptr);
+    if (!bMade && aFound->second->tryAcquire())
+        return { aFound->second,
+            Reference<ucb::XContent>(static_cast<ucb::XContent*>(aFound->second), NoAcquire) };
+    // An entry stays where it is while the map grows: the reference holds.
+    DesktopContent*& rEntry = aFound->second;
+    DesktopContent* pContent = nullptr;
+    try {
+        pContent = makeContent(rPath, xConnector, rStat, std::move(aTexts));
+    } catch (...) {
+        if (bMade)
+            s_aAllDesktopContents.erase(rPath);
+        throw;
+    }
+    // A content whose count reached zero gives its entry up to this one.
+    rEntry = pContent;
+    return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent)) };
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -70,9 +70,10 @@ std::function<void()> removalOfCreated(const std::string& rSystemPath, const str
 
 } // namespace
 
-DesktopFileContent::DesktopFileContent(const String& rPath,
-    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
-    : DesktopContent(rPath, xConnector, rStat)
+DesktopFileContent::DesktopFileContent(const SharedPath& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
+    FirstTexts&& rTexts)
+    : DesktopContent(rPath, xConnector, rStat, std::move(rTexts))
 {
 }
 

@@ -15,8 +15,8 @@ namespace com::kel::vona::hierarchy {
 // A plain file: moves the file's bytes to a client's sink and from a client's source.
 class DesktopFileContent : public DesktopContent {
 public:
-    DesktopFileContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
-        const struct stat& rStat);
+    DesktopFileContent(const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat, FirstTexts&& rTexts = {});
     ~DesktopFileContent() override;
 
     static void initStatics();

@@ -55,11 +55,12 @@ DesktopFolderContent::MemberKey DesktopFolderContent::nameOf(const DesktopConten
     return MemberKey(aPath, file_helper::basename(aPath.str()));
 }
 
-DesktopFolderContent::DesktopFolderContent(const String& rPath,
-    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
-    : DesktopContent(rPath, xConnector, rStat)
+DesktopFolderContent::DesktopFolderContent(const SharedPath& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
+    FirstTexts&& rTexts)
+    : DesktopContent(rPath, xConnector, rStat, std::move(rTexts))
 {
-    if (rPath == u"/") {
+    if (rPath.view() == u"/") {
         Guard aGuard(m_aStateMutex);
         takeTitle(u"/");
     }
@@ -216,6 +217,7 @@ void DesktopFolderContent::insertAppeared(
     aEvent.Action = ucb::ContentAction::INSERTED;
     aEvent.Id = getIdentifier();
     const String aPath = getPath();
+    const DesktopNewChild::PathsIn aPaths(aPath);
     const Reference<XUnxDesktopConnector> xConnector = getConnector();
     // Room for every name at once: growing step by step rehashes the map
     // again and again and frees ever larger bucket arrays.
@@ -228,7 +230,7 @@ void DesktopFolderContent::insertAppeared(
             continue;
         if (!rListing.statusOf(rListing.names()[i], aStat))
             continue; // gone between the listing and the status query
-        insertChild(rName, DesktopNewChild::childPath(aPath, rName), aStat, xConnector, aEvent);
+        insertChild(rName, aPaths(rName), aStat, xConnector, aEvent);
     }
 }
 
@@ -241,18 +243,19 @@ void DesktopFolderContent::insertArrived(const std::vector<String>& rNames)
     aEvent.Id = getIdentifier();
     const Reference<XUnxDesktopConnector> xConnector = getConnector();
     const String aPath = getPath();
+    const DesktopNewChild::PathsIn aPaths(aPath);
     for (const String& rName : rNames) {
         if (m_aMembers.count(rName) != 0)
             continue;
-        const String aChildPath = DesktopNewChild::childPath(aPath, rName);
+        const SharedPath aChildPath = aPaths(rName);
         struct stat aStat;
         // Gone again already: the reading of the directory tells.
-        if (::lstat(SuperRootContent::convertFilename(aChildPath).c_str(), &aStat) == 0)
+        if (::lstat(SuperRootContent::convertFilename(aChildPath.str()).c_str(), &aStat) == 0)
             insertChild(rName, aChildPath, aStat, xConnector, aEvent);
     }
 }
 
-void DesktopFolderContent::insertChild(const String& rName, const String& rPath,
+void DesktopFolderContent::insertChild(const String& rName, const SharedPath& rPath,
     const struct stat& rStat, const Reference<XUnxDesktopConnector>& xConnector,
     ucb::ContentEvent& rEvent)
 {

@@ -47,8 +47,8 @@ public:
         = std::unordered_map<MemberKey, ChildEntry, SharedPath::Hash, SharedPath::Equal>;
     using PendingList = std::list<ChildEntry>;
 
-    DesktopFolderContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
-        const struct stat& rStat);
+    DesktopFolderContent(const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat, FirstTexts&& rTexts = {});
     ~DesktopFolderContent() override;
 
     static void initStatics();
@@ -99,7 +99,7 @@ private:
     // Names the kernel saw arrive, inserted before the directory is read.
     void insertArrived(const std::vector<String>& rNames);
     // A child not known yet, rPath its path: made, kept, and announced in rEvent.
-    void insertChild(const String& rName, const String& rPath, const struct stat& rStat,
+    void insertChild(const String& rName, const SharedPath& rPath, const struct stat& rStat,
         const Reference<XUnxDesktopConnector>& xConnector, ucb::ContentEvent& rEvent);
     void reportVanished(const MemberKey& rName, const ChildEntry& rEntry);
     // The key of a child under its path's current name.

@@ -27,9 +27,9 @@ Reference<ucb::XContent> DesktopFolderContent::createNewContent(const ucb::Conte
     };
     DesktopContent* pNew = nullptr;
     if (rInfo.Attributes == 0)
-        pNew = new DesktopFileContent(String(), getConnector(), aCleared);
+        pNew = new DesktopFileContent(SharedPath(), getConnector(), aCleared);
     else if (rInfo.Attributes == 1)
-        pNew = new DesktopFolderContent(String(), getConnector(), aCleared);
+        pNew = new DesktopFolderContent(SharedPath(), getConnector(), aCleared);
     else
         return {};
     Reference<ucb::XContent> xNew(pNew);

@@ -39,9 +39,10 @@ bool sameTime(const struct timespec& rFirst, const struct timespec& rSecond)
 
 } // namespace
 
-DesktopLinkContent::DesktopLinkContent(const String& rPath,
-    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
-    : DesktopContent(rPath, xConnector, rStat)
+DesktopLinkContent::DesktopLinkContent(const SharedPath& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
+    FirstTexts&& rTexts)
+    : DesktopContent(rPath, xConnector, rStat, std::move(rTexts))
 {
     const std::string aSystemPath = getSystemPath();
     m_aTargetStat = targetStatus(aSystemPath, rStat);

@@ -13,8 +13,8 @@ namespace com::kel::vona::hierarchy {
 // in its type flags, dates and read-only flag.
 class DesktopLinkContent : public DesktopContent {
 public:
-    DesktopLinkContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
-        const struct stat& rStat);
+    DesktopLinkContent(const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat, FirstTexts&& rTexts = {});
     ~DesktopLinkContent() override;
 
     static void initStatics();

@@ -25,6 +25,19 @@ String DesktopNewChild::childPath(const String& rFolder, const String& rName)
     return file_helper::normalizeFileName(aPath);
 }
 
+DesktopNewChild::PathsIn::PathsIn(const String& rFolder)
+    : m_rFolder(rFolder)
+    , m_bNormal(!rFolder.empty() && file_helper::normalizeFileName(rFolder) == rFolder)
+{
+}
+
+SharedPath DesktopNewChild::PathsIn::operator()(const String& rName) const
+{
+    if (m_bNormal && isSingleName(rName))
+        return SharedPath::joined(m_rFolder, rName);
+    return SharedPath(childPath(m_rFolder, rName));
+}
+
 DesktopEntry DesktopNewChild::askConnector(
     const Reference<XUnxDesktopConnector>& xConnector, const String& rPath)
 {
@@ -57,14 +70,10 @@ Int32 DesktopNewChild::createOnDisk(DesktopContent& rContent, const String& rPar
         return nError;
     rContent.adoptNewPath(
         aNewPath, statusOf(aSystemPath), askConnector(rContent.getConnector(), aNewPath));
-    enterIntoRegistry(&rContent);
+    // The registry mutex is held from the creation on disk to here, so that
+    // no second object for the path can appear in between.
+    rContent.enterIntoRegistry();
     return 0;
-}
-
-void DesktopNewChild::enterIntoRegistry(DesktopContent* pContent)
-{
-    Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
-    DesktopContent::s_aAllDesktopContents.insert_or_assign(pContent->getSharedPath(), pContent);
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -21,6 +21,19 @@ public:
     // The path of a name inside a folder, normalized ("/" + "a" gives "/a").
     static String childPath(const String& rFolder, const String& rName);
 
+    // The paths of the names in one folder, as childPath makes them. A
+    // folder's own path is normal already, as every content's is, and a
+    // single name keeps it so: the parts are joined without normalizing again.
+    class PathsIn {
+    public:
+        explicit PathsIn(const String& rFolder);
+        SharedPath operator()(const String& rName) const;
+
+    private:
+        const String& m_rFolder;
+        bool m_bNormal;
+    };
+
     // The connector's texts for a path (empty texts without a connector).
     static DesktopEntry askConnector(
         const Reference<XUnxDesktopConnector>& xConnector, const String& rPath);
@@ -34,11 +47,6 @@ public:
     // encoding; fMake returns 0 or an error number). Returns 0 or the error number.
     static Int32 createOnDisk(DesktopContent& rContent, const String& rParentPath,
         const std::function<Int32(const std::string& rSystemPath)>& fMake);
-
-    // Makes the content the one live content for its path. The caller
-    // holds the registry mutex from the creation on disk to this call, so
-    // that no second object for the path can appear in between.
-    static void enterIntoRegistry(DesktopContent* pContent);
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -47,9 +47,10 @@ bool sameTime(const struct timespec& rFirst, const struct timespec& rSecond)
 
 } // namespace
 
-DesktopURLContent::DesktopURLContent(const String& rPath,
-    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
-    : DesktopFileContent(rPath, xConnector, rStat)
+DesktopURLContent::DesktopURLContent(const SharedPath& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
+    FirstTexts&& rTexts)
+    : DesktopFileContent(rPath, xConnector, rStat, std::move(rTexts))
 {
     if (!xConnector.is())
         return;

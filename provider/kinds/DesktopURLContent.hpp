@@ -14,8 +14,8 @@ namespace com::kel::vona::hierarchy {
 // file is written back when the keys were changed.
 class DesktopURLContent : public DesktopFileContent {
 public:
-    DesktopURLContent(const String& rPath, const Reference<XUnxDesktopConnector>& xConnector,
-        const struct stat& rStat);
+    DesktopURLContent(const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector,
+        const struct stat& rStat, FirstTexts&& rTexts = {});
     ~DesktopURLContent() override;
 
     static void initStatics();

@@ -24,7 +24,7 @@ public:
 
 protected:
     StubContent()
-        : DesktopContent(String(), {}, emptyStatus())
+        : DesktopContent(hierarchy::SharedPath(), {}, emptyStatus())
     {
     }
 

@@ -35,9 +35,12 @@ class PlainContent : public DesktopContent {
 public:
     PlainContent(const String& rPath, const Reference<hierarchy::XUnxDesktopConnector>& xConnector,
         const struct stat& rStat)
-        : DesktopContent(rPath, xConnector, rStat)
+        : DesktopContent(hierarchy::SharedPath(rPath), xConnector, rStat,
+            askFirstTexts(hierarchy::SharedPath(rPath), xConnector, rStat))
     {
         initStatics();
+        if (!rPath.empty())
+            enterIntoRegistry();
     }
 
     const Sequence<ucb::CommandInfo>& getCommandList() const override

@@ -100,8 +100,8 @@ protected:
     // Opens a file content of the path, whatever is there now; the codes reported.
     std::vector<ucb::IOErrorCode> openFails(const std::string& rPath)
     {
-        Reference<DesktopFileContent> xContent
-            = new DesktopFileContent(u16(rPath), m_xConnector.get(), lstatOf(m_aPath));
+        Reference<DesktopFileContent> xContent = new DesktopFileContent(
+            hierarchy::SharedPath(u16(rPath)), m_xConnector.get(), lstatOf(m_aPath));
         Reference<ReadingSink> xSink = new ReadingSink;
         Reference<ucb::XCommandTask> xTask
             = run(xContent.get(), nOpen, openArgument(0, xSink.get()), m_xEnvironment.get());
