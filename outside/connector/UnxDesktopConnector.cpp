@@ -5,6 +5,7 @@
 #include <vona/Path.hpp>
 #include <vona/TextConversion.hpp>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -181,7 +182,9 @@ Int32 UnxDesktopConnector::getFileInfoWithStatus(
         && !((flags & INFO_TITLE) && S_ISREG(status.st_mode) && isDesktopEntryName(aName))) {
         Int32 nFilled = fillTypeTexts(file, aName, &status, flags, nEncoding);
         if (flags & INFO_TITLE) {
-            file.title.assign(aName.begin(), aName.end());
+            // In the title's own room: assigning from bytes would build a text first.
+            file.title.resize(aName.size());
+            std::copy(aName.begin(), aName.end(), file.title.begin());
             nFilled |= INFO_TITLE;
         }
         return nFilled;

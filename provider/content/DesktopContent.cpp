@@ -12,6 +12,7 @@
 
 #include <filehelper/file_helper.hpp>
 
+#include <array>
 #include <cerrno>
 #include <mutex>
 #include <unordered_set>
@@ -37,19 +38,26 @@ std::u16string_view nameIn(std::u16string_view aPath)
 // never destroyed, as the registry: contents that outlive the library's static
 // destructors still point into it. Types come from the MIME database, so
 // the set stays small. A listing names the same few types again and again:
-// each thread first compares with the last one it was given.
+// each thread first looks among the last ones it was given, without a lock.
 const String* sharedMimeType(const String& rType)
 {
     static std::unordered_set<String>& rTypes = *new std::unordered_set<String>;
     static std::mutex& rMutex = *new std::mutex;
-    thread_local const String* pLast = nullptr;
+    constexpr std::size_t nRecent = 16;
+    thread_local std::array<const String*, nRecent> aRecent {};
+    thread_local std::size_t nNext = 0;
     if (rType.empty())
         return nullptr;
-    if (pLast && *pLast == rType)
-        return pLast;
-    std::lock_guard aGuard(rMutex);
-    pLast = &*rTypes.insert(rType).first;
-    return pLast;
+    for (const String* pType : aRecent)
+        if (pType && *pType == rType)
+            return pType;
+    const String* pType;
+    {
+        std::lock_guard aGuard(rMutex);
+        pType = &*rTypes.insert(rType).first;
+    }
+    aRecent[nNext++ % nRecent] = pType;
+    return pType;
 }
 
 // The connector's title and type of a path, in one entry per thread that
