@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -34,30 +35,35 @@ std::u16string_view nameIn(std::u16string_view aPath)
     return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
 }
 
+// Equal texts, compared as bytes: the character-wise compare of char16_t
+// texts takes several instructions for every character.
+bool sameText(std::u16string_view aFirst, std::u16string_view aSecond)
+{
+    return aFirst.size() == aSecond.size()
+        && std::memcmp(aFirst.data(), aSecond.data(), aFirst.size() * sizeof(char16_t)) == 0;
+}
+
 // The one shared copy of a MIME type, null for none. Made on first use and
 // never destroyed, as the registry: contents that outlive the library's static
 // destructors still point into it. Types come from the MIME database, so
 // the set stays small. A listing names the same few types again and again:
-// each thread first looks among the last ones it was given, without a lock.
+// each thread first looks in a small table of the ones it was given, without
+// a lock, at the one place a type's length and two of its characters give.
 const String* sharedMimeType(const String& rType)
 {
     static std::unordered_set<String>& rTypes = *new std::unordered_set<String>;
     static std::mutex& rMutex = *new std::mutex;
-    constexpr std::size_t nRecent = 16;
+    constexpr std::size_t nRecent = 32;
     thread_local std::array<const String*, nRecent> aRecent {};
-    thread_local std::size_t nNext = 0;
     if (rType.empty())
         return nullptr;
-    for (const String* pType : aRecent)
-        if (pType && *pType == rType)
-            return pType;
-    const String* pType;
-    {
-        std::lock_guard aGuard(rMutex);
-        pType = &*rTypes.insert(rType).first;
-    }
-    aRecent[nNext++ % nRecent] = pType;
-    return pType;
+    const std::size_t nSize = rType.size();
+    const String*& rRecent = aRecent[(nSize * 7 + rType[nSize / 2] * 3 + rType.back()) % nRecent];
+    if (rRecent && sameText(*rRecent, rType))
+        return rRecent;
+    std::lock_guard aGuard(rMutex);
+    rRecent = &*rTypes.insert(rType).first;
+    return rRecent;
 }
 
 // The connector's title and type of a path, in one entry per thread that
@@ -82,7 +88,7 @@ const DesktopEntry& askTexts(const Reference<XUnxDesktopConnector>& xConnector,
 
 bool isNameIn(std::u16string_view aPath, const String& rTitle)
 {
-    return !rTitle.empty() && rTitle == nameIn(aPath);
+    return !rTitle.empty() && sameText(rTitle, nameIn(aPath));
 }
 
 } // namespace
