@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include <vona/WeakObject.hpp>
 
@@ -176,6 +177,76 @@ TEST(AnyTest, HeldInterfaceLivesWhileACopyHoldsIt)
     EXPECT_EQ(xSecond->second(), 2);
     xSecond.clear();
     EXPECT_EQ(nLastReleases, 1);
+}
+
+TEST(SequenceTest, CopiesShareUntilOneWrites)
+{
+    Sequence<String> aFirst { u"one", u"a second text past the small-string size" };
+    Sequence<String> aSecond = aFirst;
+    EXPECT_TRUE(aFirst.sharesElementsWith(aSecond));
+    EXPECT_TRUE(aFirst.isShared());
+    aSecond[1] = u"changed";
+    EXPECT_FALSE(aFirst.sharesElementsWith(aSecond));
+    EXPECT_FALSE(aFirst.isShared());
+    EXPECT_EQ(aFirst[1], u"a second text past the small-string size");
+    EXPECT_EQ(aSecond[1], u"changed");
+    EXPECT_EQ(aSecond[0], u"one");
+    const String* pOwn = aSecond.getArray();
+    EXPECT_EQ(aSecond.getArray(), pOwn) << "a sequence alone writes in place";
+    Sequence<String> aMoved = std::move(aSecond);
+    EXPECT_TRUE(aSecond.empty());
+    EXPECT_EQ(aMoved.getConstArray(), pOwn);
+    EXPECT_FALSE(Sequence<String>().sharesElementsWith(Sequence<String>()));
+    EXPECT_EQ(Sequence<String>(), Sequence<String>(std::vector<String>()));
+}
+
+TEST(SequenceTest, LengthChangesKeepTheElementsAndFillWithDefaults)
+{
+    struct Case {
+        Int32 nLength;
+        std::vector<Int32> aExpected;
+    };
+    const Case aCases[] = {
+        { 2, { 1, 2 } },
+        { 5, { 1, 2, 3, 0, 0 } },
+        { 40,
+            [] {
+                std::vector<Int32> a(40, 0);
+                a[0] = 1, a[1] = 2, a[2] = 3;
+                return a;
+            }() },
+        { 0, {} },
+    };
+    for (bool bShared : { false, true }) {
+        for (const Case& rCase : aCases) {
+            SCOPED_TRACE(rCase.nLength);
+            Sequence<Int32> aSequence { 1, 2, 3 };
+            const Sequence<Int32> aOther = bShared ? aSequence : Sequence<Int32>();
+            aSequence.realloc(rCase.nLength);
+            EXPECT_EQ(std::vector<Int32>(aSequence.begin(), aSequence.end()), rCase.aExpected);
+            EXPECT_EQ(aOther, bShared ? (Sequence<Int32> { 1, 2, 3 }) : Sequence<Int32>());
+        }
+    }
+    Sequence<String> aTexts(3);
+    aTexts.realloc(1);
+    aTexts.realloc(2);
+    EXPECT_EQ(aTexts, (Sequence<String> { u"", u"" }));
+}
+
+TEST(SequenceTest, PushBackTakesItsOwnElementsAndLeavesSharersAlone)
+{
+    Sequence<String> aTexts;
+    aTexts.push_back(u"the first text, longer than the small-string size");
+    for (int i = 0; i < 20; ++i)
+        aTexts.push_back(aTexts[0]);
+    ASSERT_EQ(aTexts.getLength(), 21);
+    for (const String& rText : aTexts)
+        EXPECT_EQ(rText, u"the first text, longer than the small-string size");
+    const Sequence<String> aBefore = aTexts;
+    aTexts.push_back(u"last");
+    EXPECT_EQ(aBefore.getLength(), 21);
+    EXPECT_EQ(aTexts.getLength(), 22);
+    EXPECT_EQ(aTexts[21], u"last");
 }
 
 TEST(ReferenceTest, QueryAndIdentityOnAMultiplyDerivedObject)
