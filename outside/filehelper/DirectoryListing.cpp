@@ -3,11 +3,8 @@
 
 #include <vona/DirectoryReader.hpp>
 
-#include "StatusPrefetch.hpp"
-
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 
 namespace com::kel::vona::hierarchy {
 
@@ -28,19 +25,10 @@ DirectoryListing::DirectoryListing(const std::string& rDir)
     }
 }
 
-// The helpers stop before the names they read go.
-DirectoryListing::~DirectoryListing() { m_pPrefetch.reset(); }
+DirectoryListing::~DirectoryListing() = default;
 
 bool DirectoryListing::statusOf(std::size_t i, struct stat& rStatus) const
 {
-    if (!m_bPrefetchTried) {
-        m_bPrefetchTried = true;
-        if (const unsigned nThreads = filehelper::StatusPrefetch::threadsFor(size()))
-            m_pPrefetch = std::make_unique<filehelper::StatusPrefetch>(
-                m_pReader->fd(), m_aText.data(), m_aStarts.data(), size(), nThreads);
-    }
-    if (m_pPrefetch)
-        return m_pPrefetch->statusOf(i, rStatus);
     return ::fstatat(m_pReader->fd(), m_aText.data() + m_aStarts[i], &rStatus, AT_SYMLINK_NOFOLLOW)
         == 0;
 }
@@ -60,18 +48,6 @@ std::vector<std::string>& DirectoryListing::names()
 {
     static_cast<const DirectoryListing*>(this)->names();
     return m_aNames;
-}
-
-bool DirectoryListing::statusOf(const std::string& rName, struct stat& rStatus) const
-{
-    if (m_nError != 0)
-        return false;
-    const std::less<const std::string*> aBefore;
-    if (m_bNamesMade && !m_aNames.empty() && !aBefore(&rName, m_aNames.data())
-        && aBefore(&rName, m_aNames.data() + m_aNames.size())
-        && rName == name(&rName - m_aNames.data()))
-        return statusOf(static_cast<std::size_t>(&rName - m_aNames.data()), rStatus);
-    return ::fstatat(m_pReader->fd(), rName.c_str(), &rStatus, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace com::kel::vona::hierarchy

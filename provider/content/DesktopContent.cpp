@@ -103,12 +103,11 @@ DesktopContent::ContentEntry DesktopContent::findDesktopContent(const String& rP
     return findNormalized(file_helper::normalizeFileName(rPath));
 }
 
-DesktopContent::ContentEntry DesktopContent::findNormalized(const String& rPath)
+DesktopContent::ContentEntry DesktopContent::findNormalized(std::u16string_view aPath)
 {
     Guard aGuard(s_aAllDesktopContentsMutex);
-    auto aFound = s_aAllDesktopContents.find(std::u16string_view(rPath));
-    // Null while the content for the path is being made.
-    if (aFound == s_aAllDesktopContents.end() || !aFound->second || !aFound->second->tryAcquire())
+    auto aFound = s_aAllDesktopContents.find(aPath);
+    if (aFound == s_aAllDesktopContents.end() || !aFound->second->tryAcquire())
         return {};
     DesktopContent* pContent = aFound->second;
     return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent), NoAcquire) };

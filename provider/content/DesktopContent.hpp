@@ -120,7 +120,7 @@ public:
     };
     static ContentEntry findDesktopContent(const String& rPath);
     // The same for a path that is normalized already.
-    static ContentEntry findNormalized(const String& rPath);
+    static ContentEntry findNormalized(std::u16string_view aPath);
     // The registered content, else a new one of the kind the path's own status
     // asks for; empty when nothing exists at the path.
     static ContentEntry createDesktopContent(

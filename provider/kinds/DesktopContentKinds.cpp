@@ -60,28 +60,25 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(
 DesktopContent::ContentEntry DesktopContent::createDesktopContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
 {
-    // The connector is asked before the registry is locked: listings on other
-    // threads go on making their contents meanwhile.
-    FirstTexts aTexts = askFirstTexts(rPath, xConnector, rStat);
+    ContentEntry aKnown = findNormalized(rPath.view());
+    if (aKnown.is())
+        return aKnown;
+    // Asked and made before the registry is locked: listings on several
+    // threads make their contents at the same time. The content is nobody's
+    // to see until it enters the registry; should another thread have entered
+    // one for the path meanwhile, that one is taken and this one goes.
+    Reference<ucb::XContent> xMade(static_cast<ucb::XContent*>(
+        makeContent(rPath, xConnector, rStat, askFirstTexts(rPath, xConnector, rStat))));
+    auto* pMade = static_cast<DesktopContent*>(xMade.get());
     Guard aGuard(s_aAllDesktopContentsMutex);
-    // One lookup: the entry found or made here is the one the new content takes.
-    auto [aFound, bMade] = s_aAllDesktopContents.try_emplace(rPath, nullptr);
-    if (!bMade && aFound->second->tryAcquire())
+    auto [aFound, bEntered] = s_aAllDesktopContents.try_emplace(rPath, pMade);
+    if (!bEntered && aFound->second->tryAcquire())
         return { aFound->second,
             Reference<ucb::XContent>(static_cast<ucb::XContent*>(aFound->second), NoAcquire) };
-    // An entry stays where it is while the map grows: the reference holds.
-    DesktopContent*& rEntry = aFound->second;
-    DesktopContent* pContent = nullptr;
-    try {
-        pContent = makeContent(rPath, xConnector, rStat, std::move(aTexts));
-    } catch (...) {
-        if (bMade)
-            s_aAllDesktopContents.erase(rPath);
-        throw;
-    }
-    // A content whose count reached zero gives its entry up to this one.
-    rEntry = pContent;
-    return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent)) };
+    // A content whose count reached zero gives its entry up to this one. (The
+    // one made here in vain goes only after the lock: xMade outlives aGuard.)
+    aFound->second = pMade;
+    return { pMade, std::move(xMade) };
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -11,6 +11,7 @@
 
 #include <filehelper/DirectoryListing.hpp>
 #include <filehelper/file_helper.hpp>
+#include <vona/OrderedWork.hpp>
 
 #include <algorithm>
 #include <string_view>
@@ -223,15 +224,27 @@ void DesktopFolderContent::insertAppeared(
     // again and again and frees ever larger bucket arrays.
     reserveFor(m_aMembers, rNames.size());
     reserveRegistry(rNames.size());
-    struct stat aStat;
-    for (std::size_t i = 0; i < rNames.size(); ++i) {
-        const String& rName = rNames[i];
-        if (m_aMembers.count(rName) != 0)
-            continue;
-        if (!rListing.statusOf(rListing.names()[i], aStat))
-            continue; // gone between the listing and the status query
-        insertChild(rName, aPaths(rName), aStat, xConnector, aEvent);
-    }
+    // A large directory's children are made on a few threads; they enter the
+    // map and are reported on this one, in the directory's order.
+    struct Made {
+        std::size_t nName;
+        ContentEntry aChild;
+    };
+    OrderedWork<std::size_t, Made> aWork(
+        [&](const std::size_t& i) {
+            struct stat aStat;
+            if (!rListing.statusOf(i, aStat))
+                return Made { i, {} }; // gone between the listing and the status query
+            return Made { i, createDesktopContent(aPaths(rNames[i]), xConnector, aStat) };
+        },
+        [&](Made& rMade) {
+            if (rMade.aChild.is())
+                enterChild(rNames[rMade.nName], rMade.aChild, aEvent);
+        });
+    for (std::size_t i = 0; i < rNames.size(); ++i)
+        if (m_aMembers.count(rNames[i]) == 0)
+            aWork.add(i);
+    aWork.finish();
 }
 
 void DesktopFolderContent::insertArrived(const std::vector<String>& rNames)
@@ -260,13 +273,18 @@ void DesktopFolderContent::insertChild(const String& rName, const SharedPath& rP
     ucb::ContentEvent& rEvent)
 {
     ContentEntry aChild = createDesktopContent(rPath, xConnector, rStat);
-    if (!aChild.is())
-        return;
-    m_aMembers.insert_or_assign(MemberKey(aChild.pContent->getSharedPath(), rName),
-        ChildEntry { aChild.pContent, aChild.xContent });
-    if (!aChild.pContent->getParent().is())
-        aChild.pContent->setParent(this);
-    rEvent.Content = aChild.xContent;
+    if (aChild.is())
+        enterChild(rName, aChild, rEvent);
+}
+
+void DesktopFolderContent::enterChild(
+    const String& rName, const ContentEntry& rChild, ucb::ContentEvent& rEvent)
+{
+    m_aMembers.insert_or_assign(MemberKey(rChild.pContent->getSharedPath(), rName),
+        ChildEntry { rChild.pContent, rChild.xContent });
+    if (!rChild.pContent->getParent().is())
+        rChild.pContent->setParent(this);
+    rEvent.Content = rChild.xContent;
     broadcastContentEvent(rEvent);
 }
 

@@ -101,6 +101,9 @@ private:
     // A child not known yet, rPath its path: made, kept, and announced in rEvent.
     void insertChild(const String& rName, const SharedPath& rPath, const struct stat& rStat,
         const Reference<XUnxDesktopConnector>& xConnector, ucb::ContentEvent& rEvent);
+    // A made child enters the member map, gets this folder as its parent if it has none, and is
+    // reported inserted.
+    void enterChild(const String& rName, const ContentEntry& rChild, ucb::ContentEvent& rEvent);
     void reportVanished(const MemberKey& rName, const ChildEntry& rEntry);
     // The key of a child under its path's current name.
     static MemberKey nameOf(const DesktopContent& rChild);

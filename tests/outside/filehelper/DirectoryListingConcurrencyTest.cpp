@@ -1,5 +1,4 @@
-// Listings of directories, and the statuses taken ahead of the caller on helper threads.
-#include "outside/filehelper/StatusPrefetch.hpp"
+// Listings of directories, and the statuses of their entries taken on several threads at once.
 #include "support/TempTree.hpp"
 #include <filehelper/DirectoryListing.hpp>
 
@@ -10,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace com::kel::vona;
@@ -63,11 +62,10 @@ void expectRecord(
 
 } // namespace
 
-TEST(DirectoryListing, NamesInTheDirectorysOrderAndTheirRecordsByPlaceOrByName)
+TEST(DirectoryListing, NamesInTheDirectorysOrderAndTheirRecordsByPlace)
 {
     TempTree aTree;
-    // Past the size from which helpers take the records ahead.
-    const std::string aDir = makeFolder(aTree, 4200);
+    const std::string aDir = makeFolder(aTree, 600);
     const DirectoryListing aListing(aDir);
     ASSERT_EQ(aListing.error(), 0);
     const std::vector<std::string> aExpected = readdirOrder(aDir);
@@ -80,15 +78,8 @@ TEST(DirectoryListing, NamesInTheDirectorysOrderAndTheirRecordsByPlaceOrByName)
     for (std::size_t i = 0; i < aExpected.size(); i += 3)
         ASSERT_EQ(::unlink((aDir + "/" + aExpected[i]).c_str()), 0);
     struct stat aStat;
-    for (std::size_t i = 0; i < aListing.size(); ++i) {
-        // By place, and by name for every other one (the old way of asking).
-        const bool bFound
-            = i % 2 ? aListing.statusOf(aListing.names()[i], aStat) : aListing.statusOf(i, aStat);
-        expectRecord(aDir, aExpected[i], bFound, aStat);
-    }
-    const std::string aOther = aExpected[1];
-    EXPECT_TRUE(aListing.statusOf(aOther, aStat)); // a name of no element: by name
-    EXPECT_FALSE(aListing.statusOf(std::string("absent"), aStat));
+    for (std::size_t i = 0; i < aListing.size(); ++i)
+        expectRecord(aDir, aExpected[i], aListing.statusOf(i, aStat), aStat);
 }
 
 TEST(DirectoryListing, AnUnreadableDirectoryHasNoNames)
@@ -98,68 +89,23 @@ TEST(DirectoryListing, AnUnreadableDirectoryHasNoNames)
     EXPECT_EQ(aListing.error(), ENOENT);
     EXPECT_EQ(aListing.size(), 0u);
     EXPECT_TRUE(aListing.names().empty());
-    struct stat aStat;
-    EXPECT_FALSE(aListing.statusOf(std::string("x"), aStat));
 }
 
-TEST(StatusPrefetchConcurrencyTest, RecordsAreThoseOfTheEntriesAskedForInAnyOrder)
+// A large directory's children are made on several threads, each taking the
+// statuses of its own entries.
+TEST(DirectoryListingConcurrencyTest, StatusesAreTakenOnSeveralThreadsAtOnce)
 {
     TempTree aTree;
-    // Several windows' worth, so that the helpers wait for the caller and wrap around.
-    const std::string aDir = makeFolder(aTree, 2500);
-    const std::vector<std::string> aNames = readdirOrder(aDir);
-    std::string aText;
-    std::vector<std::size_t> aStarts;
-    for (const std::string& rName : aNames) {
-        aStarts.push_back(aText.size());
-        aText += rName + '\0';
-    }
-    const std::vector<std::size_t> aInOrder = [&] {
-        std::vector<std::size_t> a(aNames.size());
-        for (std::size_t i = 0; i < a.size(); ++i)
-            a[i] = i;
-        return a;
-    }();
-    const struct {
-        const char* pWhat;
-        std::function<std::vector<std::size_t>()> fOrder;
-    } aCases[] = {
-        { "every entry in order", [&] { return aInOrder; } },
-        { "every seventh",
-            [&] {
-                std::vector<std::size_t> a;
-                for (std::size_t i = 0; i < aNames.size(); i += 7)
-                    a.push_back(i);
-                return a;
-            } },
-        { "a jump ahead, then back",
-            [&] {
-                return std::vector<std::size_t> { 0, 1, 2000, 2001, 5, 1500, 2499, 3 };
-            } },
-        { "the first few only",
-            [&] {
-                return std::vector<std::size_t> { 0, 1, 2 };
-            } },
-        { "none", [&] { return std::vector<std::size_t>(); } },
-    };
-    const int nDirFd = ::open(aDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(nDirFd, 0);
-    for (unsigned nThreads : { 1U, 2U, 3U }) { // three run as two
-        for (const auto& rCase : aCases) {
-            SCOPED_TRACE(std::string(rCase.pWhat) + ", threads " + std::to_string(nThreads));
-            filehelper::StatusPrefetch aPrefetch(
-                nDirFd, aText.data(), aStarts.data(), aNames.size(), nThreads);
+    const std::string aDir = makeFolder(aTree, 2000);
+    const DirectoryListing aListing(aDir);
+    const std::vector<std::string>& rNames = aListing.names();
+    std::vector<std::thread> aThreads;
+    for (std::size_t nThread = 0; nThread < 4; ++nThread)
+        aThreads.emplace_back([&, nThread] {
             struct stat aStat;
-            for (std::size_t i : rCase.fOrder())
-                expectRecord(aDir, aNames[i], aPrefetch.statusOf(i, aStat), aStat);
-        }
-    }
-    ::close(nDirFd);
-}
-
-TEST(StatusPrefetchConcurrencyTest, NoHelpersForFewEntries)
-{
-    EXPECT_EQ(filehelper::StatusPrefetch::threadsFor(10), 0u);
-    EXPECT_LT(filehelper::StatusPrefetch::threadsFor(1000000),
-        std::max(1U, std::thread::hardware_concurrency()));
+            for (std::size_t i = nThread; i < aListing.size(); i += 4)
+                expectRecord(aDir, rNames[i], aListing.statusOf(i, aStat), aStat);
+        });
+    for (std::thread& rThread : aThreads)
+        rThread.join();
 }

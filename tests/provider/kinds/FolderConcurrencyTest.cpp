@@ -1,8 +1,12 @@
 // Folders kept consistent while their children come and go on other threads.
 #include "provider/kinds/KindsFixture.hpp"
+#include "support/EventRecorder.hpp"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace com::kel::vona::test {
 namespace {
@@ -54,6 +58,51 @@ TEST_F(KindsTest, FoldersStayConsistentWhileChildrenComeAndGo)
 
     aFolder.pContent->updateMembers();
     EXPECT_EQ(listed(aFolder.pContent, 0), (std::vector<std::string> { "s0", "s1", "s2", "s3" }));
+}
+
+// A large directory's children are made on several threads while other
+// threads make contents for the same paths: each path still has one content,
+// the folder's, and the folder reports its children in the directory's order.
+TEST_F(KindsTest, ALargeDirectorysChildrenAreMadeOnSeveralThreadsInItsOrder)
+{
+    constexpr int nChildren = 1500;
+    const std::string aParent = m_aTree.makeDir("big");
+    for (int i = 0; i < nChildren; ++i) {
+        const std::string aName = "e" + std::to_string(i);
+        if (i % 3 == 0)
+            m_aTree.makeDir("big/" + aName);
+        else
+            m_aTree.writeFile("big/" + aName, "x");
+    }
+    DesktopContent::ContentEntry aFolder = create(aParent);
+    Reference<EventRecorder> xEvents = new EventRecorder;
+    aFolder.pContent->addContentEventListener(xEvents.get());
+
+    std::vector<DesktopContent::ContentEntry> aOthers(nChildren);
+    std::thread aRival([&] {
+        for (int i = nChildren - 1; i >= 0; --i)
+            aOthers[std::size_t(i)] = create(aParent + "/e" + std::to_string(i));
+    });
+    aFolder.pContent->updateMembers();
+    aRival.join();
+
+    std::vector<std::string> aReported;
+    for (const ucb::ContentEvent& rEvent : xEvents->events()) {
+        const std::string aId = toUtf8(rEvent.Content->getIdentifier()->getContentIdentifier());
+        aReported.push_back(aId.substr(aId.rfind('/') + 1));
+    }
+    std::vector<std::string> aOnDisk;
+    for (const auto& rEntry : std::filesystem::directory_iterator(aParent))
+        aOnDisk.push_back(rEntry.path().filename());
+    EXPECT_EQ(aReported, aOnDisk);
+    for (int i = 0; i < nChildren; ++i) {
+        DesktopContent::ContentEntry aMember = create(aParent + "/e" + std::to_string(i));
+        ASSERT_TRUE(aMember.is()) << i;
+        EXPECT_EQ(aMember.pContent, aOthers[std::size_t(i)].pContent) << i;
+        EXPECT_EQ(aMember.pContent->getParent().pContent, aFolder.pContent) << i;
+    }
+    aFolder.pContent->removeContentEventListener(xEvents.get());
+    xEvents->clear();
 }
 
 } // namespace

@@ -15,14 +15,10 @@ class DirectoryReader;
 
 namespace com::kel::vona::hierarchy {
 
-namespace filehelper {
-class StatusPrefetch;
-}
-
 // The names in a directory, read once into one buffer, with the directory kept open so that the
 // status of an entry is taken relative to it instead of walking the whole path again for every
-// entry. For a large directory the statuses are taken on helper threads ahead of the caller, who
-// asks for them by place. For use by one thread at a time.
+// entry. Read on the thread that made it, except for the statuses, which any thread may take
+// (those of a large directory are taken on several at once).
 class DirectoryListing {
 public:
     // Reads the entries of rDir (8-bit path), leaving out "." and "..", in the directory's order.
@@ -40,16 +36,12 @@ public:
         return std::string_view(m_aText.data() + m_aStarts[i],
             (i + 1 < m_aStarts.size() ? m_aStarts[i + 1] : m_aText.size()) - m_aStarts[i] - 1);
     }
-    // The lstat record of entry i; false when it has gone or cannot be read. Asked in the
-    // order of the entries, the records of a large directory are mostly ready.
+    // The lstat record of entry i, taken now; false when it has gone or cannot be read.
     bool statusOf(std::size_t i, struct stat& rStatus) const;
 
     // The names as strings, made at the first call.
     std::vector<std::string>& names();
     const std::vector<std::string>& names() const;
-    // The lstat record of the entry called rName; false when it has gone or cannot be read. For
-    // an element of names() it is the record of that entry by place.
-    bool statusOf(const std::string& rName, struct stat& rStatus) const;
 
 private:
     std::unique_ptr<DirectoryReader> m_pReader;
@@ -59,8 +51,6 @@ private:
     std::vector<std::size_t> m_aStarts;
     mutable std::vector<std::string> m_aNames;
     mutable bool m_bNamesMade = false;
-    mutable bool m_bPrefetchTried = false;
-    mutable std::unique_ptr<filehelper::StatusPrefetch> m_pPrefetch;
 };
 
 } // namespace com::kel::vona::hierarchy
