@@ -17,6 +17,16 @@ using namespace com::kel::vona;
 
 namespace {
 
+// What the command running on a thread does, and how often an unattended
+// answer of retry was given for it.
+struct Subject {
+    std::string aVerb;
+    std::string aTarget;
+    std::string aReason;
+    int nRetries = 0;
+};
+thread_local Subject s_aSubject;
+
 // The text of the provider's refusal of a transfer, whatever its cause.
 const std::u16string_view TRANSFER_REFUSAL
     = u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?";
@@ -114,16 +124,13 @@ Any InteractionHandler::queryInterface(const Type& rType)
 void InteractionHandler::setSubject(
     const std::string& rVerb, const std::string& rTarget, const std::string& rReason)
 {
-    m_aVerb = rVerb;
-    m_aTarget = rTarget;
-    m_aReason = rReason;
-    m_nRetries = 0;
+    s_aSubject = Subject { rVerb, rTarget, rReason, 0 };
 }
 
 std::string InteractionHandler::describe(
     const Any& rRequest, std::string& rCode, long long& rId, std::string& rProviderText) const
 {
-    std::string aMessage = "cannot " + m_aVerb + " " + m_aTarget;
+    std::string aMessage = "cannot " + s_aSubject.aVerb + " " + s_aSubject.aTarget;
     ucb::InteractiveIOException aIO;
     ucb::InteractivePLIXOException aPlixo;
     // The provider's own texts are for programs that match them; people get
@@ -138,8 +145,8 @@ std::string InteractionHandler::describe(
         rProviderText = toUtf8(aPlixo.Message);
         // The transfer's refusal has a fixed text, for programs; a cause
         // seen here, or the failing call's that it carries, is named instead.
-        if (!m_aReason.empty())
-            aMessage += ": " + m_aReason;
+        if (!s_aSubject.aReason.empty())
+            aMessage += ": " + s_aSubject.aReason;
         else if (aPlixo.Message != TRANSFER_REFUSAL)
             aMessage += ": " + rProviderText;
         else if (!aPlixo.Arguments.empty())
@@ -152,6 +159,7 @@ void InteractionHandler::handle(const Reference<task::XInteractionRequest>& xReq
 {
     if (!xRequest.is())
         return;
+    std::lock_guard aGuard(m_aMutex);
     if (m_fSilent && m_fSilent()) {
         for (auto& [aName, xContinuation] : namedContinuations(xRequest->getContinuations()))
             if (aName == "abort")
@@ -199,6 +207,7 @@ void InteractionHandler::handle(const Reference<task::XInteractionRequest>& xReq
 
 bool InteractionHandler::confirm(const std::string& rQuestion)
 {
+    std::lock_guard aGuard(m_aMutex);
     bool bAsked = false;
     std::string aChoice = choose(rQuestion, { "approve", "disapprove" }, bAsked);
     if (m_rOutput.json()) {
@@ -234,7 +243,7 @@ std::string InteractionHandler::choose(
             }
         }
     } else if (rOffered.count(m_aAnswer)
-        && (m_aAnswer != "retry" || ++m_nRetries <= MAX_UNATTENDED_RETRIES)) {
+        && (m_aAnswer != "retry" || ++s_aSubject.nRetries <= MAX_UNATTENDED_RETRIES)) {
         return m_aAnswer;
     }
     return rOffered.count("abort") ? "abort" : "";

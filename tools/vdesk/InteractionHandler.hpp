@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -21,8 +22,9 @@ public:
     vona::Any queryInterface(const vona::Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
 
-    // What the running command does, for the message: "open", "/home/u/x";
-    // the cause to name for a refusal that names none ("" for none known).
+    // What the command running on this thread does, for the message: "open",
+    // "/home/u/x"; the cause to name for a refusal that names none ("" for
+    // none known). Requests come on the thread of the task they belong to.
     void setSubject(
         const std::string& rVerb, const std::string& rTarget, const std::string& rReason);
 
@@ -44,11 +46,10 @@ private:
 
     Output& m_rOutput;
     std::string m_aAnswer;
-    std::string m_aVerb;
-    std::string m_aTarget;
-    std::string m_aReason;
     std::function<bool()> m_fSilent;
-    int m_nRetries = 0;
+    // One request at a time: tasks of several threads may ask at once, and
+    // the user answers one question after the other.
+    std::mutex m_aMutex;
 };
 
 } // namespace vdesk

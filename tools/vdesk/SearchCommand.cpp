@@ -9,6 +9,7 @@
 #include "Entries.hpp"
 #include "EventPrinter.hpp"
 #include "Failure.hpp"
+#include "FolderWalk.hpp"
 #include "Text.hpp"
 
 namespace vdesk {
@@ -45,21 +46,6 @@ private:
     std::set<const beans::Property*> m_aListsSeen;
     std::vector<Sequence<beans::Property>> m_aLists;
 };
-
-// A link to a folder is no folder to open: the search goes through it only
-// where --follow asks for it. A link is told by its target property.
-bool isFolder(Session& rSession, const Reference<ucb::XContent>& xContent)
-{
-    Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
-    if (xProperties.is() && xProperties->getPropertySetInfo()->hasPropertyByName(u"targetURL"))
-        return false;
-    static const Sequence<String> aIsFolder { u"IsFolder" };
-    bool bFolder = false;
-    for (const auto& rValue : rSession.getProperties(xContent, aIsFolder))
-        if (rValue.ValueState == ucb::PropertyValueState::PROCESSED)
-            rValue.Value.get(bFolder);
-    return bFolder;
-}
 
 // NAME=VALUE, NAME!=VALUE, NAME~VALUE, NAME<VALUE, NAME>VALUE, NAME, !NAME.
 
@@ -117,37 +103,6 @@ plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
     return aTerm;
 }
 
-// The search walks only the children that folders already know, so the
-// folders to be searched are opened first, and kept, down to the depth (a
-// folder keeps all of its children once opened, whatever it delivers). The
-// property names that the contents met on the way know are gathered for the
-// check of the terms, when asked for (pNames); otherwise only the children
-// that are directories are delivered, the only ones that can be folders.
-bool openFolders(Session& rSession, const Reference<ucb::XContent>& xFolder,
-    const std::string& rShown, int nLevelsLeft, std::vector<Reference<ucb::XContent>>& rKept,
-    PropertyNames* pNames)
-{
-    constexpr Int32 OPEN_ALL = 0;
-    constexpr Int32 OPEN_FOLDERS = 1;
-    rKept.push_back(xFolder);
-    if (nLevelsLeft == 0)
-        return true;
-    std::vector<Reference<ucb::XContent>> aSubfolders;
-    auto eStatus = forEachChild(rSession, xFolder, pNames ? OPEN_ALL : OPEN_FOLDERS, rShown,
-        [&](const Reference<ucb::XContent>& xChild) {
-            if (pNames)
-                pNames->add(xChild);
-            if (isFolder(rSession, xChild))
-                aSubfolders.push_back(xChild);
-        });
-    bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
-    for (const auto& xSubfolder : aSubfolders)
-        bComplete = openFolders(rSession, xSubfolder, rSession.target(urlOf(xSubfolder)).aShown,
-                        nLevelsLeft - 1, rKept, pNames)
-            && bComplete;
-    return bComplete;
-}
-
 } // namespace
 
 int runSearch(Session& rSession, const Arguments& rArguments)
@@ -178,9 +133,14 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     });
     int nLevels = aInfo.Recursion == plixo::SearchRecursion::DEEP ? -1 : 1;
     // A folder that cannot be opened is named and left out; the others are
-    // searched, and the command fails at the end, as find does.
-    const bool bComplete = openFolders(
-        rSession, xFolder, aTarget.aShown, nLevels, aKept, bNamesKnown ? nullptr : &aNames);
+    // searched, and the command fails at the end, as find does. The property
+    // names that the contents met on the way know are gathered for the check
+    // of the terms, when the folder's own do not tell.
+    FolderWalk aWalk(
+        rSession,
+        bNamesKnown ? FolderWalk::Met()
+                    : [&aNames](const Reference<ucb::XContent>& xChild) { aNames.add(xChild); });
+    const bool bComplete = aWalk.walk(xFolder, aTarget.aShown, nLevels, aKept);
 
     plixo::SearchCriterium aCriterium;
     for (std::size_t i = 1; i < rArguments.positional().size(); ++i) {

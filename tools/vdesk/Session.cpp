@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "Failure.hpp"
 #include "InterruptAbort.hpp"
@@ -25,6 +26,10 @@ using namespace com::kel::vona;
 using hierarchy::file_helper;
 
 namespace {
+
+// The cause to name should the next command a thread runs be refused without
+// one: commands of several threads (a search's walk) each have their own.
+thread_local std::string s_aRefusalReason;
 
 const char16_t PROVIDER_SERVICE[] = u"com.kel.vona.hierarchy.Desktop";
 const char16_t BROKER_SERVICE[] = u"com.kel.vona.ucb.UniversalContentBroker";
@@ -172,8 +177,7 @@ ucb::ContentTaskStatus Session::execute(const Reference<ucb::XContent>& xContent
     Reference<ucb::XCommandTaskProcessor> xProcessor(xContent, Query);
     if (!xProcessor.is())
         throw Failure(EXIT_NOT_DONE, rShown + ": cannot " + rVerb + " this");
-    m_xHandler->setSubject(rVerb, rShown, m_aRefusalReason);
-    m_aRefusalReason.clear();
+    m_xHandler->setSubject(rVerb, rShown, std::exchange(s_aRefusalReason, std::string()));
     ucb::Command aCommand { fromAscii(pCommand), -1, rArgument };
     Reference<ucb::XCommandTask> xTask
         = xProcessor->createCommandTask(aCommand, xAcceptor, m_xEnvironment.get());
@@ -183,6 +187,8 @@ ucb::ContentTaskStatus Session::execute(const Reference<ucb::XContent>& xContent
     xTask->execute();
     return xTask->getStatus();
 }
+
+void Session::explainRefusal(const std::string& rReason) { s_aRefusalReason = rReason; }
 
 Sequence<ucb::PropertyValueInfo> Session::getProperties(
     const Reference<ucb::XContent>& xContent, const Sequence<String>& rNames)

@@ -60,8 +60,9 @@ public:
         return vona::Reference<vona::task::XProgressHandler>(m_xEnvironment.get());
     }
 
-    // The cause to name should the next command be refused without one.
-    void explainRefusal(const std::string& rReason) { m_aRefusalReason = rReason; }
+    // The cause to name should the next command this thread runs be refused
+    // without one.
+    void explainRefusal(const std::string& rReason);
 
     // Runs a command on this thread; verb and target name the work in
     // interaction messages. Returns the task's final status. With
@@ -103,7 +104,6 @@ private:
     vona::Reference<vona::ucb::XContentIdentifierFactory> m_xIdentifiers;
     vona::Reference<InteractionHandler> m_xHandler;
     vona::Reference<TaskEnvironment> m_xEnvironment;
-    std::string m_aRefusalReason;
 };
 
 } // namespace vdesk

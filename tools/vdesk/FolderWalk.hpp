@@ -1,0 +1,62 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Session.hpp"
+
+namespace vdesk {
+
+// Opens a folder and the folders below it, down to a depth, on a few threads
+// at once, and keeps them: a search walks only the children that folders
+// already know, and a folder makes its children when it first reads its
+// directory, most of a deep search's time. The order in which the folders
+// are opened is not the order of anything shown.
+class FolderWalk {
+public:
+    // Called for every child delivered (under the walk's lock), when all of
+    // them are wanted; otherwise only the children that are directories are
+    // delivered, the only ones that can be folders.
+    using Met = std::function<void(const vona::Reference<vona::ucb::XContent>&)>;
+
+    FolderWalk(Session& rSession, Met fMet);
+
+    // Opens xFolder and, while levels are left (-1 for all), its subfolders;
+    // false when a folder could not be opened (the others still are). The
+    // folders stay in rKept.
+    bool walk(const vona::Reference<vona::ucb::XContent>& xFolder, const std::string& rShown,
+        int nLevels, std::vector<vona::Reference<vona::ucb::XContent>>& rKept);
+
+private:
+    // A child delivered as a possible folder, with the levels left below it.
+    struct Candidate {
+        vona::Reference<vona::ucb::XContent> xContent;
+        std::string aShown; // empty: the shown name is made from its URL
+        int nLevelsLeft;
+        bool bFolder; // known to be one: the folder the walk starts at
+    };
+
+    void run();
+    void visit(const Candidate& rCandidate);
+    bool isFolder(const vona::Reference<vona::ucb::XContent>& xContent);
+    // Under the lock: a candidate is done, and what it found waits its turn.
+    void done(std::vector<Candidate>&& rFound, bool bComplete);
+
+    Session& m_rSession;
+    Met m_fMet;
+    std::mutex m_aMutex;
+    std::condition_variable m_aChanged;
+    std::deque<Candidate> m_aWaiting;
+    std::size_t m_nBusy = 0; // candidates taken and not yet done
+    bool m_bComplete = true;
+    std::exception_ptr m_pError;
+    std::vector<vona::Reference<vona::ucb::XContent>>* m_pKept = nullptr;
+};
+
+} // namespace vdesk
