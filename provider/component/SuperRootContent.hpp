@@ -70,6 +70,8 @@ public:
     // File names between framework strings and the 8-bit names of the system.
     static std::string convertFilename(const String& rName);
     static String convertFilename(const std::string& rName);
+    // The same into rText's own room: a folder converts every name it lists.
+    static void convertFilename(std::string_view aName, String& rText);
 
     static const String& getTrashDir();
 

@@ -8,6 +8,8 @@
 #include <vona/TextConversion.hpp>
 #include <vona/TrashLocation.hpp>
 
+#include <algorithm>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -76,6 +78,24 @@ String SuperRootContent::convertFilename(const std::string& rName)
     if (rName.empty())
         return {};
     return convertTextToUnicode(rName, s_nEncoding.load() & 0xFFFF, nToUnicodeFlags);
+}
+
+void SuperRootContent::convertFilename(std::string_view aName, String& rText)
+{
+    // Plain ASCII in an encoding that writes ASCII as itself, as nearly every
+    // name is, becomes its characters byte by byte.
+    const Int32 nEncoding = s_nEncoding.load() & 0xFFFF;
+    const bool bAsciiAsItself = nEncoding == VONA_TEXTENCODING_UTF8
+        || nEncoding == VONA_TEXTENCODING_ISO_8859_1 || nEncoding == VONA_TEXTENCODING_MS_1252
+        || nEncoding == VONA_TEXTENCODING_ASCII_US;
+    if (bAsciiAsItself && std::all_of(aName.begin(), aName.end(), [](char c) {
+            return static_cast<unsigned char>(c - 1) < 0x7F;
+        })) {
+        rText.resize(aName.size());
+        std::copy(aName.begin(), aName.end(), rText.begin());
+        return;
+    }
+    rText = convertFilename(std::string(aName));
 }
 
 const String& SuperRootContent::getTrashDir()

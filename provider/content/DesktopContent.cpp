@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -35,14 +34,6 @@ std::u16string_view nameIn(std::u16string_view aPath)
     return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
 }
 
-// Equal texts, compared as bytes: the character-wise compare of char16_t
-// texts takes several instructions for every character.
-bool sameText(std::u16string_view aFirst, std::u16string_view aSecond)
-{
-    return aFirst.size() == aSecond.size()
-        && std::memcmp(aFirst.data(), aSecond.data(), aFirst.size() * sizeof(char16_t)) == 0;
-}
-
 // The one shared copy of a MIME type, null for none. Made on first use and
 // never destroyed, as the registry: contents that outlive the library's static
 // destructors still point into it. Types come from the MIME database, so
@@ -59,7 +50,7 @@ const String* sharedMimeType(const String& rType)
         return nullptr;
     const std::size_t nSize = rType.size();
     const String*& rRecent = aRecent[(nSize * 7 + rType[nSize / 2] * 3 + rType.back()) % nRecent];
-    if (rRecent && sameText(*rRecent, rType))
+    if (rRecent && SharedPath::same(*rRecent, rType))
         return rRecent;
     std::lock_guard aGuard(rMutex);
     rRecent = &*rTypes.insert(rType).first;
@@ -88,7 +79,7 @@ const DesktopEntry& askTexts(const Reference<XUnxDesktopConnector>& xConnector,
 
 bool isNameIn(std::u16string_view aPath, const String& rTitle)
 {
-    return !rTitle.empty() && sameText(rTitle, nameIn(aPath));
+    return !rTitle.empty() && SharedPath::same(rTitle, nameIn(aPath));
 }
 
 } // namespace
@@ -154,7 +145,7 @@ DesktopContent::FirstTexts DesktopContent::askFirstTexts(const SharedPath& rPath
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
 {
     FirstTexts aTexts;
-    if (!xConnector.is() || rPath.empty() || rPath.view() == s_aTopNodeName)
+    if (!xConnector.is() || rPath.empty() || rPath.view() == s_aTopNode)
         return aTexts;
     const DesktopEntry& rEntry = askTexts(xConnector, rPath.view(), &rStat);
     aTexts.bTitleIsName = isNameIn(rPath.view(), rEntry.title);
@@ -177,7 +168,7 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     , m_pVocabulary(DesktopVocabulary::share())
     , m_bTitleIsName(rTexts.bTitleIsName)
 {
-    if (!m_aPath.empty() && m_aPath.view() != s_aTopNodeName)
+    if (!m_aPath.empty() && m_aPath.view() != s_aTopNode)
         m_xIdentifier = new DesktopIdentifier(m_aPath, u"file");
 }
 
@@ -275,7 +266,7 @@ void DesktopContent::updateMembers()
         Guard aGuard(m_aStateMutex);
         if (!m_xIdentifier.is() || m_aPath.empty())
             return;
-        bAskConnector = m_aTitle.empty() && !m_bTitleIsName && m_aPath.view() != s_aTopNodeName;
+        bAskConnector = m_aTitle.empty() && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
         std::time_t nNow = currentTime();
         if (nNow - m_nLastStatRefresh > nRefreshSeconds) {
             m_nLastStatRefresh = nNow;

@@ -106,6 +106,8 @@ public:
 
     // The path of the invisible top node: no absolute path can take it.
     static constexpr char16_t s_aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
+    // The same as a view: compared without measuring the text first.
+    static constexpr std::u16string_view s_aTopNode = s_aTopNodeName;
     using TimeSource = std::time_t (*)();
 
     // --- class-wide ------------------------------------------------------------------------------

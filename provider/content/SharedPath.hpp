@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace com::kel::vona::hierarchy {
@@ -41,9 +42,17 @@ public:
         template <class A, class B>
         bool operator()(const A& rFirst, const B& rSecond) const noexcept
         {
-            return textOf(rFirst) == textOf(rSecond);
+            return same(textOf(rFirst), textOf(rSecond));
         }
     };
+
+    // Equal texts, compared as bytes: the standard compare of char16_t texts
+    // takes several instructions for every character.
+    static bool same(std::u16string_view aFirst, std::u16string_view aSecond) noexcept
+    {
+        return aFirst.size() == aSecond.size()
+            && std::memcmp(aFirst.data(), aSecond.data(), aFirst.size() * sizeof(char16_t)) == 0;
+    }
 
 private:
     // Half-words: a path is far shorter than 4G code units, and the smaller

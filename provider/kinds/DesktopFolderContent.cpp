@@ -44,7 +44,8 @@ DesktopFolderContent::MemberKey::MemberKey(const SharedPath& rPath, std::u16stri
     : m_aText(rPath)
 {
     const std::u16string_view aPath = rPath.view();
-    if (aPath.size() >= aName.size() && aPath.substr(aPath.size() - aName.size()) == aName)
+    if (aPath.size() >= aName.size()
+        && SharedPath::same(aPath.substr(aPath.size() - aName.size()), aName))
         m_nStart = aPath.size() - aName.size();
     else
         m_aText = SharedPath(aName);
@@ -161,10 +162,9 @@ void DesktopFolderContent::updateMembers()
     m_nReadError = 0;
     m_bListed = true;
     DesktopKernelSource::notice(this);
-    std::vector<String> aOrdered;
-    aOrdered.reserve(aListing.names().size());
-    for (const std::string& rName : aListing.names())
-        aOrdered.push_back(SuperRootContent::convertFilename(rName));
+    std::vector<String> aOrdered(aListing.size());
+    for (std::size_t i = 0; i < aListing.size(); ++i)
+        SuperRootContent::convertFilename(aListing.name(i), aOrdered[i]);
     // A first reading has nothing to compare: no set of the names on disk.
     if (!m_aMembers.empty())
         removeVanished(aOrdered);

@@ -94,7 +94,7 @@ private:
     // The members whose names are not among rNames (the directory's) report
     // themselves gone; a child renamed within the folder moves to its new name.
     void removeVanished(const std::vector<String>& rNames);
-    // rNames[i] is the framework text of rListing.names()[i].
+    // rNames[i] is the framework text of rListing.name(i).
     void insertAppeared(const std::vector<String>& rNames, const DirectoryListing& rListing);
     // Names the kernel saw arrive, inserted before the directory is read.
     void insertArrived(const std::vector<String>& rNames);
