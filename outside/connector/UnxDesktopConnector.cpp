@@ -53,18 +53,17 @@ std::string_view plainName(std::u16string_view aPath, Int32 nEncoding, NameBuffe
     std::size_t nEnd = aPath.size();
     while (nEnd > 0 && aPath[nEnd - 1] == u'/')
         --nEnd;
+    // One pass back over the name: found, checked and copied to the buffer's end.
     std::size_t nStart = nEnd;
-    while (nStart > 0 && aPath[nStart - 1] != u'/')
-        --nStart;
-    const std::u16string_view aName = aPath.substr(nStart, nEnd - nStart);
-    if (aName.size() > rBuffer.size() || hasZero(aPath.substr(0, nEnd)))
-        return std::string_view();
-    bool bOutside = false; // a character outside 1..0x7F (no early exit: no branch a character)
-    for (std::size_t i = 0; i < aName.size(); ++i) {
-        bOutside |= static_cast<char16_t>(aName[i] - 1) >= 0x7F;
-        rBuffer[i] = static_cast<char>(aName[i]);
+    std::size_t nFree = rBuffer.size();
+    bool bOutside = false; // a character outside 1..0x7F, a zero among them
+    for (; nStart > 0 && aPath[nStart - 1] != u'/' && nFree > 0; --nStart) {
+        bOutside |= static_cast<char16_t>(aPath[nStart - 1] - 1) >= 0x7F;
+        rBuffer[--nFree] = static_cast<char>(aPath[nStart - 1]);
     }
-    return bOutside ? std::string_view() : std::string_view(rBuffer.data(), aName.size());
+    if (bOutside || (nStart > 0 && aPath[nStart - 1] != u'/') || hasZero(aPath.substr(0, nStart)))
+        return std::string_view(); // not plain, or longer than a name can be
+    return std::string_view(rBuffer.data() + nFree, rBuffer.size() - nFree);
 }
 
 // Absolute paths without trailing slashes ("/" stays "/"); empty for anything else.
@@ -89,6 +88,7 @@ UnxDesktopConnector::UnxDesktopConnector(
     const UnxDesktopEnvironment& rEnvironment, std::shared_ptr<TypeTexts> pTypeTexts)
     : m_aEnvironment(rEnvironment)
     , m_aSession(sessionOf(rEnvironment))
+    , m_nEncoding(m_aSession.nEncoding)
     , m_pTypeTexts(std::move(pTypeTexts))
 {
 }
@@ -111,6 +111,7 @@ void UnxDesktopConnector::setEnvironment(const UnxDesktopEnvironment& rEnvironme
     std::lock_guard aGuard(m_aMutex);
     m_aEnvironment = rEnvironment;
     m_aSession = std::move(aSession);
+    m_nEncoding.store(m_aSession.nEncoding, std::memory_order_relaxed);
 }
 
 UnxDesktopConnector::Session UnxDesktopConnector::sessionOf(
@@ -125,11 +126,7 @@ UnxDesktopConnector::Session UnxDesktopConnector::session()
     return m_aSession;
 }
 
-Int32 UnxDesktopConnector::encoding()
-{
-    std::lock_guard aGuard(m_aMutex);
-    return m_aSession.nEncoding;
-}
+Int32 UnxDesktopConnector::encoding() { return m_nEncoding.load(std::memory_order_relaxed); }
 
 std::string UnxDesktopConnector::toSystem(const String& rText, const Session& rSession) const
 {

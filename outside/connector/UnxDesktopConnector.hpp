@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,9 @@ private:
     std::mutex m_aMutex;
     UnxDesktopEnvironment m_aEnvironment;
     Session m_aSession;
+    // The session's encoding, read for every entry of a listing (on several
+    // threads at once) without the mutex; written under it.
+    std::atomic<Int32> m_nEncoding;
     std::shared_ptr<TypeTexts> m_pTypeTexts;
 };
 

@@ -6,12 +6,17 @@
 #include <filehelper/file_helper.hpp>
 
 #include <cerrno>
+#include <string_view>
 
 namespace com::kel::vona::hierarchy {
 
 bool DesktopNewChild::isSingleName(const String& rName)
 {
-    return !rName.empty() && rName != u"." && rName != u".." && rName.find(u'/') == String::npos;
+    // Views: compared by length first, without measuring the literals.
+    using namespace std::string_view_literals;
+    const std::u16string_view aName = rName;
+    return !aName.empty() && aName != u"."sv && aName != u".."sv
+        && aName.find(u'/') == std::u16string_view::npos;
 }
 
 String DesktopNewChild::childPath(const String& rFolder, const String& rName)
