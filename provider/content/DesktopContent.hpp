@@ -295,6 +295,28 @@ public:
 protected:
     friend class DesktopNewChild; // makes a new child real with adoptNewPath
 
+    // The matches a part of a search finds on a helper thread, kept in their
+    // order while one of these lives on that thread, for the search's own
+    // thread to report (see the folder's search).
+    class KeptMatches {
+    public:
+        KeptMatches();
+        ~KeptMatches();
+        KeptMatches(const KeptMatches&) = delete;
+        KeptMatches& operator=(const KeptMatches&) = delete;
+
+        std::vector<ucb::ContentEvent> aEvents;
+
+        // The one living on this thread, if any.
+        static KeptMatches*& onThisThread();
+
+    private:
+        KeptMatches* m_pOuter;
+    };
+    // Tells the origin's listeners of a match; the task is the source.
+    static void reportMatch(
+        DesktopContent* pOrigin, ucb::ContentEvent& rEvent, DesktopCommandTask* pTask);
+
     using FirstTexts = DesktopFirstTexts;
     static FirstTexts askFirstTexts(const SharedPath& rPath,
         const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);

@@ -7,6 +7,8 @@
 #include "content/DesktopHandles.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
+#include <vona/Thread.hpp>
+
 namespace com::kel::vona::hierarchy {
 
 void DesktopContent::executeCommand(const ucb::Command& rCommand, DesktopCommandTask* pTask)
@@ -93,8 +95,31 @@ void DesktopContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopConten
     aEvent.Action = ucb::ContentAction::SEARCH_MATCHED;
     aEvent.Content = static_cast<ucb::XContent*>(pThis);
     aEvent.Id = pThis->getIdentifier();
+    if (KeptMatches* pKept = KeptMatches::onThisThread())
+        pKept->aEvents.push_back(std::move(aEvent));
+    else
+        reportMatch(pOrigin, aEvent, pTask);
+}
+
+void DesktopContent::reportMatch(
+    DesktopContent* pOrigin, ucb::ContentEvent& rEvent, DesktopCommandTask* pTask)
+{
     pOrigin->broadcastContentEvent(
-        aEvent, pTask ? static_cast<ucb::XCommandTask*>(pTask) : nullptr);
+        rEvent, pTask ? static_cast<ucb::XCommandTask*>(pTask) : nullptr);
+}
+
+DesktopContent::KeptMatches::KeptMatches()
+    : m_pOuter(onThisThread())
+{
+    onThisThread() = this;
+}
+
+DesktopContent::KeptMatches::~KeptMatches() { onThisThread() = m_pOuter; }
+
+DesktopContent::KeptMatches*& DesktopContent::KeptMatches::onThisThread()
+{
+    static thread_local KeptMatches* pKept VONA_STATIC_TLS = nullptr;
+    return pKept;
 }
 
 Reference<ucb::XCommandTask> DesktopContent::createCommandTask(const ucb::Command& rCommand,

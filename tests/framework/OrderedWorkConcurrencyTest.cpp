@@ -32,8 +32,9 @@ TEST(OrderedWorkConcurrencyTest, ResultsComeInTheOrderOfDeliveryOnTheDeliveringT
     struct Case {
         int nInputs;
         unsigned nHelpers;
-    } const aCases[]
-        = { { 10, 3 }, { int(Work::START_AT) + 1, 3 }, { 5000, 3 }, { 5000, 1 }, { 5000, 0 } };
+        Work::Pace aPace;
+    } const aCases[] = { { 10, 3, {} }, { int(Work::Pace().nStartAt) + 1, 3, {} }, { 5000, 3, {} },
+        { 5000, 1, {} }, { 5000, 0, {} }, { 40, 3, { 0, 1 } } };
     for (const Case& rCase : aCases) {
         std::vector<long> aTaken;
         bool bElsewhere = false;
@@ -43,7 +44,7 @@ TEST(OrderedWorkConcurrencyTest, ResultsComeInTheOrderOfDeliveryOnTheDeliveringT
                 bElsewhere = bElsewhere || std::this_thread::get_id() != aDeliverer;
                 aTaken.push_back(rResult);
             },
-            rCase.nHelpers);
+            rCase.aPace, rCase.nHelpers);
         for (int n = 0; n < rCase.nInputs; ++n)
             aWork.add(n);
         aWork.finish();
@@ -62,7 +63,7 @@ TEST(OrderedWorkConcurrencyTest, DeliveryNeverWaitsForTheHelpers)
     std::condition_variable aChanged;
     bool bDelivered = false;
     auto fBlocked = [&](const int& nInput) {
-        if (nInput >= int(Work::START_AT)) {
+        if (nInput >= int(Work::Pace().nStartAt)) {
             std::unique_lock aLock(aMutex);
             aChanged.wait(aLock, [&] { return bDelivered; });
         }
@@ -70,8 +71,8 @@ TEST(OrderedWorkConcurrencyTest, DeliveryNeverWaitsForTheHelpers)
     };
     std::size_t nTaken = 0;
     Work aWork(
-        fBlocked, [&](long&) { ++nTaken; }, 2);
-    const int nInputs = int(Work::START_AT) + int(Work::BATCH * Work::WINDOW) * 3;
+        fBlocked, [&](long&) { ++nTaken; }, {}, 2);
+    const int nInputs = int(Work::Pace().nStartAt) + int(Work::Pace().nBatch * Work::WINDOW) * 3;
     for (int n = 0; n < nInputs; ++n)
         aWork.add(n);
     {
@@ -93,7 +94,7 @@ TEST(OrderedWorkConcurrencyTest, AFailureIsThrownInItsTurnAfterTheResultsBeforeI
                 throw std::runtime_error("unreadable");
             return long(nInput);
         },
-        [&](long& rResult) { aTaken.push_back(rResult); }, 3);
+        [&](long& rResult) { aTaken.push_back(rResult); }, {}, 3);
     EXPECT_THROW(
         {
             for (int n = 0; n < 5000; ++n)

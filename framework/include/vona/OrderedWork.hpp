@@ -33,22 +33,26 @@ public:
     using Work = std::function<Result(const Input&)>;
     using Take = std::function<void(Result&)>;
 
-    // Inputs worked on at once before the helpers start: a short stream is
-    // over before threads would pay for themselves.
-    static constexpr std::size_t START_AT = 512;
+    // How the inputs are shared out. The defaults suit inputs that each take
+    // a few microseconds (an entry of a listing): the first are worked on at
+    // once, as a short stream is over before threads would pay for
+    // themselves, and the helpers take them in batches, so that the lock is
+    // taken once a batch instead of once an input.
+    struct Pace {
+        std::size_t nStartAt = 512;
+        std::size_t nBatch = 64;
+    };
     // More helpers measured no faster: the delivering thread's own share of
     // the work is then what takes the time.
     static constexpr unsigned MAX_HELPERS = 3;
-    // The helpers take inputs in batches, so that the lock is taken once a
-    // batch instead of once an input.
-    static constexpr std::size_t BATCH = 64;
     // How many batches the helpers may run ahead of the taker, so that results
     // waiting to be taken stay few.
     static constexpr std::size_t WINDOW = 64;
 
-    OrderedWork(Work fWork, Take fTake, unsigned nHelpers = helpersWanted())
+    OrderedWork(Work fWork, Take fTake, Pace aPace = Pace(), unsigned nHelpers = helpersWanted())
         : m_fWork(std::move(fWork))
         , m_fTake(std::move(fTake))
+        , m_aPace(aPace)
         , m_nHelpersWanted(nHelpers)
     {
     }
@@ -66,7 +70,7 @@ public:
             return;
         }
         m_aFilling.push_back(std::move(aInput));
-        if (m_aFilling.size() < BATCH)
+        if (m_aFilling.size() < m_aPace.nBatch)
             return;
         std::unique_lock aLock(m_aMutex);
         publish();
@@ -86,10 +90,7 @@ public:
     }
 
     // The helpers a stream gets on this machine.
-    static unsigned helpersWanted()
-    {
-        return std::min(MAX_HELPERS, availableProcessors() - 1);
-    }
+    static unsigned helpersWanted() { return std::min(MAX_HELPERS, availableProcessors() - 1); }
 
 private:
     struct Batch {
@@ -103,10 +104,10 @@ private:
     // still worked on at once, or when no helper could be had.
     bool startHelpersAt(std::size_t nAdded)
     {
-        if (m_bHelpersTried || nAdded < START_AT || m_nHelpersWanted == 0)
+        if (m_bHelpersTried || nAdded <= m_aPace.nStartAt || m_nHelpersWanted == 0)
             return false;
         m_bHelpersTried = true;
-        m_aFilling.reserve(BATCH);
+        m_aFilling.reserve(m_aPace.nBatch);
         for (unsigned n = 0; n < m_nHelpersWanted; ++n) {
             try {
                 m_aHelpers.emplace_back([this] { help(); });
@@ -122,7 +123,7 @@ private:
     {
         m_aBatches.push_back(Batch { std::move(m_aFilling), {}, {}, false });
         m_aFilling = std::vector<Input>();
-        m_aFilling.reserve(BATCH);
+        m_aFilling.reserve(m_aPace.nBatch);
         m_aWorkArrived.notify_one();
     }
 
@@ -198,6 +199,7 @@ private:
 
     Work m_fWork;
     Take m_fTake;
+    Pace m_aPace;
     unsigned m_nHelpersWanted;
     std::size_t m_nAdded = 0;
     bool m_bHelpersTried = false;

@@ -18,6 +18,7 @@
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/plixo.hpp>
 #include <com/kel/vona/task.hpp>
+#include <vona/Mutex.hpp>
 #include <vona/Strings.hpp>
 #include <vona/WeakObject.hpp>
 
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,14 +241,19 @@ public:
         Any aAnswer = queryInterfaces(rType, static_cast<ucb::XSearchCriteriaMatcher*>(this));
         return aAnswer.hasValue() ? aAnswer : WeakObject::queryInterface(rType);
     }
+    // A deep search asks from several threads at once.
     bool matches(const Reference<ucb::XPropertyTaskProcessor>& xContent,
         const Reference<ucb::XContentTaskEnvironment>&) override
     {
         const Reference<ucb::XContent> xAsked(xContent, Query);
-        m_aAsked.push_back(toUtf8(xAsked->getIdentifier()->getContentIdentifier()));
-        return false;
+        const std::string aUrl = toUtf8(xAsked->getIdentifier()->getContentIdentifier());
+        Guard aGuard(m_aMutex);
+        m_aAsked.push_back(aUrl);
+        return m_fMatch && m_fMatch(aUrl);
     }
 
+    std::function<bool(const std::string&)> m_fMatch; // by URL; none: nothing matches
+    Mutex m_aMutex;
     std::vector<std::string> m_aAsked;
 };
 
