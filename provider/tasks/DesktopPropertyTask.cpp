@@ -4,6 +4,10 @@
 #include "component/SuperRootContent.hpp"
 #include "content/DesktopContent.hpp"
 
+#include <com/kel/vona/util.hpp>
+#include <vona/Thread.hpp>
+
+#include <algorithm>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -11,6 +15,49 @@ namespace com::kel::vona::hierarchy {
 using ucb::PropertyValueState;
 
 namespace {
+
+// The entries of the last task that ended on this thread. The next task made
+// on it fills them anew once no result holds them any more, so that a client
+// reading the same properties of many contents copies their names into room
+// that is there already.
+VONA_STATIC_TLS thread_local Sequence<ucb::PropertyValueInfo> t_aSpareEntries;
+
+// Only entries of plain data are kept: a kept entry lengthens no object's life.
+bool isPlainData(const ucb::PropertyValueInfo& rEntry)
+{
+    switch (rEntry.Value.getValueTypeClass()) {
+    case TypeClass::VOID:
+    case TypeClass::BOOLEAN:
+    case TypeClass::BYTE:
+    case TypeClass::SHORT:
+    case TypeClass::LONG:
+    case TypeClass::HYPER:
+    case TypeClass::DOUBLE:
+    case TypeClass::STRING:
+    case TypeClass::ENUM:
+        return true;
+    default:
+        return rEntry.Value.has<util::DateTime>();
+    }
+}
+
+Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>& rRequest)
+{
+    Sequence<ucb::PropertyValueInfo> aEntries;
+    if (!t_aSpareEntries.isShared())
+        aEntries = std::move(t_aSpareEntries);
+    aEntries.realloc(rRequest.getLength());
+    ucb::PropertyValueInfo* pEntries = aEntries.getArray();
+    for (Int32 i = 0; i < rRequest.getLength(); ++i) {
+        // Assigned: a kept entry's name has its room already.
+        static_cast<beans::PropertyValue&>(pEntries[i]) = rRequest[i];
+        pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
+        // A name that maps to nothing stays -1 and shows as an invalid name.
+        if (pEntries[i].Handle == -1)
+            pEntries[i].Handle = SuperRootContent::mapProperty(pEntries[i].Name);
+    }
+    return aEntries;
+}
 
 void recordOutcome(ucb::PropertyValueInfo& rEntry, DesktopContent::propState eState)
 {
@@ -37,19 +84,16 @@ DesktopPropertyTask::DesktopPropertyTask(
     DesktopContent* pContent)
     : DesktopTask(xEnvironment, pContent)
     , m_eType(eType)
-    , m_aProperties(rProperties.getLength())
+    , m_aProperties(entriesFor(rProperties))
 {
-    ucb::PropertyValueInfo* pEntries = m_aProperties.getArray();
-    for (Int32 i = 0; i < rProperties.getLength(); ++i) {
-        static_cast<beans::PropertyValue&>(pEntries[i]) = rProperties[i];
-        pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
-        // A name that maps to nothing stays -1 and shows as an invalid name.
-        if (pEntries[i].Handle == -1)
-            pEntries[i].Handle = SuperRootContent::mapProperty(pEntries[i].Name);
-    }
 }
 
-DesktopPropertyTask::~DesktopPropertyTask() = default;
+DesktopPropertyTask::~DesktopPropertyTask()
+{
+    if (!m_aProperties.empty()
+        && std::all_of(m_aProperties.begin(), m_aProperties.end(), isPlainData))
+        t_aSpareEntries = std::move(m_aProperties);
+}
 
 Any DesktopPropertyTask::queryInterface(const Type& rType)
 {

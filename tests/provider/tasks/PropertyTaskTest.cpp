@@ -236,6 +236,64 @@ TEST_F(PropertyTaskTest, PollingClientSeesWholeEntries)
         EXPECT_EQ(rEntry.ValueState, PropertyValueState::PROCESSED);
 }
 
+// Tasks made one after another on a thread may fill the room of an earlier
+// task's entries: a result still held never changes, and every task answers
+// exactly what it was asked, whatever was asked before it.
+TEST_F(PropertyTaskTest, ResultsStayTheirOwnWhileLaterTasksRun)
+{
+    const Sequence<beans::PropertyValue> aLong { request(u"DateModified", -1),
+        request(u"Title", -1), request(u"a name that maps to nothing at all", -1),
+        request(u"IsHidden", -1) };
+    const Sequence<beans::PropertyValue> aShort { request(u"IsFolder", -1) };
+    auto read = [&](const Sequence<beans::PropertyValue>& rRequest) {
+        Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET, rRequest);
+        xTask->execute();
+        return xTask->getProperties();
+    };
+    auto expectAnswers = [&](const Sequence<ucb::PropertyValueInfo>& rAnswer,
+                             const Sequence<beans::PropertyValue>& rRequest, const String& rTitle) {
+        ASSERT_EQ(rAnswer.getLength(), rRequest.getLength());
+        for (Int32 i = 0; i < rAnswer.getLength(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rAnswer[i].Name, rRequest[i].Name);
+            const Int32 nHandle = hierarchy::SuperRootContent::mapProperty(rRequest[i].Name);
+            EXPECT_EQ(rAnswer[i].Handle, nHandle);
+            if (nHandle == -1) {
+                EXPECT_EQ(rAnswer[i].ValueState, PropertyValueState::INVALID_NAME);
+                EXPECT_FALSE(rAnswer[i].Value.hasValue());
+                continue;
+            }
+            EXPECT_EQ(rAnswer[i].ValueState, PropertyValueState::PROCESSED);
+            EXPECT_EQ(rAnswer[i].Value,
+                nHandle == nTitle ? Any(rTitle) : m_pContent->aProperties[nHandle].aValue);
+        }
+    };
+
+    const Sequence<ucb::PropertyValueInfo> aHeld = read(aLong);
+    m_pContent->aProperties[nTitle].aValue = Any(String(u"a title longer than before"));
+    for (const Sequence<beans::PropertyValue>* pRequest : { &aLong, &aShort, &aLong, &aLong })
+        expectAnswers(read(*pRequest), *pRequest, u"a title longer than before");
+    expectAnswers(aHeld, aLong, u"report");
+}
+
+// An object given as a value lives no longer than the task and its results.
+TEST_F(PropertyTaskTest, AValueObjectDiesWithTheTaskAndItsResults)
+{
+    WeakReference<lang::XInterface> xWeak;
+    {
+        Reference<lang::XInterface> xObject(
+            static_cast<ucb::XContentTaskClient*>(new TaskRecorder));
+        xWeak = WeakReference<lang::XInterface>(xObject);
+        ASSERT_TRUE(xWeak.get().is());
+        Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::SET,
+            { request(u"Nonsense", -1, Any(xObject)), request(u"IsFolder", -1, Any(true)) });
+        xTask->execute();
+        const Sequence<ucb::PropertyValueInfo> aResult = xTask->getProperties();
+        EXPECT_EQ(aResult[0].ValueState, PropertyValueState::INVALID_NAME);
+    }
+    EXPECT_FALSE(xWeak.get().is());
+}
+
 TEST_F(PropertyTaskTest, AnswersItsInterfaces)
 {
     Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET, {});
