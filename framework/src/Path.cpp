@@ -213,6 +213,7 @@ std::string joinPath(const std::string& rFolder, const std::string& rName)
 String joinPath(const String& rFolder, const String& rName) { return joined(rFolder, rName); }
 std::string basenameOf(const std::string& rPath) { return lastComponent(rPath); }
 String basenameOf(const String& rPath) { return lastComponent(rPath); }
+std::u16string_view basenameView(std::u16string_view aPath) { return lastComponent(aPath); }
 std::string dirnameOf(const std::string& rPath) { return parentPath(rPath); }
 String dirnameOf(const String& rPath) { return parentPath(rPath); }
 std::string extensionOf(const std::string& rPath) { return extension(rPath); }

@@ -218,9 +218,11 @@ void DesktopContent::takeTitle(const String& rTitle)
         m_aTitle = rTitle;
 }
 
-String DesktopContent::titleText() const
+String DesktopContent::titleText() const { return String(titleView()); }
+
+std::u16string_view DesktopContent::titleView() const
 {
-    return m_bTitleIsName ? String(nameIn(m_aPath.view())) : m_aTitle;
+    return m_bTitleIsName ? nameIn(m_aPath.view()) : std::u16string_view(m_aTitle);
 }
 
 void DesktopContent::fetchIcons()

@@ -347,6 +347,7 @@ protected:
     // of the path (as most are) is not kept twice: it is read from the path.
     void takeTitle(const String& rTitle);
     String titleText() const; // under m_aStateMutex
+    std::u16string_view titleView() const; // under m_aStateMutex, valid while it is held
     // Takes the path of a child just made on disk: its status, a new
     // identifier and the connector's texts for it, all in one step.
     void adoptNewPath(const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts);

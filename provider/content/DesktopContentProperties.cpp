@@ -8,7 +8,7 @@
 #include "tasks/DesktopPropertyTask.hpp"
 
 #include <com/kel/vona/awt.hpp>
-#include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 #include <vona/Thread.hpp>
 
 #include <ctime>
@@ -17,9 +17,9 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
-bool isHiddenName(const String& rPath)
+bool isHiddenName(std::u16string_view aPath)
 {
-    String aName = file_helper::basename(rPath);
+    const std::u16string_view aName = basenameView(aPath);
     return !aName.empty() && aName[0] == u'.';
 }
 
@@ -105,16 +105,19 @@ DesktopContent::propState DesktopContent::getProperty(
         fetchIcons();
     String aIconFile;
     Status aStat;
-    String aPath;
     {
         Guard aGuard(m_aStateMutex);
         aStat = m_aStat;
-        // Only two of the properties need the path: no copy for the others.
-        if (nHandle == nFilename || nHandle == nIsHidden)
-            aPath = m_aPath.str();
+        // The texts are read in place: one copy, into the value.
         switch (nHandle) {
         case nTitle:
-            rValue = Any(titleText());
+            rValue = Any(titleView());
+            return propOk;
+        case nFilename:
+            rValue = Any(m_aPath.view());
+            return propOk;
+        case nIsHidden:
+            rValue = Any(isHiddenName(m_aPath.view()));
             return propOk;
         case nLargeIcon:
             if (m_pOccasional && m_pOccasional->aIcons)
@@ -130,9 +133,6 @@ DesktopContent::propState DesktopContent::getProperty(
     }
     bool bFolder = (aStat.nMode & S_IFMT) == S_IFDIR;
     switch (nHandle) {
-    case nFilename:
-        rValue = Any(aPath);
-        return propOk;
     case nIsFolder:
         rValue = Any(bFolder);
         return propOk;
@@ -145,9 +145,6 @@ DesktopContent::propState DesktopContent::getProperty(
         return propOk;
     case nIsReadonly:
         rValue = Any(isReadonly(aStat.toStat()));
-        return propOk;
-    case nIsHidden:
-        rValue = Any(isHiddenName(aPath));
         return propOk;
     case nSize:
         // Bytes of what the path names itself (a link's own); a folder has none.

@@ -110,6 +110,9 @@ TEST(AnyTest, ViewsOnlyAHeldString)
     const Any aHeld(aLong);
     ASSERT_TRUE(aHeld.viewString(aView));
     EXPECT_EQ(aView, aLong);
+    const Any aFromView(aView.substr(2, 6));
+    EXPECT_EQ(aFromView, Any(String(u"string")));
+    EXPECT_EQ(aFromView.getValueTypeName(), u"string");
     ASSERT_TRUE(Any(String()).viewString(aView));
     EXPECT_TRUE(aView.empty());
     aView = u"untouched";

@@ -39,6 +39,7 @@ TEST(PathTest, LexicalRulesAgreeForBytesAndStrings)
         const String aText = pathToString(r.aPath, VONA_TEXTENCODING_ASCII_US);
         EXPECT_EQ(normalizePath(aText), pathToString(r.aNormal, VONA_TEXTENCODING_ASCII_US));
         EXPECT_EQ(basenameOf(aText), pathToString(r.aBase, VONA_TEXTENCODING_ASCII_US));
+        EXPECT_EQ(basenameView(aText), pathToString(r.aBase, VONA_TEXTENCODING_ASCII_US));
         EXPECT_EQ(dirnameOf(aText), pathToString(r.aDir, VONA_TEXTENCODING_ASCII_US));
         EXPECT_EQ(extensionOf(aText), pathToString(r.aExtension, VONA_TEXTENCODING_ASCII_US));
     }

@@ -56,9 +56,14 @@ public:
         }
     }
     Any(const char16_t* pText)
+        : Any(std::u16string_view(pText))
+    {
+    }
+    // A string of the characters viewed, copied once into the Any's own block.
+    explicit Any(std::u16string_view aText)
         : m_nTypeAndStorage(tagged(getType<String>(), Storage::SHARED))
     {
-        m_aValue.pShared = makeStringHolder(pText);
+        m_aValue.pShared = makeStringHolder(aText);
     }
     template <class T>
     Any(const Reference<T>& rReference)

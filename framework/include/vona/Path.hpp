@@ -28,6 +28,8 @@ String joinPath(const String& rFolder, const String& rName);
 // The last component, trailing "/" ignored; "" for "/" and for "".
 std::string basenameOf(const std::string& rPath);
 String basenameOf(const String& rPath);
+// The same last component as a view into the path.
+std::u16string_view basenameView(std::u16string_view aPath);
 // Everything before the last component: "/" for a top-level item, "." for a plain name.
 std::string dirnameOf(const std::string& rPath);
 String dirnameOf(const String& rPath);
