@@ -60,13 +60,13 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(
 DesktopContent::ContentEntry DesktopContent::createDesktopContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat)
 {
-    ContentEntry aKnown = findNormalized(rPath.view());
-    if (aKnown.is())
-        return aKnown;
     // Asked and made before the registry is locked: listings on several
     // threads make their contents at the same time. The content is nobody's
-    // to see until it enters the registry; should another thread have entered
-    // one for the path meanwhile, that one is taken and this one goes.
+    // to see until it enters the registry; should one for the path be there
+    // (another thread entered it meanwhile, or it lived before the folder was
+    // listed), that one is taken and this one goes. The registry is not asked
+    // first: the paths of a listing are new nearly always, and at 100,000
+    // entries each lookup waits on cache misses in the bucket walk.
     Reference<ucb::XContent> xMade(static_cast<ucb::XContent*>(
         makeContent(rPath, xConnector, rStat, askFirstTexts(rPath, xConnector, rStat))));
     auto* pMade = static_cast<DesktopContent*>(xMade.get());
