@@ -31,7 +31,10 @@ struct Any::StringHolder final : Any::Holder {
     explicit StringHolder(std::u16string_view aText) noexcept
         : m_nLength(aText.size())
     {
-        std::memcpy(static_cast<void*>(this + 1), aText.data(), aText.size() * sizeof(char16_t));
+        // An empty view may have no characters at all to copy from.
+        if (!aText.empty())
+            std::memcpy(
+                static_cast<void*>(this + 1), aText.data(), aText.size() * sizeof(char16_t));
     }
     std::u16string_view text() const
     {

@@ -113,6 +113,7 @@ TEST(AnyTest, ViewsOnlyAHeldString)
     const Any aFromView(aView.substr(2, 6));
     EXPECT_EQ(aFromView, Any(String(u"string")));
     EXPECT_EQ(aFromView.getValueTypeName(), u"string");
+    EXPECT_EQ(Any(std::u16string_view()), Any(String())) << "a view of nothing is the empty string";
     ASSERT_TRUE(Any(String()).viewString(aView));
     EXPECT_TRUE(aView.empty());
     aView = u"untouched";
