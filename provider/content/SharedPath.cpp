@@ -73,8 +73,10 @@ SharedPath::~SharedPath()
 
 std::u16string_view SharedPath::view() const noexcept
 {
+    // Never a null pointer, not even for the empty text: whoever copies the
+    // characters may hand the pointer to memcpy.
     if (!m_pBlock)
-        return {};
+        return u"";
     return { reinterpret_cast<const char16_t*>(
                  reinterpret_cast<const char*>(m_pBlock) + sizeof(Block)),
         m_pBlock->nLength };
