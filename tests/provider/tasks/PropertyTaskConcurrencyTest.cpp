@@ -2,6 +2,7 @@
 #include "TaskTestSupport.hpp"
 
 #include "component/SuperRootContent.hpp"
+#include "content/DesktopHandles.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,10 @@
 namespace com::kel::vona::test {
 namespace {
 
-using ucb::PropertyTaskType;
+using hierarchy::nIsFolder;
+using hierarchy::nTitle;
 using ucb::PropertyValueState;
 
-constexpr Int32 nTitle = 1;
-constexpr Int32 nIsFolder = 4;
 constexpr int nWorkers = 4;
 constexpr int nRounds = 300;
 
@@ -98,7 +98,7 @@ TEST(PropertyTaskConcurrencyTest, TasksOfSeveralContentsRunAtOnceAndTheirResults
                 { nIsFolder, { Any(nWorker % 2 == 0), true } } };
             for (int i = 0; i < nRounds; ++i) {
                 Reference<ucb::XPropertyTask> xTask
-                    = pContent->createPropertyTask(PropertyTaskType::GET, aRequest, {});
+                    = pContent->createPropertyTask(ucb::PropertyTaskType::GET, aRequest, {});
                 xTask->execute();
                 Sequence<ucb::PropertyValueInfo> aResult = xTask->getProperties();
                 xTask.clear();
