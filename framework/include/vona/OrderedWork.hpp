@@ -25,9 +25,10 @@ namespace com::kel::vona {
 // delivering one.
 //
 // The delivering thread never waits for a helper while inputs arrive: it may
-// hold locks (a folder's, during delivery) that a helper's work needs. It
-// waits only in finish(): work that needs a lock the caller holds then is
-// not for this class.
+// hold locks (a folder's, during delivery) that a helper's work needs. In
+// finish() it works on what is left beside the helpers and waits for the
+// batches they hold: work that needs a lock the caller holds then is not
+// for this class.
 template <class Input, class Result> class OrderedWork {
 public:
     using Work = std::function<Result(const Input&)>;
@@ -134,14 +135,20 @@ private:
             m_aWorkArrived.wait(aLock, [this] { return m_bStop || workWaiting(); });
             if (m_bStop)
                 return;
-            Batch& rBatch = m_aBatches[m_nNextToWork++ - m_nFirstBatch];
-            aLock.unlock();
-            work(rBatch);
-            aLock.lock();
-            rBatch.bDone = true;
-            if (&rBatch == &m_aBatches.front())
-                m_aResultReady.notify_one();
+            workNext(aLock);
         }
+    }
+
+    // Under the lock: the next batch waiting is worked on this thread.
+    void workNext(std::unique_lock<std::mutex>& rLock)
+    {
+        Batch& rBatch = m_aBatches[m_nNextToWork++ - m_nFirstBatch];
+        rLock.unlock();
+        work(rBatch);
+        rLock.lock();
+        rBatch.bDone = true;
+        if (&rBatch == &m_aBatches.front())
+            m_aResultReady.notify_one();
     }
 
     void work(Batch& rBatch)
@@ -162,14 +169,18 @@ private:
             && m_nNextToWork - m_nFirstBatch < WINDOW;
     }
 
-    // Takes the results that are ready in order; with bAll, waits for each of
-    // the rest. The taker runs without the lock, as the work does.
+    // Takes the results that are ready in order; with bAll, also the rest,
+    // working on batches itself while it would otherwise wait for a helper.
+    // The taker runs without the lock, as the work does.
     void takeReady(std::unique_lock<std::mutex>& rLock, bool bAll)
     {
         for (;;) {
-            if (bAll)
-                m_aResultReady.wait(
-                    rLock, [this] { return m_aBatches.empty() || m_aBatches.front().bDone; });
+            while (bAll && !m_aBatches.empty() && !m_aBatches.front().bDone) {
+                if (workWaiting())
+                    workNext(rLock);
+                else
+                    m_aResultReady.wait(rLock, [this] { return m_aBatches.front().bDone; });
+            }
             if (m_aBatches.empty() || !m_aBatches.front().bDone)
                 return;
             Batch aBatch = std::move(m_aBatches.front());
