@@ -47,8 +47,13 @@ vona::String nameOf(const vona::String& rURL);
 // The same, as a view into the URL (or into a constant).
 std::u16string_view nameIn(std::u16string_view aURL);
 
-// Runs "open" on a folder in the given mode (0 all, 1 folders, 3 documents),
-// handing each child to the callback as it is delivered.
+// What an "open" delivers: every child, the folders, or the documents.
+constexpr vona::Int32 OPEN_ALL = 0;
+constexpr vona::Int32 OPEN_FOLDERS = 1;
+constexpr vona::Int32 OPEN_DOCUMENTS = 3;
+
+// Runs "open" on a folder in the given mode, handing each child to the
+// callback as it is delivered.
 vona::ucb::ContentTaskStatus forEachChild(Session& rSession,
     const vona::Reference<vona::ucb::XContent>& xFolder, vona::Int32 nMode,
     const std::string& rShown,

@@ -16,8 +16,6 @@ using namespace com::kel::vona;
 
 namespace {
 
-constexpr Int32 OPEN_ALL = 0;
-constexpr Int32 OPEN_FOLDERS = 1;
 // Walkers besides the calling thread. Opening folders is mostly the kernel's
 // reading of directories and statuses, which goes on side by side: a deep
 // search of 10,000 files took 48 ms with three, 40 ms with five and 39 ms

@@ -15,10 +15,6 @@ using namespace com::kel::vona;
 
 namespace {
 
-constexpr Int32 OPEN_ALL = 0;
-constexpr Int32 OPEN_FOLDERS = 1;
-constexpr Int32 OPEN_DOCUMENTS = 3;
-
 // Prints the children of a folder and, while depth is left, theirs. Returns
 // false when a listing was aborted.
 bool printTree(Session& rSession, const Reference<ucb::XContent>& xFolder,
