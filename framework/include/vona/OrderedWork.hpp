@@ -19,9 +19,9 @@ namespace com::kel::vona {
 // Work on each of a stream of inputs (the entries of a directory, the children
 // a folder delivers) done on a few helper threads, and its results taken on the
 // thread that delivers the inputs, in the order they were delivered: what comes
-// of them is what one thread would make. The first inputs are worked on at once on the
-// delivering thread; the helpers start only when a stream proves long enough
-// to pay for them, and never more of them than processors besides the
+// of them is what one thread would make. The first inputs are worked on at once
+// on the delivering thread; the helpers start only when a stream proves long
+// enough to pay for them, and never more of them than processors besides the
 // delivering one.
 //
 // The delivering thread never waits for a helper while inputs arrive: it may
@@ -43,8 +43,9 @@ public:
         std::size_t nStartAt = 512;
         std::size_t nBatch = 64;
     };
-    // More helpers measured no faster: the delivering thread's own share of
-    // the work is then what takes the time.
+    // A few, for a tool that shares the machine with others: a 100k listing
+    // took 0.80 s with three, 0.60 s with five and 0.49 s with seven (before
+    // the delivering thread worked too), against 1.6 s with none.
     static constexpr unsigned MAX_HELPERS = 3;
     // How many batches the helpers may run ahead of the taker, so that results
     // waiting to be taken stay few.
