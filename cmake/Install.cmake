@@ -1,5 +1,5 @@
 # Libraries find each other in their own folder once installed.
-foreach(lib vona filehelper unxdesktop desktopprovider)
+foreach(lib vona filehelper vonatrash unxdesktop desktopprovider)
   if(TARGET ${lib})
     set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()

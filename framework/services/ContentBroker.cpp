@@ -3,10 +3,6 @@
 
 #include "ContentIdentifier.hpp"
 #include "SearchCriteriaMatcher.hpp"
-#include "SystemPaths.hpp"
-#include "TrashCanContent.hpp"
-
-#include <vona/TrashPlaces.hpp>
 
 #include <algorithm>
 
@@ -15,6 +11,10 @@ namespace com::kel::vona::ucb {
 namespace {
 
 enum class Route { FILE, TRASH, NONE };
+
+// The trash can's names, which its library publishes; the framework knows nothing above it.
+constexpr char16_t TRASH_SCHEME[] = u"vnd.kel.tamberlink.trashcan";
+constexpr char16_t TRASH_SERVICE[] = u"com.kel.vona.ucb.TrashCan";
 
 String lowerAscii(String aText)
 {
@@ -28,7 +28,7 @@ Route routeOf(const String& rScheme)
     String aScheme = lowerAscii(rScheme);
     if (aScheme == u"file")
         return Route::FILE;
-    if (aScheme == TrashCanContent::SCHEME)
+    if (aScheme == TRASH_SCHEME)
         return Route::TRASH;
     return Route::NONE;
 }
@@ -66,8 +66,10 @@ Reference<XContent> ContentBroker::queryContent(const Reference<XContentIdentifi
         return xProvider.is() ? xProvider->queryContent(xIdentifier) : Reference<XContent>();
     }
     case Route::TRASH:
-        return Reference<XContent>(
-            new TrashCanContent(TrashPlaces::configured(m_xServiceManager, homeDirectory())));
+        // A trash can of its own for every query: it reads the settings as they are now.
+        return m_xServiceManager.is()
+            ? Reference<XContent>(m_xServiceManager->createInstance(TRASH_SERVICE), Query)
+            : Reference<XContent>();
     case Route::NONE:
         break;
     }

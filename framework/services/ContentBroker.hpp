@@ -9,8 +9,8 @@ namespace com::kel::vona::ucb {
 
 // The content broker: routes identifiers by their scheme, "file" to the desktop provider
 // (the service "com.kel.vona.hierarchy.Desktop") and "vnd.kel.tamberlink.trashcan" to the trash
-// can; schemes compare without regard to case, as URL schemes do. It also makes the search
-// criteria matchers.
+// can (the service "com.kel.vona.ucb.TrashCan"); schemes compare without regard to case, as URL
+// schemes do. It also makes the search criteria matchers.
 class ContentBroker : public WeakObject,
                       public XContentProvider,
                       public XContentIdentifierFactory,

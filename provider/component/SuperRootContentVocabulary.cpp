@@ -5,8 +5,8 @@
 
 #include "component/DesktopVocabulary.hpp"
 
+#include <trash/TrashLocation.hpp>
 #include <vona/TextConversion.hpp>
-#include <vona/TrashLocation.hpp>
 
 #include <algorithm>
 

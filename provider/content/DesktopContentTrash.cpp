@@ -10,8 +10,8 @@
 #include <com/kel/vona/io.hpp>
 #include <filehelper/CrossDeviceMove.hpp>
 #include <filehelper/file_helper.hpp>
-#include <vona/TrashJournal.hpp>
-#include <vona/TrashPlaces.hpp>
+#include <trash/TrashJournal.hpp>
+#include <trash/TrashPlaces.hpp>
 
 #include <cerrno>
 #include <ctime>
@@ -58,29 +58,13 @@ void reportFailure(const String& rReason, DesktopCommandTask* pTask)
     DesktopContent::handleError(nAbortFlag, Any(aRequest), xTask);
 }
 
-// The own trash where getTrashDir puts it, or empty when the settings name no usable place.
-std::string ownTrashDirectory()
-{
-    try {
-        return SuperRootContent::convertFilename(SuperRootContent::getTrashDir());
-    } catch (const io::IOException&) {
-        return {};
-    }
-}
-
-// The trashes of the layout the settings choose (the own trash where getTrashDir puts it), or
-// nothing after telling the user why there are none.
+// The trashes of the layout the settings choose, or nothing after telling the user why there are
+// none.
 std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
 {
     try {
-        if (TrashPlaces::configuredLayout(SuperRootContent::getServiceFactory())
-            == TrashPlaces::Layout::FREEDESKTOP)
-            return TrashPlaces(TrashPlaces::Layout::FREEDESKTOP,
-                TrashPlaces::homeTrash(
-                    SuperRootContent::convertFilename(SuperRootContent::getHomeDirectory())),
-                ownTrashDirectory());
-        return TrashPlaces(TrashPlaces::Layout::OWN,
-            SuperRootContent::convertFilename(SuperRootContent::getTrashDir()));
+        return TrashPlaces::configured(SuperRootContent::getServiceFactory(),
+            SuperRootContent::convertFilename(SuperRootContent::getHomeDirectory()));
     } catch (const io::IOException& rError) {
         reportFailure(rError.Message, pTask);
         return std::nullopt;

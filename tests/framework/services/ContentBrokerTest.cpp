@@ -115,7 +115,7 @@ protected:
     }
 
     test::TempTree m_aTree;
-    Reference<lang::XMultiServiceFactory> m_xManager = createServiceManager("");
+    Reference<lang::XMultiServiceFactory> m_xManager = createServiceManager(VONA_TEST_REGISTRY);
     Reference<ucb::XContentProvider> m_xProvider;
     Reference<ucb::XContentIdentifierFactory> m_xFactory;
 };

@@ -3,7 +3,7 @@
 #include "support/TempTree.hpp"
 
 #include <com/kel/vona/io.hpp>
-#include <vona/TrashJournal.hpp>
+#include <trash/TrashJournal.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The one rule for the trash directory's place, and the checks made before anything goes there.
-#include <vona/TrashLocation.hpp>
+#include <trash/TrashLocation.hpp>
 
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/io.hpp>

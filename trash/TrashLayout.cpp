@@ -1,5 +1,5 @@
 // What every trash layout and the journal ask of a list of entries.
-#include <vona/TrashLayout.hpp>
+#include <trash/TrashLayout.hpp>
 
 #include <algorithm>
 

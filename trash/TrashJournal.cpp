@@ -1,6 +1,6 @@
 // The trash journal: intents before moves and deletions, done marks after, and the settling of
 // what a killed process left half done.
-#include <vona/TrashJournal.hpp>
+#include <trash/TrashJournal.hpp>
 
 #include "OwnTrashLayout.hpp"
 #include "TrashIndex.hpp"

@@ -3,8 +3,8 @@
 #include "OwnTrashLayout.hpp"
 
 #include <com/kel/vona/io.hpp>
+#include <trash/TrashLocation.hpp>
 #include <vona/Path.hpp>
-#include <vona/TrashLocation.hpp>
 
 #include <algorithm>
 #include <dirent.h>

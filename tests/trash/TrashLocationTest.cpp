@@ -4,8 +4,8 @@
 #include "support/TempTree.hpp"
 
 #include <com/kel/vona/io.hpp>
+#include <trash/TrashLocation.hpp>
 #include <vona/Strings.hpp>
-#include <vona/TrashLocation.hpp>
 
 #include <gtest/gtest.h>
 

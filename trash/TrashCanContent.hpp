@@ -2,8 +2,8 @@
 
 #include <com/kel/vona/lang.hpp>
 #include <com/kel/vona/ucb.hpp>
+#include <trash/TrashPlaces.hpp>
 #include <vona/Mutex.hpp>
-#include <vona/TrashPlaces.hpp>
 #include <vona/WeakObject.hpp>
 
 #include <cstdint>
@@ -21,7 +21,10 @@ namespace com::kel::vona::ucb {
 // for every recorded item and a removal event for every item deleted for good.
 class TrashCanContent : public WeakObject, public XContent, public XTrashCan {
 public:
-    static constexpr const char16_t* SCHEME = u"vnd.kel.tamberlink.trashcan";
+    // The trash can of the trashes the settings of xServiceManager choose, for the user's home.
+    // Throws io::IOException when the settings name no usable trash.
+    static Reference<lang::XInterface> createInstance(
+        const Reference<lang::XMultiServiceFactory>& xServiceManager);
 
     explicit TrashCanContent(TrashPlaces aPlaces);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <com/kel/vona/lang.hpp>
+#include <trash/TrashLayout.hpp>
 #include <vona/Reference.hpp>
-#include <vona/TrashLayout.hpp>
 
 #include <memory>
 #include <string>

@@ -2,12 +2,12 @@
 // "directorysizes".
 #include "FreedesktopTrashLayout.hpp"
 
-#include "FileReplacement.hpp"
+#include "framework/services/FileReplacement.hpp"
 
 #include <com/kel/vona/io.hpp>
+#include <trash/TrashLocation.hpp>
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
-#include <vona/TrashLocation.hpp>
 
 #include <algorithm>
 #include <cerrno>

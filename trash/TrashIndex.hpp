@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vona/TrashJournal.hpp>
+#include <trash/TrashJournal.hpp>
 
 #include <cstddef>
 #include <ctime>

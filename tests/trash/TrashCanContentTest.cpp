@@ -4,9 +4,9 @@
 #include "support/TextIdentifier.hpp"
 
 #include <com/kel/vona/ucb.hpp>
+#include <trash/TrashJournal.hpp>
 #include <vona/ServiceManager.hpp>
 #include <vona/Strings.hpp>
-#include <vona/TrashJournal.hpp>
 #include <vona/WeakObject.hpp>
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ protected:
 
     TempTree m_aTree;
     std::string m_aTrash;
-    Reference<lang::XMultiServiceFactory> m_xManager = createServiceManager("");
+    Reference<lang::XMultiServiceFactory> m_xManager = createServiceManager(VONA_TEST_REGISTRY);
     Reference<ucb::XTrashCan> m_xTrashCan;
 };
 

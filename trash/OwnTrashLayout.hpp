@@ -2,7 +2,7 @@
 
 #include "TrashIndex.hpp"
 
-#include <vona/TrashLayout.hpp>
+#include <trash/TrashLayout.hpp>
 
 namespace com::kel::vona {
 

@@ -1,17 +1,17 @@
 // Which trashes there are under the chosen layout, which one takes an item, which one holds a
 // path.
-#include <vona/TrashPlaces.hpp>
+#include <trash/TrashPlaces.hpp>
 
-#include "FileReplacement.hpp"
 #include "FreedesktopTrashLayout.hpp"
 #include "OwnTrashLayout.hpp"
+#include "framework/services/FileReplacement.hpp"
 
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/registry.hpp>
+#include <trash/TrashLocation.hpp>
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
-#include <vona/TrashLocation.hpp>
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vona/TrashLayout.hpp>
+#include <trash/TrashLayout.hpp>
 
 namespace com::kel::vona {
 

@@ -1,13 +1,13 @@
 // The desktop's trash layout under the journal: the same trash, list and restore as the own
 // layout, records other programs can read and write, damaged records, settling, the volume
 // trash of another file system.
-#include "framework/services/FreedesktopTrashLayout.hpp"
-#include "framework/services/OwnTrashLayout.hpp"
 #include "support/TempTree.hpp"
+#include "trash/FreedesktopTrashLayout.hpp"
+#include "trash/OwnTrashLayout.hpp"
 
 #include <com/kel/vona/io.hpp>
-#include <vona/TrashJournal.hpp>
-#include <vona/TrashPlaces.hpp>
+#include <trash/TrashJournal.hpp>
+#include <trash/TrashPlaces.hpp>
 
 #include <gtest/gtest.h>
 

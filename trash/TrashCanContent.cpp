@@ -2,11 +2,13 @@
 // deletes items of it for good.
 #include "TrashCanContent.hpp"
 
-#include "ContentIdentifier.hpp"
+#include "framework/services/ContentIdentifier.hpp"
+#include "framework/services/SystemPaths.hpp"
 
 #include <com/kel/vona/io.hpp>
+#include <trash/TrashCanNames.hpp>
+#include <trash/TrashJournal.hpp>
 #include <vona/Path.hpp>
-#include <vona/TrashJournal.hpp>
 #include <vona/TreeRemoval.hpp>
 
 #include <algorithm>
@@ -118,6 +120,13 @@ TrashedContent listed(const TrashEntry& rEntry)
 
 } // namespace
 
+Reference<lang::XInterface> TrashCanContent::createInstance(
+    const Reference<lang::XMultiServiceFactory>& xServiceManager)
+{
+    return Reference<lang::XInterface>(static_cast<XContent*>(
+        new TrashCanContent(TrashPlaces::configured(xServiceManager, homeDirectory()))));
+}
+
 TrashCanContent::TrashCanContent(TrashPlaces aPlaces)
     : m_aPlaces(std::move(aPlaces))
     , m_pClock([] { return std::time(nullptr); })
@@ -133,10 +142,10 @@ Any TrashCanContent::queryInterface(const Type& rType)
 
 Reference<XContentIdentifier> TrashCanContent::getIdentifier()
 {
-    return Reference<XContentIdentifier>(new ContentIdentifier(SCHEME, u"/"));
+    return Reference<XContentIdentifier>(new ContentIdentifier(TrashCanNames::SCHEME, u"/"));
 }
 
-String TrashCanContent::getContentType() { return u"application/vnd.kel.tamberlink.trashcan"; }
+String TrashCanContent::getContentType() { return TrashCanNames::CONTENT_TYPE; }
 
 void TrashCanContent::addContentEventListener(const Reference<XContentEventListener>& xListener)
 {

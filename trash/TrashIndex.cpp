@@ -1,7 +1,7 @@
 // Reading and writing the trash index: bounded, in one pass, compatible with the first form.
 #include "TrashIndex.hpp"
 
-#include "FileReplacement.hpp"
+#include "framework/services/FileReplacement.hpp"
 
 #include <vona/Errno.hpp>
 #include <vona/LineReader.hpp>
