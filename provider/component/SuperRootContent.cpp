@@ -11,29 +11,19 @@
 #include <vona/Security.hpp>
 #include <vona/TextConversion.hpp>
 
-#include <cstdlib>
-#include <cstring>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace com::kel::vona::hierarchy {
 
 std::atomic<SuperRootContent*> SuperRootContent::s_pSuperRoot { nullptr };
-std::atomic<Int32> SuperRootContent::s_nEncoding { VONA_TEXTENCODING_ISO_8859_1 };
-struct passwd SuperRootContent::s_aPasswd { };
-char SuperRootContent::s_aPWBuf[2048];
 
 namespace {
 
 constexpr char16_t aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
 constexpr char16_t aConnectorService[] = u"com.kel.vona.hierarchy.UnxDesktop";
-
-// Guards s_aPasswd and s_aPWBuf: a later initialize may replace the account
-// while task threads read the ids.
-Mutex& accountMutex()
-{
-    static Mutex aMutex;
-    return aMutex;
-}
 
 // Serialises the making of the root with its destruction, so that the root
 // that s_pSuperRoot names is always still there for tryAcquire.
@@ -41,35 +31,6 @@ Mutex& instanceMutex()
 {
     static Mutex aMutex;
     return aMutex;
-}
-
-// The root whose service manager the other parts use: the newest one made,
-// until its destructor withdraws it. Its service manager is read only under
-// this lock, which the destructor takes before anything is torn down; a leaf
-// lock, nothing is called while it is held.
-struct PublishedRoot {
-    Mutex aMutex;
-    const SuperRootContent* pRoot = nullptr;
-};
-
-PublishedRoot& publishedRoot()
-{
-    static PublishedRoot& rPublished = *new PublishedRoot;
-    return rPublished;
-}
-
-void publishRoot(const SuperRootContent* pRoot)
-{
-    Guard aGuard(publishedRoot().aMutex);
-    publishedRoot().pRoot = pRoot;
-}
-
-// A root withdraws only itself.
-void withdrawRoot(const SuperRootContent* pRoot)
-{
-    Guard aGuard(publishedRoot().aMutex);
-    if (publishedRoot().pRoot == pRoot)
-        publishedRoot().pRoot = nullptr;
 }
 
 // Clients may initialize from several threads; one connection at a time.
@@ -130,7 +91,7 @@ SuperRootContent::SuperRootContent(
 {
     enterIntoRegistry();
     s_pSuperRoot.store(this);
-    publishRoot(this);
+    ProviderContext::publishServiceFactory(m_xServiceFactory);
 
     static constexpr std::pair<const char16_t*, Int32> aProperties[] = { { u"Title", nTitle },
         { u"filename", nFilename }, { u"IsDocument", nIsDocument }, { u"IsFolder", nIsFolder },
@@ -156,7 +117,7 @@ SuperRootContent::~SuperRootContent()
     Guard aGuard(instanceMutex());
     SuperRootContent* pThis = this;
     s_pSuperRoot.compare_exchange_strong(pThis, nullptr);
-    withdrawRoot(this);
+    ProviderContext::withdrawServiceFactory(m_xServiceFactory);
 }
 
 Reference<lang::XInterface> SuperRootContent::createSuperRootInstance(
@@ -177,13 +138,6 @@ Reference<lang::XInterface> SuperRootContent::createSuperRootInstance(
 
 SuperRootContent* SuperRootContent::getSuperRoot() { return s_pSuperRoot.load(); }
 
-Reference<lang::XMultiServiceFactory> SuperRootContent::getServiceFactory()
-{
-    Guard aGuard(publishedRoot().aMutex);
-    const SuperRootContent* pRoot = publishedRoot().pRoot;
-    return pRoot ? pRoot->m_xServiceFactory : Reference<lang::XMultiServiceFactory>();
-}
-
 Any SuperRootContent::queryInterface(const Type& rType)
 {
     Any aAnswer = queryInterfaces(rType, static_cast<lang::XInitialization*>(this),
@@ -196,54 +150,6 @@ void SuperRootContent::acquire() noexcept { DesktopFolderContent::acquire(); }
 
 void SuperRootContent::release() noexcept { DesktopFolderContent::release(); }
 
-uid_t SuperRootContent::getUserId()
-{
-    Guard aGuard(accountMutex());
-    return s_aPasswd.pw_uid;
-}
-
-gid_t SuperRootContent::getGroupId()
-{
-    Guard aGuard(accountMutex());
-    return s_aPasswd.pw_gid;
-}
-
-// The desktop user's home: for the account this process runs as, $HOME when
-// it names an absolute path, as every Unix desktop program honours it; else
-// the account's home directory.
-String SuperRootContent::getHomeDirectory()
-{
-    std::string aHome;
-    {
-        Guard aGuard(accountMutex());
-        if (s_aPasswd.pw_dir)
-            aHome = s_aPasswd.pw_dir;
-        const char* pHome = std::getenv("HOME");
-        if (s_aPasswd.pw_name && s_aPasswd.pw_uid == ::geteuid() && pHome && pHome[0] == '/')
-            aHome = pHome;
-    }
-    return convertFilename(aHome);
-}
-
-void SuperRootContent::lookUpAccount(const std::string& rUser)
-{
-    struct passwd aAccount { };
-    struct passwd* pFound = nullptr;
-    char aBuffer[sizeof s_aPWBuf];
-    if (getpwnam_r(rUser.c_str(), &aAccount, aBuffer, sizeof aBuffer, &pFound) != 0 || !pFound)
-        return; // a failed lookup keeps the account we had
-    Guard aGuard(accountMutex());
-    std::memcpy(s_aPWBuf, aBuffer, sizeof aBuffer);
-    auto rebase
-        = [&aBuffer](char* pText) { return pText ? s_aPWBuf + (pText - aBuffer) : nullptr; };
-    s_aPasswd = aAccount;
-    s_aPasswd.pw_name = rebase(aAccount.pw_name);
-    s_aPasswd.pw_passwd = rebase(aAccount.pw_passwd);
-    s_aPasswd.pw_gecos = rebase(aAccount.pw_gecos);
-    s_aPasswd.pw_dir = rebase(aAccount.pw_dir);
-    s_aPasswd.pw_shell = rebase(aAccount.pw_shell);
-}
-
 void SuperRootContent::initialize(const Sequence<Any>& rArguments)
 {
     if (rArguments.getLength() == 0)
@@ -255,8 +161,8 @@ void SuperRootContent::initialize(const Sequence<Any>& rArguments)
         return;
     }
     Guard aGuard(initializeMutex());
-    s_nEncoding.store(aEnvironment.encoding);
-    lookUpAccount(convertUnicodeToText(
+    ProviderContext::s_nEncoding.store(aEnvironment.encoding);
+    ProviderContext::lookUpAccount(convertUnicodeToText(
         aEnvironment.user, VONA_TEXTENCODING_ISO_8859_1, VONA_UNICODETOTEXT_FLAGS));
     Reference<XUnxDesktopConnectorManager> xManager;
     if (m_xServiceFactory.is())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "component/ProviderContext.hpp"
 #include "kinds/DesktopFolderContent.hpp"
 
 #include <com/kel/vona/beans.hpp>
@@ -7,7 +8,6 @@
 #include <com/kel/vona/ucb.hpp>
 #include <vona/Mutex.hpp>
 
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -16,10 +16,10 @@
 
 namespace com::kel::vona::hierarchy {
 
-// The provider root: the invisible top node of the desktop tree, the content
-// provider the broker talks to, and the keeper of what the whole process shares
-// (service manager, property and command vocabulary, file name encoding, the
-// desktop user's account).
+// The provider root: the invisible top node of the desktop tree and the
+// content provider the broker talks to. It fills what the whole process shares
+// (the ProviderContext): the service manager, the vocabulary, the encoding and
+// the desktop user's account.
 class SuperRootContent : public DesktopFolderContent,
                          public lang::XInitialization,
                          public ucb::XContentProvider,
@@ -58,43 +58,62 @@ public:
     // Connects the root from the process environment when no client did.
     void lateInit();
 
-    // The vocabulary that the living contents share (none while no content
-    // lives). Handle -1 asks for a dynamic handle (256 and up).
-    static void addPropertyToMap(const String& rName, Int32 nHandle);
-    static Int32 mapProperty(const String& rName);
-    static const String& mapProperty(Int32 nHandle);
-    static void addCommandToMap(const String& rName, Int32 nHandle);
-    static Int32 mapCommand(const String& rName);
-    static const String& mapCommand(Int32 nHandle);
-
-    // File names between framework strings and the 8-bit names of the system.
-    static std::string convertFilename(const String& rName);
-    static String convertFilename(const std::string& rName);
-    // The same into rText's own room: a folder converts every name it lists.
-    static void convertFilename(std::string_view aName, String& rText);
-
-    static const String& getTrashDir();
-
-    static const Sequence<beans::Property>& getStaticPropertyList(const std::string& rKind);
+    // The process-wide services under the names that callers of the root
+    // know them by; they live in the context, which needs no root to be read.
+    static void addPropertyToMap(const String& rName, Int32 nHandle)
+    {
+        ProviderContext::addPropertyToMap(rName, nHandle);
+    }
+    static Int32 mapProperty(const String& rName) { return ProviderContext::mapProperty(rName); }
+    static const String& mapProperty(Int32 nHandle)
+    {
+        return ProviderContext::mapProperty(nHandle);
+    }
+    static void addCommandToMap(const String& rName, Int32 nHandle)
+    {
+        ProviderContext::addCommandToMap(rName, nHandle);
+    }
+    static Int32 mapCommand(const String& rName) { return ProviderContext::mapCommand(rName); }
+    static const String& mapCommand(Int32 nHandle) { return ProviderContext::mapCommand(nHandle); }
+    static std::string convertFilename(const String& rName)
+    {
+        return ProviderContext::convertFilename(rName);
+    }
+    static String convertFilename(const std::string& rName)
+    {
+        return ProviderContext::convertFilename(rName);
+    }
+    static const String& getTrashDir() { return ProviderContext::getTrashDir(); }
+    static const Sequence<beans::Property>& getStaticPropertyList(const std::string& rKind)
+    {
+        return ProviderContext::getStaticPropertyList(rKind);
+    }
     static void registerStaticPropertyList(
-        const Sequence<beans::Property>& rList, const std::string& rKind);
-    static const Sequence<ucb::CommandInfo>& getStaticCommandInfoList(const std::string& rKind);
+        const Sequence<beans::Property>& rList, const std::string& rKind)
+    {
+        ProviderContext::registerStaticPropertyList(rList, rKind);
+    }
+    static const Sequence<ucb::CommandInfo>& getStaticCommandInfoList(const std::string& rKind)
+    {
+        return ProviderContext::getStaticCommandInfoList(rKind);
+    }
     static void registerStaticCommandInfoList(
-        const Sequence<ucb::CommandInfo>& rList, const std::string& rKind);
+        const Sequence<ucb::CommandInfo>& rList, const std::string& rKind)
+    {
+        ProviderContext::registerStaticCommandInfoList(rList, rKind);
+    }
+    static uid_t getUserId() { return ProviderContext::getUserId(); }
+    static gid_t getGroupId() { return ProviderContext::getGroupId(); }
+    static String getHomeDirectory() { return ProviderContext::getHomeDirectory(); }
+    static Reference<lang::XMultiServiceFactory> getServiceFactory()
+    {
+        return ProviderContext::getServiceFactory();
+    }
+    static inline std::atomic<Int32>& s_nEncoding = ProviderContext::s_nEncoding;
 
-    // The desktop user's account as initialize found it (0 / empty before).
-    static uid_t getUserId();
-    static gid_t getGroupId();
-    static String getHomeDirectory();
-
-    // Other parts create the pump, the broker and the configuration through it.
+    // Other parts create the pump, the broker and the configuration through
+    // it; the context publishes it to them.
     Reference<lang::XMultiServiceFactory> m_xServiceFactory;
-    // The living root's service manager, or empty when no root lives: safe
-    // to call while the root is being destroyed.
-    static Reference<lang::XMultiServiceFactory> getServiceFactory();
-
-    // Low 16 bits: the text encoding of file names on disk.
-    static std::atomic<Int32> s_nEncoding;
 
 private:
     bool isConnected();
@@ -102,11 +121,8 @@ private:
     void rescanMembers();
     bool addMember(const String& rPath, ucb::ContentEvent& rEvent);
     void removeMember(const MemberMap::value_type& rMember, ucb::ContentEvent& rEvent);
-    void lookUpAccount(const std::string& rUser);
 
     static std::atomic<SuperRootContent*> s_pSuperRoot;
-    static struct passwd s_aPasswd;
-    static char s_aPWBuf[2048];
 };
 
 } // namespace com::kel::vona::hierarchy

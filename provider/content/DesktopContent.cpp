@@ -5,7 +5,7 @@
 #include "component/DesktopIdentifier.hpp"
 #include "component/DesktopTrace.hpp"
 #include "component/DesktopVocabulary.hpp"
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
 #include "content/DesktopKindLists.hpp"
@@ -283,7 +283,7 @@ void DesktopContent::updateMembers()
     if (!bRefresh)
         return;
     struct stat aStat;
-    if (::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) == 0) {
+    if (::lstat(ProviderContext::convertFilename(aPath).c_str(), &aStat) == 0) {
         setStat(aStat);
         m_bReportedDeleted.store(false); // there again: its next vanishing is news
     } else if ((errno == ENOENT || errno == ENOTDIR) && !m_bReportedDeleted.exchange(true)) {
@@ -511,7 +511,7 @@ bool DesktopContent::hasIdentifier() const
 
 std::string DesktopContent::getSystemPath() const
 {
-    return SuperRootContent::convertFilename(getPath());
+    return ProviderContext::convertFilename(getPath());
 }
 
 lang::XInterface* DesktopContent::getInterface() const

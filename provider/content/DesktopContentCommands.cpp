@@ -3,7 +3,7 @@
 #include "content/DesktopContent.hpp"
 
 #include "component/DesktopTrace.hpp"
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
@@ -53,7 +53,7 @@ void DesktopContent::commandInsert(DesktopCommandTask* pTask)
 
 Reference<lang::XInterface> DesktopContent::createBroker()
 {
-    const Reference<lang::XMultiServiceFactory> xFactory = SuperRootContent::getServiceFactory();
+    const Reference<lang::XMultiServiceFactory> xFactory = ProviderContext::getServiceFactory();
     if (!xFactory.is())
         return {};
     // A broker that cannot be made is no broker: the caller goes on without it.

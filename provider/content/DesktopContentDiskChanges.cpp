@@ -2,7 +2,7 @@
 // status and texts with what they were, and renames followed as they happen.
 #include "content/DesktopContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
 
@@ -18,7 +18,7 @@ void addChange(std::vector<beans::PropertyChangeEvent>& rEvents, Int32 nHandle,
 {
     beans::PropertyChangeEvent& rEvent = rEvents.emplace_back();
     rEvent.Source = pSource;
-    rEvent.PropertyName = SuperRootContent::mapProperty(nHandle);
+    rEvent.PropertyName = ProviderContext::mapProperty(nHandle);
     rEvent.Further = false;
     rEvent.PropertyHandle = nHandle;
     rEvent.OldValue = std::move(aOld);

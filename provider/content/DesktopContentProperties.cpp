@@ -2,7 +2,7 @@
 // the property set info and the registration of property change listeners.
 #include "content/DesktopContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
 #include "tasks/DesktopPropertyTask.hpp"
@@ -90,9 +90,9 @@ util::DateTime DesktopContent::convertUTCsec(std::time_t nSeconds)
 // Only the primary group counts; the root user gets no special treatment.
 bool DesktopContent::isReadonly(const struct stat& rStat) const
 {
-    if (rStat.st_uid == SuperRootContent::getUserId() && (rStat.st_mode & S_IWUSR))
+    if (rStat.st_uid == ProviderContext::getUserId() && (rStat.st_mode & S_IWUSR))
         return false;
-    if (rStat.st_gid == SuperRootContent::getGroupId() && (rStat.st_mode & S_IWGRP))
+    if (rStat.st_gid == ProviderContext::getGroupId() && (rStat.st_mode & S_IWGRP))
         return false;
     return (rStat.st_mode & S_IWOTH) == 0;
 }
@@ -245,7 +245,7 @@ void DesktopContent::addPropertiesChangeListener(
     PropertyListenerEntry aEntry;
     aEntry.xListener = xListener;
     for (const String& rName : rNames)
-        aEntry.aHandles.push_back(SuperRootContent::mapProperty(rName));
+        aEntry.aHandles.push_back(ProviderContext::mapProperty(rName));
     {
         Guard aGuard(m_aMutex);
         listeners().aProperty.push_back(std::move(aEntry));

@@ -3,7 +3,7 @@
 #include "content/DesktopContent.hpp"
 
 #include "component/DesktopIdentifier.hpp"
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
@@ -63,8 +63,8 @@ void reportFailure(const String& rReason, DesktopCommandTask* pTask)
 std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
 {
     try {
-        return TrashPlaces::configured(SuperRootContent::getServiceFactory(),
-            SuperRootContent::convertFilename(SuperRootContent::getHomeDirectory()));
+        return TrashPlaces::configured(ProviderContext::getServiceFactory(),
+            ProviderContext::convertFilename(ProviderContext::getHomeDirectory()));
     } catch (const io::IOException& rError) {
         reportFailure(rError.Message, pTask);
         return std::nullopt;
@@ -116,7 +116,7 @@ bool removeCopiedSource(DesktopCommandTask* pTask, CrossDeviceMove& rCopy, const
 
 std::string systemPath(const String& rPath)
 {
-    return SuperRootContent::convertFilename(file_helper::normalizeFileName(rPath));
+    return ProviderContext::convertFilename(file_helper::normalizeFileName(rPath));
 }
 
 } // namespace
@@ -169,7 +169,7 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         }
         if (!pCopy)
             aJournal.finish(aOperation);
-        reportToTrashCan(SuperRootContent::convertFilename(rDestination));
+        reportToTrashCan(ProviderContext::convertFilename(rDestination));
         if (pCopy) {
             // The complete copy is in the trash whatever the removal of the original does.
             bool bRemoved = removeCopiedSource(pTask, *pCopy,
@@ -228,7 +228,7 @@ void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pT
                 u"in the trash"))
             abortTask(pTask);
         aJournal.finish(aOperation);
-        aFormerPath = SuperRootContent::convertFilename(rDestination);
+        aFormerPath = ProviderContext::convertFilename(rDestination);
     } catch (const io::IOException& rError) {
         reportFailure(rError.Message, pTask);
         abortTask(pTask);

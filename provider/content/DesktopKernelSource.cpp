@@ -2,7 +2,7 @@
 #include "content/DesktopKernelSource.hpp"
 
 #include "component/DesktopTrace.hpp"
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopContent.hpp"
 
 #include <com/kel/vona/frame.hpp>
@@ -53,12 +53,11 @@ std::optional<bool> pollingIsOn()
 // The settings file's Notify-Kernel key; true unless it says false.
 bool wantedBySettings()
 {
-    SuperRootContent* pRoot = SuperRootContent::getSuperRoot();
-    if (!pRoot || !pRoot->m_xServiceFactory.is())
+    const Reference<lang::XMultiServiceFactory> xFactory = ProviderContext::getServiceFactory();
+    if (!xFactory.is())
         return true;
     Reference<registry::XSimpleRegistry> xSettings(
-        pRoot->m_xServiceFactory->createInstance(u"com.kel.vona.config.SpecialConfigManager"),
-        Query);
+        xFactory->createInstance(u"com.kel.vona.config.SpecialConfigManager"), Query);
     Reference<registry::XRegistryKey> xKey = xSettings.is() ? xSettings->getRootKey() : nullptr;
     if (xKey.is())
         xKey = xKey->openKey(u"Notify-Kernel");
@@ -113,7 +112,7 @@ void acquireEach(const Contents& rContents, std::vector<Reference<DesktopContent
 String entryPath(const String& rDirectory, const std::string& rName)
 {
     return file_helper::normalizeFileName(
-        rDirectory + u"/" + SuperRootContent::convertFilename(rName));
+        rDirectory + u"/" + ProviderContext::convertFilename(rName));
 }
 
 // Names that came (created, moved in) and were not renamed within: the
@@ -126,7 +125,7 @@ std::vector<String> arrivals(const DirectoryChanges& rChanges)
     std::vector<String> aArrived;
     for (const auto& rName : rChanges.aNames)
         if ((rName.second & DirectoryChanges::Arrived) && aRenamedTo.count(rName.first) == 0)
-            aArrived.push_back(SuperRootContent::convertFilename(rName.first));
+            aArrived.push_back(ProviderContext::convertFilename(rName.first));
     return aArrived;
 }
 
@@ -248,7 +247,7 @@ void DesktopKernelSource::watch(DesktopContent* pContent)
         return;
     const bool bFolder = pContent->isFolder();
     const std::string aDirectory
-        = SuperRootContent::convertFilename(bFolder ? aPath : file_helper::dirname(aPath));
+        = ProviderContext::convertFilename(bFolder ? aPath : file_helper::dirname(aPath));
     Guard aGuard(m_aMutex);
     if (m_aWatches.knows(pContent) || m_aRefused.count(pContent) != 0)
         return;
@@ -363,7 +362,7 @@ void DesktopKernelSource::update(int nWatch, const DirectoryChanges& rChanges)
         acquireEach(pWatch->aFolders, aFolders);
         if (rChanges.bLost)
             acquireEach(pWatch->aEntries, aEntries);
-        aDirectory = SuperRootContent::convertFilename(pWatch->aDirectory);
+        aDirectory = ProviderContext::convertFilename(pWatch->aDirectory);
     }
     DesktopContent* pFolder = aFolders.empty() ? nullptr : aFolders.front().get();
     if (pFolder)

@@ -1,7 +1,7 @@
 // Registering the property and command lists of a content kind once per vocabulary.
 #include "content/DesktopKindLists.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 
 #include <vona/Mutex.hpp>
 
@@ -12,23 +12,23 @@ void DesktopKindLists::registerOnce(const std::string& rKind, const std::string&
 {
     static Mutex aMutex;
     Guard aGuard(aMutex);
-    if (SuperRootContent::getStaticCommandInfoList(rKind).getLength() != 0)
+    if (ProviderContext::getStaticCommandInfoList(rKind).getLength() != 0)
         return;
     Sequence<beans::Property> aPropertyList;
     Sequence<ucb::CommandInfo> aCommandList;
     if (!rParent.empty()) {
-        aPropertyList = SuperRootContent::getStaticPropertyList(rParent);
-        aCommandList = SuperRootContent::getStaticCommandInfoList(rParent);
+        aPropertyList = ProviderContext::getStaticPropertyList(rParent);
+        aCommandList = ProviderContext::getStaticCommandInfoList(rParent);
     }
     for (const PropertyEntry& rEntry : aProperties)
         aPropertyList.push_back(beans::Property {
-            SuperRootContent::mapProperty(rEntry.nHandle), -1, rEntry.aType, rEntry.nAttributes });
+            ProviderContext::mapProperty(rEntry.nHandle), -1, rEntry.aType, rEntry.nAttributes });
     for (Int32 nHandle : aCommands)
         aCommandList.push_back(
-            ucb::CommandInfo { SuperRootContent::mapCommand(nHandle), -1, Type() });
-    SuperRootContent::registerStaticPropertyList(aPropertyList, rKind);
+            ucb::CommandInfo { ProviderContext::mapCommand(nHandle), -1, Type() });
+    ProviderContext::registerStaticPropertyList(aPropertyList, rKind);
     // Registered last: the command list is what tells that the lists exist.
-    SuperRootContent::registerStaticCommandInfoList(aCommandList, rKind);
+    ProviderContext::registerStaticCommandInfoList(aCommandList, rKind);
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -2,7 +2,7 @@
 // that constructs contents for paths.
 #include "content/DesktopContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "kinds/DesktopFileContent.hpp"
 #include "kinds/DesktopFolderContent.hpp"
 #include "kinds/DesktopLinkContent.hpp"
@@ -52,7 +52,7 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(
     // makes of it: contents exist only for absolute paths.
     struct stat aStat;
     if (aPath.empty() || aPath[0] != u'/'
-        || ::lstat(SuperRootContent::convertFilename(aPath).c_str(), &aStat) != 0)
+        || ::lstat(ProviderContext::convertFilename(aPath).c_str(), &aStat) != 0)
         return {};
     return createDesktopContent(SharedPath(aPath), xConnector, aStat);
 }

@@ -1,7 +1,7 @@
 // The file kind: moves a file's bytes to a client's sink and from its source.
 #include "kinds/DesktopFileContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKindLists.hpp"
 #include "interaction/InteractionContinuation.hpp"
@@ -35,7 +35,7 @@ struct Pump {
 Pump createPump()
 {
     Pump aPump;
-    const Reference<lang::XMultiServiceFactory> xFactory = SuperRootContent::getServiceFactory();
+    const Reference<lang::XMultiServiceFactory> xFactory = ProviderContext::getServiceFactory();
     if (!xFactory.is())
         return aPump;
     aPump.xSource = Reference<io::XActiveDataSource>(
@@ -89,13 +89,13 @@ void DesktopFileContent::initStatics()
 const Sequence<ucb::CommandInfo>& DesktopFileContent::getCommandList() const
 {
     initStatics();
-    return SuperRootContent::getStaticCommandInfoList(aFileKind);
+    return ProviderContext::getStaticCommandInfoList(aFileKind);
 }
 
 const Sequence<beans::Property>& DesktopFileContent::getPropertyList() const
 {
     initStatics();
-    return SuperRootContent::getStaticPropertyList(aFileKind);
+    return ProviderContext::getStaticPropertyList(aFileKind);
 }
 
 void DesktopFileContent::doDispose() { }

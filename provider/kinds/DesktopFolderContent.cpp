@@ -1,7 +1,7 @@
 // The folder kind: its members kept in step with the directory, open, close, its children's links.
 #include "kinds/DesktopFolderContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
 #include "content/DesktopKindLists.hpp"
@@ -84,13 +84,13 @@ void DesktopFolderContent::initStatics()
 const Sequence<ucb::CommandInfo>& DesktopFolderContent::getCommandList() const
 {
     initStatics();
-    return SuperRootContent::getStaticCommandInfoList(aFolderKind);
+    return ProviderContext::getStaticCommandInfoList(aFolderKind);
 }
 
 const Sequence<beans::Property>& DesktopFolderContent::getPropertyList() const
 {
     initStatics();
-    return SuperRootContent::getStaticPropertyList(aFolderKind);
+    return ProviderContext::getStaticPropertyList(aFolderKind);
 }
 
 Any DesktopFolderContent::queryInterface(const Type& rType)
@@ -164,7 +164,7 @@ void DesktopFolderContent::updateMembers()
     DesktopKernelSource::notice(this);
     std::vector<String> aOrdered(aListing.size());
     for (std::size_t i = 0; i < aListing.size(); ++i)
-        SuperRootContent::convertFilename(aListing.name(i), aOrdered[i]);
+        ProviderContext::convertFilename(aListing.name(i), aOrdered[i]);
     // A first reading has nothing to compare: no set of the names on disk.
     if (!m_aMembers.empty())
         removeVanished(aOrdered);
@@ -263,7 +263,7 @@ void DesktopFolderContent::insertArrived(const std::vector<String>& rNames)
         const SharedPath aChildPath = aPaths(rName);
         struct stat aStat;
         // Gone again already: the reading of the directory tells.
-        if (::lstat(SuperRootContent::convertFilename(aChildPath.str()).c_str(), &aStat) == 0)
+        if (::lstat(ProviderContext::convertFilename(aChildPath.str()).c_str(), &aStat) == 0)
             insertChild(rName, aChildPath, aStat, xConnector, aEvent);
     }
 }

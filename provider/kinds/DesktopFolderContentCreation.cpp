@@ -1,7 +1,7 @@
 // The folder kind's content creator and its own createAsChild.
 #include "kinds/DesktopFolderContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "kinds/DesktopFileContent.hpp"
 #include "kinds/DesktopNewChild.hpp"
 

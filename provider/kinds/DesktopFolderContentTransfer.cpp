@@ -1,7 +1,7 @@
 // The folder kind's transfer command: moving an item into the folder.
 #include "kinds/DesktopFolderContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "kinds/DesktopNewChild.hpp"
 #include "kinds/DesktopTransferCopy.hpp"
@@ -32,8 +32,8 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
     if (!aSource->starts_with(u'/'))
         return failTransfer(pTask);
     const String aTarget = DesktopNewChild::childPath(getPath(), aInfo.NewTitle);
-    const std::string aTo = SuperRootContent::convertFilename(aTarget);
-    const std::string aFrom = SuperRootContent::convertFilename(*aSource);
+    const std::string aTo = ProviderContext::convertFilename(aTarget);
+    const std::string aFrom = ProviderContext::convertFilename(*aSource);
     // Neither a move nor a copy ever replaces: an existing target fails it,
     // also one that appeared a moment ago.
     const Int32 nMove = aInfo.MoveData ? file_helper::movePath(aTo, aFrom) : EXDEV;

@@ -1,7 +1,7 @@
 // The link kind: a symbolic link's target as "targetURL", and the target's status.
 #include "kinds/DesktopLinkContent.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKindLists.hpp"
 #include "kinds/DesktopIndirections.hpp"
@@ -46,7 +46,7 @@ DesktopLinkContent::DesktopLinkContent(const SharedPath& rPath,
 {
     const std::string aSystemPath = getSystemPath();
     m_aTargetStat = targetStatus(aSystemPath, rStat);
-    m_aTarget = SuperRootContent::convertFilename(file_helper::resolveLink(aSystemPath));
+    m_aTarget = ProviderContext::convertFilename(file_helper::resolveLink(aSystemPath));
 }
 
 DesktopLinkContent::~DesktopLinkContent() = default;
@@ -60,13 +60,13 @@ void DesktopLinkContent::initStatics()
 const Sequence<ucb::CommandInfo>& DesktopLinkContent::getCommandList() const
 {
     initStatics();
-    return SuperRootContent::getStaticCommandInfoList(aLinkKind);
+    return ProviderContext::getStaticCommandInfoList(aLinkKind);
 }
 
 const Sequence<beans::Property>& DesktopLinkContent::getPropertyList() const
 {
     initStatics();
-    return SuperRootContent::getStaticPropertyList(aLinkKind);
+    return ProviderContext::getStaticPropertyList(aLinkKind);
 }
 
 void DesktopLinkContent::doDispose() { }
@@ -82,7 +82,7 @@ void DesktopLinkContent::updateMembers()
     const std::string aSystemPath = getSystemPath();
     {
         Guard aGuard(m_aMutex);
-        m_aTarget = SuperRootContent::convertFilename(file_helper::resolveLink(aSystemPath));
+        m_aTarget = ProviderContext::convertFilename(file_helper::resolveLink(aSystemPath));
         m_aTargetStat = targetStatus(aSystemPath, aLinkStatus);
     }
     ucb::ContentEvent aEvent;
@@ -142,7 +142,7 @@ DesktopContent::propState DesktopLinkContent::setProperty(
     const String aTarget
         = bRelative ? normalizePath(joinPath(dirnameOf(getPath()), aWritten)) : aWritten;
     Guard aGuard(m_aMutex);
-    if (LinkReplacement::repoint(getSystemPath(), SuperRootContent::convertFilename(aWritten)) != 0)
+    if (LinkReplacement::repoint(getSystemPath(), ProviderContext::convertFilename(aWritten)) != 0)
         return propFailed;
     m_aTarget = aTarget;
     return propOk;
@@ -159,7 +159,7 @@ bool DesktopLinkContent::createAsChild(const String& rParentPath)
         // symlink never replaces what exists: the new link is made exclusively.
         if (aTarget.empty())
             return ENOENT;
-        if (::symlink(SuperRootContent::convertFilename(aTarget).c_str(), rPath.c_str()) != 0)
+        if (::symlink(ProviderContext::convertFilename(aTarget).c_str(), rPath.c_str()) != 0)
             return errno;
         Guard aGuard(m_aMutex);
         m_aTargetStat = targetStatus(rPath, DesktopNewChild::statusOf(rPath));

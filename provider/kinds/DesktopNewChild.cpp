@@ -1,7 +1,7 @@
 // What the kinds share when a content a folder made becomes real on disk.
 #include "kinds/DesktopNewChild.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 
 #include <filehelper/file_helper.hpp>
 
@@ -68,7 +68,7 @@ Int32 DesktopNewChild::createOnDisk(DesktopContent& rContent, const String& rPar
     if (!isSingleName(aName))
         return EINVAL;
     const String aNewPath = childPath(rParentPath, aName);
-    const std::string aSystemPath = SuperRootContent::convertFilename(aNewPath);
+    const std::string aSystemPath = ProviderContext::convertFilename(aNewPath);
     // From the creation to the registry entry no other object may be made for the path.
     Guard aRegistry(DesktopContent::s_aAllDesktopContentsMutex);
     if (const Int32 nError = fMake(aSystemPath))

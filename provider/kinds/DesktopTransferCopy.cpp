@@ -1,7 +1,7 @@
 // Transfers by copy: progress, abort, and the failures of a copy or removal.
 #include "kinds/DesktopTransferCopy.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopContent.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "tasks/DesktopCommandTask.hpp"
@@ -25,7 +25,7 @@ class ProgressReport {
 public:
     ProgressReport(DesktopCommandTask* pTask, const std::string& rSource)
         : m_xHandler(pTask->getEnvironment(), Query)
-        , m_aText(SuperRootContent::convertFilename(basenameOf(rSource)))
+        , m_aText(ProviderContext::convertFilename(basenameOf(rSource)))
     {
     }
     ~ProgressReport()
@@ -93,7 +93,7 @@ void DesktopTransferCopy::failRemoval(const std::vector<std::string>& rLeftInPla
 {
     Sequence<String> aLeft;
     for (const std::string& rPath : rLeftInPlace)
-        aLeft.push_back(SuperRootContent::convertFilename(rPath));
+        aLeft.push_back(ProviderContext::convertFilename(rPath));
     const Reference<ucb::XCommandTask> xTask(m_pTask);
     const ucb::InteractivePLIXOException aRequest(
         u"some items changed while they were moved; they were left in place",

@@ -2,7 +2,7 @@
 #include "kinds/DesktopURLContent.hpp"
 
 #include "component/DesktopTrace.hpp"
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKindLists.hpp"
 #include "kinds/DesktopIndirections.hpp"
@@ -74,7 +74,7 @@ void DesktopURLContent::initStatics()
 const Sequence<ucb::CommandInfo>& DesktopURLContent::getCommandList() const
 {
     initStatics();
-    return SuperRootContent::getStaticCommandInfoList(aURLKind);
+    return ProviderContext::getStaticCommandInfoList(aURLKind);
 }
 
 const Sequence<beans::Property>& DesktopURLContent::getPropertyList() const
@@ -84,7 +84,7 @@ const Sequence<beans::Property>& DesktopURLContent::getPropertyList() const
     // thread; the caller gets a copy of its own that stays as it is.
     VONA_STATIC_TLS thread_local Sequence<beans::Property> t_aCopy;
     Guard aGuard(m_aMutex);
-    t_aCopy = m_aPropertyList.empty() ? SuperRootContent::getStaticPropertyList(aURLKind)
+    t_aCopy = m_aPropertyList.empty() ? ProviderContext::getStaticPropertyList(aURLKind)
                                       : m_aPropertyList;
     return t_aCopy;
 }
@@ -92,9 +92,9 @@ const Sequence<beans::Property>& DesktopURLContent::getPropertyList() const
 void DesktopURLContent::updatePropsSequence()
 {
     initStatics();
-    Sequence<beans::Property> aProperties = SuperRootContent::getStaticPropertyList(aURLKind);
+    Sequence<beans::Property> aProperties = ProviderContext::getStaticPropertyList(aURLKind);
     for (const String& rKey : m_aSectionList.getAllKeys()) {
-        SuperRootContent::addPropertyToMap(rKey, -1);
+        ProviderContext::addPropertyToMap(rKey, -1);
         aProperties.push_back(beans::Property { rKey, -1, Type(), nBound });
     }
     m_aPropertyList = aProperties;
@@ -195,7 +195,7 @@ DesktopContent::propState DesktopURLContent::getProperty(
         return DesktopFileContent::getProperty(nHandle, rValue, pTask);
     const String aKey = nHandle == nTitle ? String(u"Title")
         : nHandle == nTargetURL           ? String(u"URL")
-                                          : SuperRootContent::mapProperty(nHandle);
+                                          : ProviderContext::mapProperty(nHandle);
     Guard aGuard(m_aMutex);
     rereadIfChanged();
     rValue = Any(m_aSectionList.getValue(aKey));
@@ -212,8 +212,8 @@ DesktopContent::propState DesktopURLContent::setProperty(
         return propWrongType;
     Guard aGuard(m_aMutex);
     rereadIfChanged();
-    return m_aSectionList.setValue(SuperRootContent::mapProperty(nHandle), aValue) ? propOk
-                                                                                   : propFailed;
+    return m_aSectionList.setValue(ProviderContext::mapProperty(nHandle), aValue) ? propOk
+                                                                                  : propFailed;
 }
 
 bool DesktopURLContent::createAsChild(const String& rParentPath)

@@ -1,7 +1,7 @@
 // The command task: runs one command on its content.
 #include "tasks/DesktopCommandTask.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopContent.hpp"
 
 namespace com::kel::vona::hierarchy {
@@ -15,7 +15,7 @@ DesktopCommandTask::DesktopCommandTask(const Reference<ucb::XContentTaskEnvironm
 {
     // Dispatch goes by handle only.
     if (m_aCommand.Handle == -1)
-        m_aCommand.Handle = SuperRootContent::mapCommand(m_aCommand.Name);
+        m_aCommand.Handle = ProviderContext::mapCommand(m_aCommand.Name);
 }
 
 DesktopCommandTask::~DesktopCommandTask() = default;

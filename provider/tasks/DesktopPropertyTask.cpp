@@ -1,7 +1,7 @@
 // The property task: reads or writes a batch of properties of its content.
 #include "tasks/DesktopPropertyTask.hpp"
 
-#include "component/SuperRootContent.hpp"
+#include "component/ProviderContext.hpp"
 #include "content/DesktopContent.hpp"
 
 #include <com/kel/vona/util.hpp>
@@ -54,7 +54,7 @@ Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>
         pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
         // A name that maps to nothing stays -1 and shows as an invalid name.
         if (pEntries[i].Handle == -1)
-            pEntries[i].Handle = SuperRootContent::mapProperty(pEntries[i].Name);
+            pEntries[i].Handle = ProviderContext::mapProperty(pEntries[i].Name);
     }
     return aEntries;
 }
