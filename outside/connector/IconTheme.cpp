@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
-#include "BoundedReader.hpp"
 #include "KeyFile.hpp"
+#include <vona/BoundedReader.hpp>
 
 namespace com::kel::vona::hierarchy {
 

@@ -1,9 +1,9 @@
 // Copying a file, link or directory tree between open directories.
 #include "TreeCopy.hpp"
 
-#include <vona/DirectoryReader.hpp>
 #include "FileAttributes.hpp"
-#include "FileDescriptor.hpp"
+#include <vona/DirectoryReader.hpp>
+#include <vona/FileDescriptor.hpp>
 
 #include <vona/DescriptorCopy.hpp>
 #include <vona/Errno.hpp>

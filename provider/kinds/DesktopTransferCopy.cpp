@@ -9,6 +9,7 @@
 #include <com/kel/vona/task.hpp>
 #include <com/kel/vona/ucb.hpp>
 #include <filehelper/CrossDeviceMove.hpp>
+#include <vona/DesktopRequests.hpp>
 #include <vona/Path.hpp>
 
 #include <cerrno>
@@ -16,8 +17,6 @@
 namespace com::kel::vona::hierarchy {
 
 namespace {
-
-constexpr Int32 nTransferFailed = 122962;
 
 // Tells the environment's progress handler of one copy, begun at its
 // first report and ended with the object.
@@ -98,7 +97,7 @@ void DesktopTransferCopy::failRemoval(const std::vector<std::string>& rLeftInPla
     const ucb::InteractivePLIXOException aRequest(
         u"some items changed while they were moved; they were left in place",
         Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR,
-        nTransferFailed, aLeft);
+        TRANSFER_LEFT_IN_PLACE_REQUEST_ID, aLeft);
     DesktopContent::handleError(nAbortFlag, Any(aRequest), xTask);
     m_pTask->abort();
 }
