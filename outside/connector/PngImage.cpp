@@ -3,7 +3,7 @@
 
 #include <png.h>
 
-#include <vona/BoundedReader.hpp>
+#include "BoundedReader.hpp"
 
 namespace com::kel::vona::hierarchy {
 

@@ -5,13 +5,13 @@
 #include "CopyComparison.hpp"
 #include "CopyControl.hpp"
 #include "CopyManifest.hpp"
+#include <vona/DirectoryReader.hpp>
+#include "FileDescriptor.hpp"
 #include "ParentDirectories.hpp"
 #include "PathChecks.hpp"
 #include "SafeRename.hpp"
 #include "TemporaryLock.hpp"
 #include "TreeCopy.hpp"
-#include <vona/DirectoryReader.hpp>
-#include <vona/FileDescriptor.hpp>
 #include <vona/TreeRemoval.hpp>
 
 #include <vona/Path.hpp>
@@ -76,6 +76,7 @@ void CrossDeviceMove::setAbortCheck(std::function<bool()> aAborted)
 vona::Int32 CrossDeviceMove::copy(bool bRecursive)
 {
     m_bCopied = false;
+    m_aFailedEntry.clear();
     struct stat aStat;
     if (::lstat(m_aSource.c_str(), &aStat) != 0)
         return errno;
@@ -128,6 +129,7 @@ int CrossDeviceMove::copyIntoPlace(bool bRecursive)
         nError = renameNoReplace(
             aDestDir.get(), aLock.itemName().c_str(), aDestDir.get(), aDestName.c_str());
     if (nError != 0) {
+        m_aFailedEntry = aCopy.failedEntry();
         if (aCopy.madeTop())
             TreeRemoval(true).removeEntry(aDestDir.get(), aLock.itemName().c_str());
         return nError;

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -55,18 +56,38 @@ bool isWithoutAttributes(int nError) { return nError == ENOTSUP || nError == EOP
 
 bool isOwnerRefused(int nError) { return nError == EPERM || nError == EINVAL; }
 
-int keepOwner(int nFd, const struct stat& rStat, mode_t& rMode)
+namespace {
+
+// fChown(uid, gid) sets the owner of the new file, as chown does.
+template <class Chown> int keepOwnerWith(Chown fChown, const struct stat& rStat, mode_t& rMode)
 {
     rMode = rStat.st_mode & 07777;
-    if (::fchown(nFd, rStat.st_uid, rStat.st_gid) == 0)
+    if (fChown(rStat.st_uid, rStat.st_gid) == 0)
         return 0;
     if (!isOwnerRefused(errno))
         return errno;
     // The group alone, for a user who belongs to it.
-    if (::fchown(nFd, static_cast<uid_t>(-1), rStat.st_gid) != 0 && !isOwnerRefused(errno))
+    if (fChown(static_cast<uid_t>(-1), rStat.st_gid) != 0 && !isOwnerRefused(errno))
         return errno;
     rMode &= ~(S_ISUID | S_ISGID);
     return 0;
+}
+
+} // namespace
+
+int keepOwner(int nFd, const struct stat& rStat, mode_t& rMode)
+{
+    return keepOwnerWith(
+        [nFd](uid_t nUser, gid_t nGroup) { return ::fchown(nFd, nUser, nGroup); }, rStat, rMode);
+}
+
+int keepOwnerAt(int nDir, const char* pName, const struct stat& rStat, mode_t& rMode)
+{
+    return keepOwnerWith(
+        [nDir, pName](uid_t nUser, gid_t nGroup) {
+            return ::fchownat(nDir, pName, nUser, nGroup, AT_SYMLINK_NOFOLLOW);
+        },
+        rStat, rMode);
 }
 
 // An attribute removed while the copy runs is skipped.

@@ -14,6 +14,9 @@ bool isOwnerRefused(int nError);
 // permission bits it may then keep: set-ID bits only with the owner and
 // group they were meant for.
 int keepOwner(int nFd, const struct stat& rStat, mode_t& rMode);
+// The same for the entry pName of nDir, never following a link there (for
+// the kinds of entry that cannot be opened: links, pipes, sockets, devices).
+int keepOwnerAt(int nDir, const char* pName, const struct stat& rStat, mode_t& rMode);
 // Copies the user extended attributes of nIn to nOut; where either file
 // system has none, there is nothing to carry over.
 int copyUserAttributes(int nIn, int nOut);

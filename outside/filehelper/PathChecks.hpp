@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vona/FileDescriptor.hpp>
+#include "FileDescriptor.hpp"
 
 #include <string>
 

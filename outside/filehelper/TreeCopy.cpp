@@ -2,8 +2,8 @@
 #include "TreeCopy.hpp"
 
 #include "FileAttributes.hpp"
+#include "FileDescriptor.hpp"
 #include <vona/DirectoryReader.hpp>
-#include <vona/FileDescriptor.hpp>
 
 #include <vona/DescriptorCopy.hpp>
 #include <vona/Errno.hpp>
@@ -105,6 +105,12 @@ int readLinkTarget(int nDir, const char* pName, size_t nSizeHint, std::string& r
 int TreeCopy::copyEntry(int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName)
 {
     m_bMadeTop = false;
+    m_aFailedEntry.clear();
+    m_aSourceTop = pSrcName;
+    m_aDestTop = pDestName;
+    m_nTopDir = nDestDir;
+    m_aEntered.clear();
+    m_aCopiedLinks.clear();
     return copyItem(nSrcDir, pSrcName, nDestDir, pDestName, true);
 }
 
@@ -114,18 +120,53 @@ int TreeCopy::copyItem(
     if (stopped(m_pControl))
         return ECANCELED;
     struct stat aStat;
+    int nError = 0;
     if (::fstatat(nSrcDir, pSrcName, &aStat, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (S_ISREG(aStat.st_mode))
-        return copyFile(nSrcDir, pSrcName, nDestDir, pDestName, bTop);
-    if (S_ISDIR(aStat.st_mode))
-        return m_bRecursive ? copyDirectory(nSrcDir, pSrcName, aStat, nDestDir, pDestName, bTop)
-                            : EISDIR;
-    if (S_ISLNK(aStat.st_mode))
-        return copyLink(nSrcDir, pSrcName, aStat, nDestDir, pDestName, bTop);
-    // Pipes, sockets and devices cannot be carried over faithfully; leaving
-    // them out would lose them when a move falls back to copy and delete.
-    return ENOTSUP;
+        nError = errno;
+    else if (S_ISREG(aStat.st_mode))
+        nError = copyFile(nSrcDir, pSrcName, nDestDir, pDestName, bTop);
+    else if (S_ISDIR(aStat.st_mode))
+        nError = m_bRecursive ? copyDirectory(nSrcDir, pSrcName, aStat, nDestDir, pDestName, bTop)
+                              : EISDIR;
+    else if (S_ISLNK(aStat.st_mode))
+        nError = copyLink(nSrcDir, pSrcName, aStat, nDestDir, pDestName, bTop);
+    else
+        nError = copyNode(pSrcName, aStat, nDestDir, pDestName, bTop);
+    // The deepest entry names the failure; the top one is the caller's to name.
+    if (nError != 0 && nError != ECANCELED && !bTop && m_aFailedEntry.empty())
+        m_aFailedEntry = below(m_aSourceTop, pSrcName);
+    return nError;
+}
+
+std::string TreeCopy::below(const std::string& rTop, const char* pName) const
+{
+    std::string aPath = rTop;
+    for (const std::string& rEntered : m_aEntered)
+        aPath += "/" + rEntered;
+    return aPath + "/" + pName;
+}
+
+int TreeCopy::linkToCopied(const struct stat& rStat, int nDestDir, const char* pDestName, bool bTop)
+{
+    if (bTop || rStat.st_nlink < 2)
+        return -1;
+    const auto aFound = m_aCopiedLinks.find({ rStat.st_dev, rStat.st_ino });
+    if (aFound == m_aCopiedLinks.end())
+        return -1;
+    if (::linkat(m_nTopDir, aFound->second.c_str(), nDestDir, pDestName, 0) != 0)
+        // Deeper than one path can name: this name gets a copy of its own.
+        return errno == ENAMETOOLONG ? -1 : errno;
+    // Its data counts as copied, so that the progress still reaches the total.
+    if (S_ISREG(rStat.st_mode))
+        report(m_pControl, rStat.st_size);
+    return 0;
+}
+
+void TreeCopy::rememberCopied(const struct stat& rStat, const char* pDestName, bool bTop)
+{
+    if (!bTop && rStat.st_nlink > 1)
+        m_aCopiedLinks.emplace(
+            std::make_pair(rStat.st_dev, rStat.st_ino), below(m_aDestTop, pDestName));
 }
 
 int TreeCopy::copyFile(
@@ -144,6 +185,8 @@ int TreeCopy::copyFile(
         return ENOTSUP;
     if (m_pManifest)
         m_pManifest->add(pSrcName, aStat);
+    if (const int nLinked = linkToCopied(aStat, nDestDir, pDestName, bTop); nLinked >= 0)
+        return nLinked;
     FileDescriptor aOut(
         ::openat(nDestDir, pDestName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!aOut.valid())
@@ -155,7 +198,10 @@ int TreeCopy::copyFile(
         return nError;
     if (const int nError = finish(aOut.get(), aStat))
         return nError;
-    return aOut.close();
+    if (const int nError = aOut.close())
+        return nError;
+    rememberCopied(aStat, pDestName, bTop);
+    return 0;
 }
 
 int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat& rStat,
@@ -178,7 +224,11 @@ int TreeCopy::copyDirectory(int nSrcDir, const char* pSrcName, const struct stat
         return nError;
     if (m_pManifest)
         m_pManifest->enter(pSrcName, aOpened);
+    if (!bTop)
+        m_aEntered.push_back(pSrcName);
     const int nError = copyContents(aSrc.release(), aDest.get());
+    if (!bTop)
+        m_aEntered.pop_back();
     if (m_pManifest)
         m_pManifest->leave();
     if (nError != 0)
@@ -212,12 +262,39 @@ int TreeCopy::copyLink(int nSrcDir, const char* pSrcName, const struct stat& rSt
     m_bMadeTop = m_bMadeTop || bTop;
     if (m_pManifest)
         m_pManifest->add(pSrcName, rStat);
-    if (::fchownat(nDestDir, pDestName, rStat.st_uid, rStat.st_gid, AT_SYMLINK_NOFOLLOW) != 0
-        && !isOwnerRefused(errno))
+    mode_t nUnused = 0; // a link has no permission bits of its own
+    if (const int nError = keepOwnerAt(nDestDir, pDestName, rStat, nUnused))
+        return nError;
+    const TimeStamps aStamps(rStat);
+    if (::utimensat(nDestDir, pDestName, aStamps.aTimes, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return 0;
+}
+
+// A pipe, socket or device node is made anew, of the same kind and device
+// number, as cp -a and mv do; what the process may not make (a device without
+// the right to) fails the copy, never leaves a gap in a moved tree.
+int TreeCopy::copyNode(
+    const char* pSrcName, const struct stat& rStat, int nDestDir, const char* pDestName, bool bTop)
+{
+    if (m_pManifest)
+        m_pManifest->add(pSrcName, rStat);
+    if (const int nLinked = linkToCopied(rStat, nDestDir, pDestName, bTop); nLinked >= 0)
+        return nLinked;
+    // Owner-only until its owner is settled, as a copied file is.
+    if (::mknodat(nDestDir, pDestName, (rStat.st_mode & S_IFMT) | S_IRUSR | S_IWUSR, rStat.st_rdev)
+        != 0)
+        return errno;
+    m_bMadeTop = m_bMadeTop || bTop;
+    mode_t nMode = 0;
+    if (const int nError = keepOwnerAt(nDestDir, pDestName, rStat, nMode))
+        return nError;
+    if (::fchmodat(nDestDir, pDestName, nMode, 0) != 0)
         return errno;
     const TimeStamps aStamps(rStat);
     if (::utimensat(nDestDir, pDestName, aStamps.aTimes, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
+    rememberCopied(rStat, pDestName, bTop);
     return 0;
 }
 

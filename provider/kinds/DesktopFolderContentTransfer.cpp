@@ -7,14 +7,10 @@
 #include "kinds/DesktopTransferCopy.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
-#include <filehelper/file_helper.hpp>
-#include <vona/DesktopRequests.hpp>
+#include <vona/Errno.hpp>
 #include <vona/OrderedWork.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
-#include <vona/SystemError.hpp>
-
-#include <cerrno>
 
 namespace com::kel::vona::hierarchy {
 
@@ -36,19 +32,14 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
     const std::string aTo = ProviderContext::convertFilename(aTarget);
     const std::string aFrom = ProviderContext::convertFilename(*aSource);
     // Neither a move nor a copy ever replaces: an existing target fails it,
-    // also one that appeared a moment ago.
-    const Int32 nMove = aInfo.MoveData ? file_helper::movePath(aTo, aFrom) : EXDEV;
-    if (nMove == EXDEV) {
-        // Another file system, or a copy asked for: the item is copied, and
-        // a move removes the source only once the copy is complete in place.
-        const auto eOutcome = DesktopTransferCopy(pTask).transfer(aTo, aFrom, aInfo.MoveData);
-        if (eOutcome == DesktopTransferCopy::Outcome::REFUSED)
-            return failTransfer(pTask);
-        if (eOutcome == DesktopTransferCopy::Outcome::FAILED || !aInfo.MoveData)
-            return;
-    } else if (nMove != 0) {
-        return failTransfer(pTask, nMove);
-    }
+    // also one that appeared a moment ago. A move across file systems is a
+    // copy that removes the source only once the copy is complete in place.
+    DesktopTransferCopy aTransfer(pTask);
+    const auto eOutcome = aTransfer.transfer(aTo, aFrom, aInfo.MoveData);
+    if (eOutcome == DesktopTransferCopy::Outcome::REFUSED)
+        return failTransfer(pTask, aTransfer.refusal());
+    if (eOutcome == DesktopTransferCopy::Outcome::FAILED || !aInfo.MoveData)
+        return;
     // The reference is taken under the registry mutex; the rename, which locks
     // folders, runs without it.
     ContentEntry aMoved = findDesktopContent(*aSource);
@@ -64,8 +55,8 @@ void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask, Int32 nError)
     const Reference<ucb::XCommandTask> xTask(pTask);
     const ucb::InteractivePLIXOException aRequest(
         u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?",
-        Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR,
-        TRANSFER_REFUSED_REQUEST_ID, aCause);
+        Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR, 122962,
+        aCause);
     handleError(nAbortFlag, Any(aRequest), xTask);
     pTask->abort();
 }

@@ -1,22 +1,26 @@
-// Transfers by copy: progress, abort, and the failures of a copy or removal.
+// Transfers: rename or copy, progress, abort, and the failures of a copy or removal.
 #include "kinds/DesktopTransferCopy.hpp"
 
 #include "component/ProviderContext.hpp"
 #include "content/DesktopContent.hpp"
+#include "interaction/IOErrorCodeMapping.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <com/kel/vona/task.hpp>
 #include <com/kel/vona/ucb.hpp>
-#include <filehelper/CrossDeviceMove.hpp>
-#include <vona/DesktopRequests.hpp>
+#include <filehelper/ItemMove.hpp>
+#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
+#include <vona/Strings.hpp>
 
 #include <cerrno>
 
 namespace com::kel::vona::hierarchy {
 
 namespace {
+
+constexpr Int32 nTransferFailed = 122962;
 
 // Tells the environment's progress handler of one copy, begun at its
 // first report and ended with the object.
@@ -56,33 +60,49 @@ private:
 DesktopTransferCopy::Outcome DesktopTransferCopy::transfer(
     const std::string& rTarget, const std::string& rSource, bool bMove)
 {
-    CrossDeviceMove aMove(rSource, rTarget);
+    ItemMove aMove(rSource, rTarget);
+    if (!bMove)
+        aMove.keepSource();
     ProgressReport aProgress(m_pTask, rSource);
     aMove.setProgress([&aProgress](std::uint64_t nDone, std::uint64_t nTotal) {
         aProgress.report(nDone, nTotal);
     });
     DesktopCommandTask* pTask = m_pTask;
     aMove.setAbortCheck([pTask] { return pTask->getStatus() == ucb::ContentTaskStatus::ABORTED; });
-    const Int32 nCopy = aMove.copy(true);
-    if (isRefusal(nCopy))
+    bool bCopying = false;
+    aMove.setBeforeCopy([&bCopying] { bCopying = true; });
+    const Int32 nPlace = aMove.place();
+    // A rename fails as a whole, with nothing made: the folder refuses it.
+    if (isRefusal(nPlace) || (nPlace != 0 && !bCopying)) {
+        m_nRefusal = nPlace;
         return Outcome::REFUSED;
-    if (nCopy != 0) {
-        failCopy(nCopy);
+    }
+    if (nPlace != 0) {
+        failCopy(nPlace, aMove.failedEntry());
         return Outcome::FAILED;
     }
-    if (bMove && aMove.removeSource() != 0) {
+    if (aMove.removeSource() != 0) {
         failRemoval(aMove.leftInPlace());
         return Outcome::FAILED;
     }
     return Outcome::DONE;
 }
 
-void DesktopTransferCopy::failCopy(Int32 nError)
+// An abort asked for is no failure to tell about. A failure deep in a tree
+// names the entry that could not be copied.
+void DesktopTransferCopy::failCopy(Int32 nError, const std::string& rFailedEntry)
 {
-    // An abort asked for is no failure to tell about.
-    if (nError != ECANCELED)
-        DesktopContent::handleIOError(nError, nAbortFlag,
-            Reference<ucb::XContentTask>(static_cast<ucb::XCommandTask*>(m_pTask)));
+    const Reference<ucb::XContentTask> xTask(static_cast<ucb::XCommandTask*>(m_pTask));
+    if (nError != ECANCELED && rFailedEntry.empty())
+        DesktopContent::handleIOError(nError, nAbortFlag, xTask);
+    else if (nError != ECANCELED)
+        DesktopContent::handleError(nAbortFlag,
+            Any(ucb::InteractiveIOException(u"cannot copy '"
+                    + ProviderContext::convertFilename(rFailedEntry) + u"': "
+                    + fromUtf8(systemErrorText(nError)),
+                Reference<lang::XInterface>(xTask), task::InteractionClassification::ERROR,
+                mapSystemError(nError))),
+            xTask);
     m_pTask->abort();
 }
 
@@ -97,7 +117,7 @@ void DesktopTransferCopy::failRemoval(const std::vector<std::string>& rLeftInPla
     const ucb::InteractivePLIXOException aRequest(
         u"some items changed while they were moved; they were left in place",
         Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR,
-        TRANSFER_LEFT_IN_PLACE_REQUEST_ID, aLeft);
+        nTransferFailed, aLeft);
     DesktopContent::handleError(nAbortFlag, Any(aRequest), xTask);
     m_pTask->abort();
 }

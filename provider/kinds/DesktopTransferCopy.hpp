@@ -10,17 +10,16 @@ namespace com::kel::vona::hierarchy {
 
 class DesktopCommandTask;
 
-// The part of a folder's transfer that copies: across file systems, where a
-// rename cannot move the item, and for a transfer that keeps its source.
-// The copy shows its progress through the task environment's progress
-// handler, where it has one, and stops when the task is aborted; a move then
-// removes from the source exactly what was copied, never what changed since.
+// The work of a folder's transfer: a rename where it can, else a copy (across
+// file systems, and for a transfer that keeps its source). The copy shows its
+// progress through the task environment's progress handler, where it has one,
+// and stops when the task is aborted; a move then removes from the source
+// exactly what was copied, never what changed since.
 class DesktopTransferCopy {
 public:
     enum class Outcome {
         DONE, // the item is at the target (and, for a move, gone from the source)
-        REFUSED, // what a move refuses as well (a taken target, a missing source,
-                 // a folder into itself): nothing changed, nothing reported yet
+        REFUSED, // nothing changed, nothing reported yet; refusal() tells why
         FAILED // reported to the interaction handler, the task aborted
     };
 
@@ -30,18 +29,22 @@ public:
     }
 
     Outcome transfer(const std::string& rTarget, const std::string& rSource, bool bMove);
+    // After REFUSED: the system error of the refused rename or copy.
+    Int32 refusal() const { return m_nRefusal; }
 
-    // The system errors of what a transfer refuses (see REFUSED).
+    // The system errors of what a transfer refuses whatever the way: a taken
+    // target, a missing source, a folder into itself.
     static bool isRefusal(Int32 nError)
     {
         return nError == EEXIST || nError == ENOENT || nError == EINVAL;
     }
 
 private:
-    void failCopy(Int32 nError);
+    void failCopy(Int32 nError, const std::string& rFailedEntry);
     void failRemoval(const std::vector<std::string>& rLeftInPlace);
 
     DesktopCommandTask* m_pTask;
+    Int32 m_nRefusal = 0;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -2,6 +2,7 @@
 #include "outside/filehelper/SafeRename.hpp"
 #include "support/TempTree.hpp"
 #include "support/TreeSnapshot.hpp"
+#include "support/UnreadableFile.hpp"
 #include <filehelper/file_helper.hpp>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using com::kel::vona::test::describe;
 using com::kel::vona::test::snapshot;
 using com::kel::vona::test::Snapshot;
 using com::kel::vona::test::TempTree;
+using com::kel::vona::test::UnreadableFile;
 
 namespace {
 
@@ -159,39 +161,21 @@ TEST_F(FileHelperTree, NothingGoesIntoItself)
 
 TEST_F(FileHelperTree, CopyFailingPartWayLeavesNoDestinationAndAnIntactSource)
 {
-    // Faults deep inside, met after much of the tree has been made. An
-    // unreadable file only fails for a user other than root.
-    struct Fault {
-        const char* pName;
-        int nError;
-        bool (*pMake)(const std::string& rPath);
-    };
-    const Fault aFaults[] = {
-        { "pipe", ENOTSUP,
-            [](const std::string& rPath) { return ::mkfifo(rPath.c_str(), 0644) == 0; } },
-        { "unreadable", EACCES,
-            [](const std::string& rPath) {
-                return ::geteuid() != 0 && ::close(::creat(rPath.c_str(), 0)) == 0;
-            } },
-    };
-    for (const Fault& rFault : aFaults) {
-        SCOPED_TRACE(rFault.pName);
-        const std::string aFaulty = m_aSource + "/sub/deeper/zz-" + rFault.pName;
-        if (!rFault.pMake(aFaulty))
-            continue;
-        const Snapshot aBefore = snapshot(m_aSource);
-        EXPECT_EQ(
-            file_helper::copyPath(tree.path("dest/made/item"), m_aSource, true), rFault.nError);
-        EXPECT_FALSE(file_helper::pathExists(tree.path("dest")));
-        EXPECT_EQ(snapshot(m_aSource), aBefore);
+    // A fault deep inside, met after much of the tree has been made.
+    const std::string aFaulty = m_aSource + "/sub/deeper/zz-unreadable";
+    const UnreadableFile aUnreadable(aFaulty);
+    if (!aUnreadable.made())
+        GTEST_SKIP() << "no file this thread cannot read";
+    const Snapshot aBefore = snapshot(m_aSource);
+    EXPECT_EQ(file_helper::copyPath(tree.path("dest/made/item"), m_aSource, true), EACCES);
+    EXPECT_FALSE(file_helper::pathExists(tree.path("dest")));
+    EXPECT_EQ(snapshot(m_aSource), aBefore);
 
-        // An existing destination folder keeps exactly what it had: no
-        // temporary leftovers beside the destination name.
-        tree.writeFile("dest2/other", "x");
-        EXPECT_EQ(file_helper::copyPath(tree.path("dest2/item"), m_aSource, true), rFault.nError);
-        EXPECT_EQ(listing(tree.path("dest2")), std::vector<std::string> { "other" });
-        ASSERT_EQ(::unlink(aFaulty.c_str()), 0);
-    }
+    // An existing destination folder keeps exactly what it had: no
+    // temporary leftovers beside the destination name.
+    tree.writeFile("dest2/other", "x");
+    EXPECT_EQ(file_helper::copyPath(tree.path("dest2/item"), m_aSource, true), EACCES);
+    EXPECT_EQ(listing(tree.path("dest2")), std::vector<std::string> { "other" });
 }
 
 TEST_F(FileHelperTree, CrossDeviceMoveFailsAndCopyTakesOver)

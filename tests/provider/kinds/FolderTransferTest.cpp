@@ -1,11 +1,13 @@
 // Moving and copying into a folder: live contents, failures, other file systems.
 #include "provider/kinds/KindsFixture.hpp"
 #include "support/TreeSnapshot.hpp"
+#include "support/UnreadableFile.hpp"
 
 #include <filehelper/file_helper.hpp>
 
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,13 +307,13 @@ TEST_F(FolderTransferCopyTest, FailurePartWayLeavesTheSourceWholeAndNoTarget)
         const char* pName;
         bool bOtherFileSystem;
         bool bMove;
-        bool bAbort; // else a pipe in the folder, which no copy can carry over
+        bool bAbort; // else a file deep in the folder that cannot be read
     };
     const Case aCases[] = {
         { "move across file systems, aborted", true, true, true },
-        { "move across file systems, a pipe", true, true, false },
+        { "move across file systems, an unreadable file", true, true, false },
         { "copy, aborted", false, false, true },
-        { "copy, a pipe", false, false, false },
+        { "copy, an unreadable file", false, false, false },
     };
     for (const Case& rCase : aCases) {
         SCOPED_TRACE(rCase.pName);
@@ -320,8 +322,10 @@ TEST_F(FolderTransferCopyTest, FailurePartWayLeavesTheSourceWholeAndNoTarget)
         const std::string aAlbum
             = (rCase.bOtherFileSystem ? m_aOther.root() : m_aTree.path("from")) + "/album";
         makeAlbum(aAlbum);
-        if (!rCase.bAbort) {
-            ASSERT_EQ(::mkfifo((aAlbum + "/sub/zz-pipe").c_str(), 0644), 0);
+        std::optional<UnreadableFile> aUnreadable;
+        if (!rCase.bAbort && !aUnreadable.emplace(aAlbum + "/sub/zz-unreadable").made()) {
+            remove(aAlbum);
+            continue;
         }
         const Snapshot aBefore = snapshot(aAlbum);
         Reference<ProgressEnvironment> xEnvironment = new ProgressEnvironment;
@@ -340,8 +344,11 @@ TEST_F(FolderTransferCopyTest, FailurePartWayLeavesTheSourceWholeAndNoTarget)
         // An abort asked for needs no request; a failure names its cause.
         EXPECT_EQ(xEnvironment->m_aRequests.size(), rCase.bAbort ? 0u : 1u);
         if (!rCase.bAbort) {
-            EXPECT_TRUE(xEnvironment->m_aRequests[0].has<ucb::InteractiveIOException>());
+            ASSERT_TRUE(xEnvironment->m_aRequests[0].has<ucb::InteractiveIOException>());
+            EXPECT_EQ(xEnvironment->m_aRequests[0].get<ucb::InteractiveIOException>().Message,
+                u"cannot copy 'album/sub/zz-unreadable': permission denied");
         }
+        aUnreadable.reset();
         remove(aAlbum);
     }
 }

@@ -51,8 +51,9 @@ public:
 
     // 0 when the complete copy is in place. EEXIST when the destination is
     // taken, EINVAL when it lies inside the source directory, EISDIR for a
-    // directory without bRecursive, ENOTSUP for a pipe, socket or device in
-    // the item (it could not be carried over), or the error met.
+    // directory without bRecursive, or the error met (failedEntry() names
+    // the entry below the top that could not be copied, a device node the
+    // process may not make, say).
     vona::Int32 copy(bool bRecursive = true);
     // After a successful copy: 0 when the source is gone; otherwise the
     // first error met, or ENOTEMPTY when entries stayed only because they
@@ -75,6 +76,10 @@ public:
     // changed or not removable ones, not the folders that stayed only
     // because they hold one.
     const std::vector<std::string>& leftInPlace() const { return m_aLeftInPlace; }
+    // After a failed copy: the source entry below the top that could not be
+    // copied, as a path from the source's folder ("item/sub/fifo"); empty
+    // when the failure was the top's own.
+    const std::string& failedEntry() const { return m_aFailedEntry; }
 
 private:
     int copyIntoPlace(bool bRecursive);
@@ -88,6 +93,7 @@ private:
     std::unique_ptr<Manifest> m_pManifest;
     bool m_bCopied = false;
     std::vector<std::string> m_aLeftInPlace;
+    std::string m_aFailedEntry;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -41,9 +41,10 @@ public:
     // Copies the item to the destination, creating missing parent
     // directories, never replacing anything there (EEXIST). With bRecursive a
     // directory is copied with everything in it (files, directories, links as
-    // links), keeping modes and modification times; without it a directory
-    // gives EISDIR. Other kinds of file (pipes, sockets, devices) fail the
-    // copy with ENOTSUP rather than being left out. The item is assembled
+    // links, pipes, sockets and devices made anew, hard links kept), keeping
+    // modes and modification times; without it a directory gives EISDIR.
+    // What cannot be made fails the copy rather than being left out. The
+    // item is assembled
     // under a temporary ".vona-tmp-" name and renamed into place at the end;
     // on failure everything made is removed. The source is never changed.
     static vona::Int32 copyPath(
