@@ -38,8 +38,8 @@ bool exists(const std::string& rPath)
     return ::lstat(rPath.c_str(), &aStatus) == 0;
 }
 
-// A directory of this user, not a link; made 0700 when bCreate and missing. A missing one
-// that is not to be made is left so.
+// A directory of this user that nobody else can write to, not a link; made 0700 when bCreate and
+// missing. A missing one that is not to be made is left so.
 void checkOwnDirectory(const std::string& rPath, bool bCreate)
 {
     if (bCreate && ::mkdir(rPath.c_str(), 0700) != 0 && errno != EEXIST)
@@ -58,6 +58,8 @@ void checkOwnDirectory(const std::string& rPath, bool bCreate)
         refuse(rPath, "cannot examine it: error " + std::to_string(nError));
     if (aStatus.st_uid != ::geteuid())
         refuse(rPath, "is not owned by this user");
+    if (aStatus.st_mode & (S_IWGRP | S_IWOTH))
+        refuse(rPath, TrashLocation::OPEN_TO_OTHERS);
 }
 
 // The administrator's shared folder of a volume: a real directory with the sticky bit.

@@ -15,6 +15,9 @@ bool isPendingTrashEntry(const TrashEntry& rEntry)
 
 bool isPathWithin(const std::string& rPath, const std::string& rDirectory)
 {
+    // Every other absolute path lies below the root, which ends in the slash the others add.
+    if (rDirectory == "/")
+        return rPath.size() > 1 && rPath[0] == '/';
     return rPath.size() > rDirectory.size() && rPath.compare(0, rDirectory.size(), rDirectory) == 0
         && rPath[rDirectory.size()] == '/';
 }

@@ -74,8 +74,9 @@ void checkTrashDirectory(const std::string& rPath, bool bMade)
         refuse(rPath, "cannot examine it: error " + std::to_string(nError));
     if (aStatus.st_uid != ::geteuid())
         refuse(rPath, "is not owned by this user");
-    if ((aStatus.st_mode & 07777) != 0700)
-        refuse(rPath, "is open to others (its mode is not 0700)");
+    // Other programs make the trash 0755; what matters is that nobody else can change it.
+    if (writableByOthers(aStatus))
+        refuse(rPath, TrashLocation::OPEN_TO_OTHERS);
 }
 
 } // namespace

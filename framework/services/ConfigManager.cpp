@@ -5,13 +5,14 @@
 #include "SettingsTree.hpp"
 #include "SystemPaths.hpp"
 
+#include <vona/BoundedReader.hpp>
 #include <vona/Path.hpp>
 #include <vona/Registry.hpp>
 #include <vona/Security.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 #include <cerrno>
-#include <system_error>
 #include <unistd.h>
 
 namespace com::kel::vona::config {
@@ -75,7 +76,7 @@ String readError(int nError)
         return u"it is not a regular file";
     if (nError == EFBIG)
         return u"it is larger than " + fromUtf8(std::to_string(nMaxSettingsBytes >> 20)) + u" MiB";
-    return fromUtf8(std::generic_category().message(nError));
+    return fromUtf8(systemErrorText(nError));
 }
 
 } // namespace
@@ -193,7 +194,7 @@ void ConfigManager::onLastRelease()
 void ConfigManager::load(const std::string& rPath, bool bReadOnly, bool bCreate)
 {
     std::string aText;
-    int nError = readWholeFile(rPath, aText, nMaxSettingsBytes);
+    int nError = BoundedReader::read(rPath, aText, nMaxSettingsBytes, BoundedReader::Links::Follow);
     if (nError && !(nError == ENOENT && bCreate))
         throw InvalidRegistryException(
             u"cannot read the settings file " + pathToString(rPath) + u": " + readError(nError));

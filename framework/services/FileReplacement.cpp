@@ -1,6 +1,7 @@
 // Whole-file reads, replacement through a temporary file and directory making for the services.
 #include "FileReplacement.hpp"
 
+#include <vona/BoundedReader.hpp>
 #include <vona/Errno.hpp>
 
 #include <cerrno>
@@ -14,27 +15,7 @@ namespace com::kel::vona {
 
 int readWholeFile(const std::string& rPath, std::string& rData, std::size_t nLimit)
 {
-    // O_NONBLOCK: a FIFO in the file's place must not stall the reader.
-    int nFd = ::open(rPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (nFd < 0)
-        return errno;
-    rData.clear();
-    struct stat aStat;
-    int nError = ::fstat(nFd, &aStat) != 0 ? errno : !S_ISREG(aStat.st_mode) ? EINVAL : 0;
-    char aBuffer[16384];
-    while (nError == 0) {
-        ssize_t nRead = retryOnInterrupt(::read, nFd, aBuffer, sizeof aBuffer);
-        if (nRead <= 0) {
-            nError = nRead < 0 ? errno : 0;
-            break;
-        }
-        // The file may have grown since fstat: the bound holds for what is read.
-        if (std::size_t(nRead) > nLimit - rData.size())
-            nError = EFBIG;
-        else
-            rData.append(aBuffer, std::size_t(nRead));
-    }
-    ::close(nFd);
+    const int nError = BoundedReader::read(rPath, rData, nLimit, BoundedReader::Links::Follow);
     if (nError != 0)
         rData.clear();
     return nError;

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "BoundedReader.hpp"
 #include "KeyFile.hpp"
+#include <vona/BoundedReader.hpp>
 
 #include <vona/Errno.hpp>
 #include <vona/ValueEscapes.hpp>
@@ -81,7 +81,7 @@ std::optional<std::string> DesktopEntryFile::readName(
     const std::string& rPath, const std::string& rLang)
 {
     std::optional<std::string> aText
-        = BoundedReader::read(rPath, ENTRY_LIMIT, BoundedReader::Links::Refuse);
+        = BoundedReader::readStart(rPath, ENTRY_LIMIT, BoundedReader::Links::Refuse);
     if (!aText)
         return std::nullopt;
     KeyFile aFile(*aText);

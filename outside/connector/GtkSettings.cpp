@@ -1,9 +1,9 @@
 // The desktop's look as the GTK settings files record it.
 #include "GtkSettings.hpp"
 
-#include "BoundedReader.hpp"
 #include "KeyFile.hpp"
 #include "XdgPaths.hpp"
+#include <vona/BoundedReader.hpp>
 
 #include <vona/ValueEscapes.hpp>
 
@@ -18,7 +18,7 @@ constexpr std::size_t SETTINGS_LIMIT = 64 * 1024;
 std::string GtkSettings::get(const std::string& rKey)
 {
     for (const char* pFile : { "/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini" }) {
-        std::optional<std::string> aText = BoundedReader::read(
+        std::optional<std::string> aText = BoundedReader::readStart(
             XdgPaths::configHome() + pFile, SETTINGS_LIMIT, BoundedReader::Links::Follow);
         if (!aText)
             continue;

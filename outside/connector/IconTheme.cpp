@@ -1,15 +1,16 @@
 // One icon theme: its index, its size folders and the icons found in them.
 #include "IconTheme.hpp"
 
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
-#include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unordered_set>
+#include <unordered_map>
 
-#include "BoundedReader.hpp"
+#include <vona/DirectoryReader.hpp>
+
 #include "KeyFile.hpp"
+#include <vona/BoundedReader.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -39,31 +40,21 @@ int number(const KeyFile& rFile, const std::string& rGroup, const char* pKey, in
     return aValue && !aValue->empty() ? std::atoi(aValue->c_str()) : nDefault;
 }
 
-bool endsWithPng(std::string_view aName)
-{
-    return aName.size() > 4 && aName.compare(aName.size() - 4, 4, ".png") == 0;
-}
-
-// Themes link many icons to others; a dangling link is no icon.
-bool isUsableFile(int nFolder, const struct dirent* pEntry)
-{
-    if (pEntry->d_type == DT_REG)
-        return true;
-    struct stat aStat { };
-    return (pEntry->d_type == DT_LNK || pEntry->d_type == DT_UNKNOWN)
-        && ::fstatat(nFolder, pEntry->d_name, &aStat, 0) == 0 && S_ISREG(aStat.st_mode);
-}
-
 // The names in a folder, empty when it cannot be read.
 std::unordered_set<std::string> namesIn(const std::string& rFolder)
 {
     std::unordered_set<std::string> aNames;
-    if (DIR* pDir = ::opendir(rFolder.c_str())) {
-        while (const struct dirent* pEntry = ::readdir(pDir))
-            aNames.insert(pEntry->d_name);
-        ::closedir(pDir);
-    }
+    DirectoryReader aReader(::open(rFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (const struct dirent* pEntry = aReader.next())
+        aNames.insert(pEntry->d_name);
     return aNames;
+}
+
+// Themes link many icons to others; a dangling link is no icon.
+bool isIconFile(const std::string& rPath)
+{
+    struct stat aStat { };
+    return ::stat(rPath.c_str(), &aStat) == 0 && S_ISREG(aStat.st_mode);
 }
 
 } // namespace
@@ -105,40 +96,26 @@ std::unique_ptr<IconTheme> IconTheme::load(
     }
     pTheme->m_aRoots.reserve(rBaseDirectories.size());
     for (const std::string& rBase : rBaseDirectories)
-        pTheme->m_aRoots.push_back(rBase + '/' + rName);
-    pTheme->scan();
+        pTheme->addRoot(rBase + '/' + rName);
     return pTheme;
 }
 
-void IconTheme::scan()
+void IconTheme::addRoot(std::string aFolder)
 {
-    // Index files list far more folders than a theme installs below each base folder (hicolor
-    // names hundreds): a folder whose first component is not there is not opened.
-    std::vector<std::unordered_set<std::string>> aTopLevels;
-    for (const std::string& rRoot : m_aRoots)
-        aTopLevels.push_back(namesIn(rRoot));
-    for (std::uint32_t nDir = 0; nDir < m_aDirectories.size(); ++nDir) {
-        const std::string& rName = m_aDirectories[nDir].aName;
-        const std::string aTop = rName.substr(0, rName.find('/'));
-        for (std::uint32_t nRoot = 0; nRoot < m_aRoots.size(); ++nRoot)
-            if (aTopLevels[nRoot].count(aTop) != 0)
-                scanFolder(nDir, nRoot);
-    }
-}
-
-void IconTheme::scanFolder(std::uint32_t nDirectory, std::uint32_t nRoot)
-{
-    const std::string aFolder = m_aRoots[nRoot] + '/' + m_aDirectories[nDirectory].aName;
-    DIR* pDir = ::opendir(aFolder.c_str());
-    if (!pDir)
+    Root& rRoot = m_aRoots.emplace_back();
+    rRoot.aFolder = std::move(aFolder);
+    rRoot.pCache = IconCache::open(rRoot.aFolder);
+    if (!rRoot.pCache) {
+        rRoot.aTopLevel = namesIn(rRoot.aFolder);
         return;
-    while (const struct dirent* pEntry = ::readdir(pDir)) {
-        const std::string_view aFile = pEntry->d_name;
-        if (endsWithPng(aFile) && isUsableFile(::dirfd(pDir), pEntry))
-            m_aIcons[std::string(aFile.substr(0, aFile.size() - 4))].push_back(
-                Location { nDirectory, nRoot });
     }
-    ::closedir(pDir);
+    std::unordered_map<std::string_view, std::uint32_t> aListed;
+    for (std::uint32_t nDir = 0; nDir < m_aDirectories.size(); ++nDir)
+        aListed.emplace(m_aDirectories[nDir].aName, nDir);
+    for (const std::string& rCached : rRoot.pCache->getDirectories()) {
+        auto aFound = aListed.find(rCached);
+        rRoot.aCacheDirectories.push_back(aFound == aListed.end() ? NOT_LISTED : aFound->second);
+    }
 }
 
 int IconTheme::distance(const Directory& rDirectory, int nSize)
@@ -160,26 +137,48 @@ int IconTheme::distance(const Directory& rDirectory, int nSize)
     return nSize > nHigh ? nSize - nHigh : 0;
 }
 
+std::vector<std::uint32_t> IconTheme::byDistance(int nSize) const
+{
+    std::vector<std::uint32_t> aOrder(m_aDirectories.size());
+    for (std::uint32_t nDir = 0; nDir < aOrder.size(); ++nDir)
+        aOrder[nDir] = nDir;
+    std::stable_sort(
+        aOrder.begin(), aOrder.end(), [&](std::uint32_t nFirst, std::uint32_t nSecond) {
+            return distance(m_aDirectories[nFirst], nSize)
+                < distance(m_aDirectories[nSecond], nSize);
+        });
+    return aOrder;
+}
+
+bool IconTheme::holds(const Root& rRoot, std::uint32_t nDirectory, const std::string& rIcon,
+    const std::vector<std::uint32_t>& rCached) const
+{
+    if (rRoot.pCache)
+        return std::find(rCached.begin(), rCached.end(), nDirectory) != rCached.end();
+    const std::string& rName = m_aDirectories[nDirectory].aName;
+    return rRoot.aTopLevel.count(rName.substr(0, rName.find('/'))) != 0
+        && isIconFile(rRoot.aFolder + '/' + rName + '/' + rIcon + ".png");
+}
+
 std::string IconTheme::find(const std::string& rIcon, int nSize) const
 {
-    auto aFound = m_aIcons.find(rIcon);
-    if (aFound == m_aIcons.end())
+    // An icon name is a file name without its suffix: nothing outside the theme's folders.
+    if (rIcon.empty() || rIcon.find('/') != std::string::npos)
         return std::string();
-    // The locations are in the order of the index's folders and, within one, of the base folders:
-    // the first of the smallest distance wins, as the first fitting folder would.
-    const Location* pBest = nullptr;
-    int nBest = INT_MAX;
-    for (const Location& rLocation : aFound->second) {
-        int nDistance = distance(m_aDirectories[rLocation.nDirectory], nSize);
-        if (nDistance < nBest) {
-            nBest = nDistance;
-            pBest = &rLocation;
-        }
-    }
-    if (!pBest)
-        return std::string();
-    return m_aRoots[pBest->nRoot] + '/' + m_aDirectories[pBest->nDirectory].aName + '/' + rIcon
-        + ".png";
+    std::vector<std::vector<std::uint32_t>> aCached(m_aRoots.size());
+    for (std::size_t nRoot = 0; nRoot < m_aRoots.size(); ++nRoot)
+        if (const Root& rRoot = m_aRoots[nRoot]; rRoot.pCache)
+            for (std::uint16_t nCached : rRoot.pCache->findPng(rIcon))
+                if (nCached < rRoot.aCacheDirectories.size())
+                    aCached[nRoot].push_back(rRoot.aCacheDirectories[nCached]);
+    // The first folder of the smallest distance that holds the icon wins, and within one folder
+    // the first base folder: the user's own icons before the system's.
+    for (std::uint32_t nDir : byDistance(nSize))
+        for (std::size_t nRoot = 0; nRoot < m_aRoots.size(); ++nRoot)
+            if (holds(m_aRoots[nRoot], nDir, rIcon, aCached[nRoot]))
+                return m_aRoots[nRoot].aFolder + '/' + m_aDirectories[nDir].aName + '/' + rIcon
+                    + ".png";
+    return std::string();
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "IconCache.hpp"
 
 namespace com::kel::vona::hierarchy {
 
-// One installed icon theme: the folders its index.theme lists, and the PNG icons in them. The
-// folders are read once, when the theme is loaded, so that finding an icon touches no disk; only
-// the size folders that are there are opened, and an icon is kept by name and folder alone.
+// One installed icon theme: the folders its index.theme lists, and the PNG icons in them. A theme
+// folder with a current icon-theme.cache is answered from the cache alone; in one without, an
+// icon is looked for when it is first asked for, in the size folders that are there, best size
+// first, and no folder is read whole.
 class IconTheme {
 public:
     // The theme of that name from the first base folder that has its index.theme (its icons may
@@ -35,21 +39,32 @@ private:
         int nThreshold = 2;
         SizeType eType = SizeType::Threshold;
     };
-    struct Location {
-        std::uint32_t nDirectory;
-        std::uint32_t nRoot;
+    // The theme's folder below one base folder.
+    struct Root {
+        std::string aFolder;
+        std::unique_ptr<IconCache> pCache;
+        // For each folder the cache numbers, the index of that folder in m_aDirectories, or
+        // NOT_LISTED.
+        std::vector<std::uint32_t> aCacheDirectories;
+        // Without a cache: the names at the folder's top ("48x48", "scalable"), so that the many
+        // folders an index lists but this base folder does not have cost nothing.
+        std::unordered_set<std::string> aTopLevel;
     };
+    static constexpr std::uint32_t NOT_LISTED = UINT32_MAX;
 
     IconTheme() = default;
-    void scan();
-    void scanFolder(std::uint32_t nDirectory, std::uint32_t nRoot);
+    void addRoot(std::string aFolder);
+    // The folders in the order they are tried for nSize: the closest first, ties in the index's
+    // order.
+    std::vector<std::uint32_t> byDistance(int nSize) const;
+    bool holds(const Root& rRoot, std::uint32_t nDirectory, const std::string& rIcon,
+        const std::vector<std::uint32_t>& rCached) const;
     static int distance(const Directory& rDirectory, int nSize);
 
     std::string m_aName;
     std::vector<std::string> m_aParents;
     std::vector<Directory> m_aDirectories;
-    std::vector<std::string> m_aRoots;
-    std::unordered_map<std::string, std::vector<Location>> m_aIcons;
+    std::vector<Root> m_aRoots;
 };
 
 } // namespace com::kel::vona::hierarchy

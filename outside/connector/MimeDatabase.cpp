@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "BoundedReader.hpp"
 #include "XdgPaths.hpp"
+#include <vona/BoundedReader.hpp>
 
 #include <vona/LineReader.hpp>
 #include <vona/Strings.hpp>

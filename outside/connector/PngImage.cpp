@@ -3,7 +3,7 @@
 
 #include <png.h>
 
-#include "BoundedReader.hpp"
+#include <vona/BoundedReader.hpp>
 
 namespace com::kel::vona::hierarchy {
 

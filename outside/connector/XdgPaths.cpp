@@ -5,7 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "BoundedReader.hpp"
+#include <vona/BoundedReader.hpp>
 
 #include <vona/LineReader.hpp>
 
@@ -122,7 +122,7 @@ std::string XdgPaths::desktopDirectory()
 {
     const std::string aHome = home();
     std::string aDefault = aHome + "/Desktop";
-    std::optional<std::string> aFile = BoundedReader::read(
+    std::optional<std::string> aFile = BoundedReader::readStart(
         configHome() + "/user-dirs.dirs", USER_DIRS_LIMIT, BoundedReader::Links::Follow);
     if (!aFile)
         return aDefault;

@@ -2,7 +2,7 @@
 #include "CopiedRemoval.hpp"
 
 #include <vona/DirectoryReader.hpp>
-#include "FileDescriptor.hpp"
+#include <vona/FileDescriptor.hpp>
 
 #include <cerrno>
 #include <fcntl.h>

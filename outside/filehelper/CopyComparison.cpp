@@ -2,7 +2,7 @@
 #include "CopyComparison.hpp"
 
 #include <vona/DirectoryReader.hpp>
-#include "FileDescriptor.hpp"
+#include <vona/FileDescriptor.hpp>
 
 #include <fcntl.h>
 #include <string>

@@ -5,13 +5,13 @@
 #include "CopyComparison.hpp"
 #include "CopyControl.hpp"
 #include "CopyManifest.hpp"
-#include <vona/DirectoryReader.hpp>
-#include "FileDescriptor.hpp"
 #include "ParentDirectories.hpp"
 #include "PathChecks.hpp"
 #include "SafeRename.hpp"
 #include "TemporaryLock.hpp"
 #include "TreeCopy.hpp"
+#include <vona/DirectoryReader.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/TreeRemoval.hpp>
 
 #include <vona/Path.hpp>

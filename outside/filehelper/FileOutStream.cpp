@@ -2,10 +2,10 @@
 #include "filehelper/FileOutStream.hpp"
 
 #include "FileAttributes.hpp"
-#include "FileDescriptor.hpp"
 #include "TemporaryLock.hpp"
 #include "filehelper/file_helper.hpp"
 #include <vona/Errno.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/Path.hpp>
 
 #include <cerrno>

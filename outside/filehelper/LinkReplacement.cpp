@@ -1,8 +1,8 @@
 // Repointing a symbolic link by renaming a new one over it.
 #include "filehelper/LinkReplacement.hpp"
 
-#include "FileDescriptor.hpp"
 #include "TemporaryLock.hpp"
+#include <vona/FileDescriptor.hpp>
 
 #include <vona/Path.hpp>
 

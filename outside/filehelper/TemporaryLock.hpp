@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileDescriptor.hpp"
+#include <vona/FileDescriptor.hpp>
 
 #include <string>
 

@@ -2,8 +2,8 @@
 #include "TreeCopy.hpp"
 
 #include "FileAttributes.hpp"
-#include "FileDescriptor.hpp"
 #include <vona/DirectoryReader.hpp>
+#include <vona/FileDescriptor.hpp>
 
 #include <vona/DescriptorCopy.hpp>
 #include <vona/Errno.hpp>

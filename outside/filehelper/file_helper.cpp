@@ -4,12 +4,12 @@
 #include "filehelper/CrossDeviceMove.hpp"
 #include "filehelper/DirectoryListing.hpp"
 
-#include "FileDescriptor.hpp"
 #include "ParentDirectories.hpp"
 #include "PathChecks.hpp"
 #include "SafeRename.hpp"
-#include <vona/TreeRemoval.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/Path.hpp>
+#include <vona/TreeRemoval.hpp>
 
 #include <cerrno>
 #include <climits>

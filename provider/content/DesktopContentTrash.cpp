@@ -12,6 +12,7 @@
 #include <filehelper/file_helper.hpp>
 #include <trash/TrashJournal.hpp>
 #include <trash/TrashPlaces.hpp>
+#include <vona/Path.hpp>
 
 #include <cerrno>
 #include <ctime>
@@ -208,8 +209,12 @@ void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pT
     }
     std::string aSource = systemPath(getPath());
     std::shared_ptr<const TrashLayout> pTrash = aPlaces->holding(aSource);
-    if (!pTrash || aSource == pTrash->directory())
+    if (!pTrash || aSource == pTrash->directory()) {
+        // Nothing to move back: the task did not do what was asked.
+        reportFailure(pathToString(aSource + " is not in the trash"), pTask);
+        abortTask(pTask);
         return;
+    }
     String aFormerPath;
     try {
         TrashJournal aJournal = journalOf(pTrash);

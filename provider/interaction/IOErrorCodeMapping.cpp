@@ -1,8 +1,8 @@
 // The I/O error code reported to a handler for a system error number.
 #include "interaction/IOErrorCodeMapping.hpp"
 
-#include <vona/Errno.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 #include <cerrno>
 

@@ -7,10 +7,11 @@
 #include "kinds/DesktopTransferCopy.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
-#include <vona/Errno.hpp>
+#include <vona/DesktopRequests.hpp>
 #include <vona/OrderedWork.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -55,8 +56,8 @@ void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask, Int32 nError)
     const Reference<ucb::XCommandTask> xTask(pTask);
     const ucb::InteractivePLIXOException aRequest(
         u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?",
-        Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR, 122962,
-        aCause);
+        Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR,
+        TRANSFER_REFUSED_REQUEST_ID, aCause);
     handleError(nAbortFlag, Any(aRequest), xTask);
     pTask->abort();
 }

@@ -10,17 +10,16 @@
 #include <com/kel/vona/task.hpp>
 #include <com/kel/vona/ucb.hpp>
 #include <filehelper/ItemMove.hpp>
-#include <vona/Errno.hpp>
+#include <vona/DesktopRequests.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 #include <cerrno>
 
 namespace com::kel::vona::hierarchy {
 
 namespace {
-
-constexpr Int32 nTransferFailed = 122962;
 
 // Tells the environment's progress handler of one copy, begun at its
 // first report and ended with the object.
@@ -97,9 +96,8 @@ void DesktopTransferCopy::failCopy(Int32 nError, const std::string& rFailedEntry
         DesktopContent::handleIOError(nError, nAbortFlag, xTask);
     else if (nError != ECANCELED)
         DesktopContent::handleError(nAbortFlag,
-            Any(ucb::InteractiveIOException(u"cannot copy '"
-                    + ProviderContext::convertFilename(rFailedEntry) + u"': "
-                    + fromUtf8(systemErrorText(nError)),
+            Any(ucb::InteractiveIOException(
+                ProviderContext::convertFilename(SystemError(nError, "copy", rFailedEntry).text()),
                 Reference<lang::XInterface>(xTask), task::InteractionClassification::ERROR,
                 mapSystemError(nError))),
             xTask);
@@ -117,7 +115,7 @@ void DesktopTransferCopy::failRemoval(const std::vector<std::string>& rLeftInPla
     const ucb::InteractivePLIXOException aRequest(
         u"some items changed while they were moved; they were left in place",
         Reference<lang::XInterface>(xTask, Query), task::InteractionClassification::ERROR,
-        nTransferFailed, aLeft);
+        TRANSFER_LEFT_IN_PLACE_REQUEST_ID, aLeft);
     DesktopContent::handleError(nAbortFlag, Any(aRequest), xTask);
     m_pTask->abort();
 }

@@ -350,5 +350,43 @@ TEST_F(FreedesktopTrashTest, AnItemOnAnotherFileSystemGoesToThatVolumesTrash)
     fs::remove_all(aFolder);
 }
 
+// Other programs make the home trash and its folders 0755: taken as it is, while a trash others
+// can write to is refused before anything moves.
+TEST_F(FreedesktopTrashTest, ATrashOnlyThisUserCanWriteIsTakenAsOtherProgramsMadeIt)
+{
+    const struct {
+        const char* pPart;
+        mode_t nMode;
+        bool bTaken;
+    } aCases[] = {
+        { "", 0755, true },
+        { "/files", 0755, true },
+        { "/info", 0755, true },
+        { "", 0775, false },
+        { "/files", 0777, false },
+        { "/info", 0770, false },
+    };
+    for (const auto& rCase : aCases) {
+        SCOPED_TRACE(std::string(rCase.pPart) + " " + std::to_string(rCase.nMode));
+        fs::remove_all(m_aTrash);
+        for (const char* pPart : { "", "/files", "/info" }) {
+            std::string aFolder = m_aTrash + pPart;
+            ::mkdir(aFolder.c_str(), 0700);
+            ::chmod(aFolder.c_str(), pPart == std::string(rCase.pPart) ? rCase.nMode : 0700);
+        }
+        TrashJournal aJournal(home());
+        std::string aItem = m_aTree.writeFile("u/doc.txt", "notes");
+        if (rCase.bTaken) {
+            std::string aPlace = trash(aJournal, aItem);
+            ASSERT_EQ(aJournal.list().size(), 1u);
+            restore(aJournal, aPlace);
+        } else {
+            EXPECT_THROW(aJournal.beginTrash(aItem, NOW), io::IOException);
+            EXPECT_THROW(aJournal.list(), io::IOException);
+        }
+        EXPECT_EQ(m_aTree.readFile("u/doc.txt"), "notes");
+    }
+}
+
 } // namespace
 } // namespace com::kel::vona::test

@@ -91,12 +91,24 @@ TEST_F(TrashLocationTest, TheTrashIsThisUsersOwnPrivateDirectory)
             m_aTree.path("link"), "is not a directory (or is a link)" },
         { "file", [](const std::string& rTrash) { ::close(::creat(rTrash.c_str(), 0600)); },
             m_aTree.path("file"), "is not a directory (or is a link)" },
-        { "open",
+        { "readable by others, as other programs make it",
             [](const std::string& rTrash) {
                 ::mkdir(rTrash.c_str(), 0755);
                 ::chmod(rTrash.c_str(), 0755);
             },
-            m_aTree.path("open"), "is open to others" },
+            m_aTree.path("readable"), "" },
+        { "writable by the group",
+            [](const std::string& rTrash) {
+                ::mkdir(rTrash.c_str(), 0775);
+                ::chmod(rTrash.c_str(), 0775);
+            },
+            m_aTree.path("group"), TrashLocation::OPEN_TO_OTHERS },
+        { "writable by everyone",
+            [](const std::string& rTrash) {
+                ::mkdir(rTrash.c_str(), 0777);
+                ::chmod(rTrash.c_str(), 0777);
+            },
+            m_aTree.path("everyone"), TrashLocation::OPEN_TO_OTHERS },
         { "not-owned",
             [](const std::string& rTrash) {
                 ::mkdir(rTrash.c_str(), 0700);
@@ -107,10 +119,14 @@ TEST_F(TrashLocationTest, TheTrashIsThisUsersOwnPrivateDirectory)
     for (const Case& rCase : aCases) {
         SCOPED_TRACE(rCase.pName);
         rCase.aSetUp(rCase.aTrash);
+        struct stat aBefore;
+        bool bExisted = ::lstat(rCase.aTrash.c_str(), &aBefore) == 0;
         std::string aRefusal = refusal([&] { TrashLocation::prepare(rCase.aTrash); });
         if (!*rCase.pRefusal) {
             EXPECT_EQ(aRefusal, "");
-            EXPECT_EQ(lstatOf(rCase.aTrash).st_mode & 07777, 0700u);
+            // A new trash is private; an existing one keeps its mode.
+            EXPECT_EQ(
+                lstatOf(rCase.aTrash).st_mode & 07777, bExisted ? aBefore.st_mode & 07777 : 0700u);
         } else {
             EXPECT_NE(aRefusal.find(rCase.pRefusal), std::string::npos) << aRefusal;
         }

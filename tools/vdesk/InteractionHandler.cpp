@@ -9,6 +9,7 @@
 #include "Output.hpp"
 #include "Text.hpp"
 #include <com/kel/vona/ucb.hpp>
+#include <vona/DesktopRequests.hpp>
 #include <vona/Strings.hpp>
 
 namespace vdesk {
@@ -26,10 +27,6 @@ struct Subject {
     int nRetries = 0;
 };
 thread_local Subject s_aSubject;
-
-// The text of the provider's refusal of a transfer, whatever its cause.
-const std::u16string_view TRANSFER_REFUSAL
-    = u"Einen umständlicheren Weg, dies Ding abzuliefern, konnte man sich wohl nicht ausdenken ?";
 
 // A scripted retry that keeps failing must not loop for ever.
 constexpr int MAX_UNATTENDED_RETRIES = 3;
@@ -147,7 +144,7 @@ std::string InteractionHandler::describe(
         // seen here, or the failing call's that it carries, is named instead.
         if (!s_aSubject.aReason.empty())
             aMessage += ": " + s_aSubject.aReason;
-        else if (aPlixo.Message != TRANSFER_REFUSAL)
+        else if (aPlixo.ID != hierarchy::TRANSFER_REFUSED_REQUEST_ID)
             aMessage += ": " + rProviderText;
         else if (!aPlixo.Arguments.empty())
             aMessage += ": " + toUtf8(aPlixo.Arguments[0]);

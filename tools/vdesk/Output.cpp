@@ -7,8 +7,8 @@
 
 #include "Failure.hpp"
 #include "Text.hpp"
-#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
 
 namespace vdesk {
 

@@ -10,8 +10,8 @@
 #include "Failure.hpp"
 #include "Text.hpp"
 #include "Values.hpp"
-#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
 
 namespace vdesk {
 

@@ -15,10 +15,10 @@
 #include "InterruptAbort.hpp"
 #include "Text.hpp"
 #include <filehelper/file_helper.hpp>
-#include <vona/Errno.hpp>
 #include <vona/Path.hpp>
 #include <vona/ServiceManager.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 namespace vdesk {
 

@@ -147,12 +147,18 @@ int runRestore(Session& rSession, const Arguments& rArguments)
     rArguments.expect(1, true, "restore TARGET...");
     auto aTrashed = trashedContents(rSession);
     auto eStatus = ucb::ContentTaskStatus::DONE;
+    // Like rm: every item is tried, and each one that stays says why.
     for (const std::string& rArgument : rArguments.positional()) {
-        Target aItem = trashedItem(rSession, rSession.target(rArgument), aTrashed);
-        auto xContent = rSession.require(aItem);
-        if (rSession.execute(xContent, "undelete", Any(), "restore", aItem.aShown)
-            != ucb::ContentTaskStatus::DONE)
+        try {
+            Target aItem = trashedItem(rSession, rSession.target(rArgument), aTrashed);
+            auto xContent = rSession.require(aItem);
+            if (rSession.execute(xContent, "undelete", Any(), "restore", aItem.aShown)
+                != ucb::ContentTaskStatus::DONE)
+                eStatus = ucb::ContentTaskStatus::ABORTED;
+        } catch (const Failure& rFailure) {
+            rSession.output().error(rFailure.what());
             eStatus = ucb::ContentTaskStatus::ABORTED;
+        }
     }
     return finish(rSession, eStatus);
 }

@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <system_error>
 #include <unistd.h>
 
 namespace com::kel::vona {
@@ -40,16 +38,6 @@ inline int writeAll(int nFd, const void* pData, std::size_t nSize)
 inline int writeAll(int nFd, std::string_view aData)
 {
     return writeAll(nFd, aData.data(), aData.size());
-}
-
-// What a person reads for a system error number, as a cause that follows a colon: the C
-// library's text with its first letter in lower case ("no space left on device").
-inline std::string systemErrorText(int nError)
-{
-    std::string aText = std::generic_category().message(nError);
-    if (!aText.empty() && aText[0] >= 'A' && aText[0] <= 'Z')
-        aText[0] = char(aText[0] - 'A' + 'a');
-    return aText;
 }
 
 } // namespace com::kel::vona

@@ -2,8 +2,13 @@
 #include "outside/connector/ConnectorAccess.hpp"
 #include "support/TempTree.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <vector>
 
 using namespace com::kel::vona;
 using namespace com::kel::vona::test;
@@ -95,6 +100,155 @@ TEST_F(SyntheticThemes, UnsetOrMissingThemeFallsBackToHicolor)
             useTheme(pTheme);
         EXPECT_EQ(iconsOf("a.txt").first, "") << pTheme;
         EXPECT_EQ(iconsOf("b.png").first, aHicolorImage) << pTheme;
+    }
+}
+
+namespace {
+
+struct CachedIcon {
+    std::string aName;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> aImages; // folder number, flags
+};
+
+constexpr std::uint16_t PNG = 4;
+constexpr std::uint16_t SVG = 2;
+
+// An icon-theme.cache as gtk-update-icon-cache lays it out, all icons in one hash bucket so that
+// lookups walk a chain.
+std::string iconCache(
+    const std::vector<std::string>& rDirectories, const std::vector<CachedIcon>& rIcons)
+{
+    std::string aFile;
+    auto put16 = [&](std::uint32_t n) { aFile += char(n >> 8), aFile += char(n); };
+    auto put32 = [&](std::uint32_t n) { put16(n >> 16), put16(n & 0xffff); };
+    auto patch32 = [&](std::size_t nAt, std::uint32_t n) {
+        for (int i = 0; i < 4; ++i)
+            aFile[nAt + i] = char(n >> (24 - 8 * i));
+    };
+    put16(1), put16(0), put32(12), put32(0);
+    put32(1), put32(20); // one bucket, its chain starting right after
+    std::vector<std::size_t> aIconAt;
+    for (std::size_t i = 0; i < rIcons.size(); ++i) {
+        aIconAt.push_back(aFile.size());
+        put32(i + 1 < rIcons.size() ? std::uint32_t(aFile.size() + 12) : 0), put32(0), put32(0);
+    }
+    for (std::size_t i = 0; i < rIcons.size(); ++i) {
+        patch32(aIconAt[i] + 8, aFile.size());
+        put32(rIcons[i].aImages.size());
+        for (auto [nFolder, nFlags] : rIcons[i].aImages)
+            put16(nFolder), put16(nFlags), put32(0);
+    }
+    patch32(8, aFile.size());
+    const std::size_t nList = aFile.size();
+    put32(rDirectories.size());
+    for (std::size_t i = 0; i < rDirectories.size(); ++i)
+        put32(0);
+    for (std::size_t i = 0; i < rDirectories.size(); ++i) {
+        patch32(nList + 4 + 4 * i, aFile.size());
+        aFile += rDirectories[i] + '\0';
+    }
+    for (std::size_t i = 0; i < rIcons.size(); ++i) {
+        patch32(aIconAt[i] + 4, aFile.size());
+        aFile += rIcons[i].aName + '\0';
+    }
+    return aFile;
+}
+
+// One theme, Cached, whose folders and cache disagree, so that each answer shows which was read:
+// text-x-generic is only on disk, image-x-generic only in the cache, x-office-document in the
+// cache as SVG alone.
+class CachedTheme : public ::testing::Test {
+protected:
+    CachedTheme()
+        : m_aDataDirs("XDG_DATA_DIRS", m_aTree.path("sys"))
+    {
+        m_aTree.writeFile("sys/mime/globs2",
+            "50:text/plain:*.txt\n50:image/png:*.png\n"
+            "50:application/pdf:*.pdf\n");
+        m_aTree.writeFile("sys/mime/generic-icons", "application/pdf:x-office-document\n");
+        m_aTree.writeFile("sys/icons/Cached/index.theme", themeIndex("Cached", ""));
+        m_aTree.writeFile("sys/icons/Cached/16x16/mimetypes/text-x-generic.png", "x");
+        m_aTree.writeFile(
+            "home/.config/gtk-3.0/settings.ini", "[Settings]\ngtk-icon-theme-name=Cached\n");
+        for (const char* pName : { "a.txt", "b.png", "c.pdf" })
+            m_aTree.writeFile(std::string("files/") + pName, "x");
+    }
+
+    std::string themeFolder() const { return m_aTree.path("sys/icons/Cached"); }
+
+    // Writes the cache, dated a minute after the theme's folder or, when stale, a minute before.
+    void writeCache(const std::string& rContents, bool bStale = false)
+    {
+        const std::string aCache
+            = m_aTree.writeFile("sys/icons/Cached/icon-theme.cache", rContents);
+        struct stat aFolder { };
+        ASSERT_EQ(::stat(themeFolder().c_str(), &aFolder), 0);
+        struct timespec aTimes[2] = { aFolder.st_mtim, aFolder.st_mtim };
+        aTimes[0].tv_sec = aTimes[1].tv_sec = aFolder.st_mtim.tv_sec + (bStale ? -60 : 60);
+        ASSERT_EQ(::utimensat(AT_FDCWD, aCache.c_str(), aTimes, 0), 0);
+    }
+
+    static std::string wellFormed()
+    {
+        return iconCache({ "16x16/mimetypes", "48x48/mimetypes", "32x32/apps" },
+            { { "image-x-generic", { { 2, PNG }, { 1, PNG } } },
+                { "x-office-document", { { 1, SVG } } }, { "text-plain", { { 2, PNG } } } });
+    }
+
+    std::string largeIcon(const std::string& rName)
+    {
+        return toUtf8(infoFor(makeConnector(), m_aTree.path("files/" + rName)).iconfile);
+    }
+
+    TempTree m_aTree;
+    ScopedEnv m_aDataDirs;
+};
+
+} // namespace
+
+TEST_F(CachedTheme, CurrentCacheIsAnsweredWithoutReadingTheFolders)
+{
+    writeCache(wellFormed());
+    // 32x32/apps is not a folder of the index: its text-plain does not count.
+    EXPECT_EQ(largeIcon("a.txt"), "");
+    EXPECT_EQ(largeIcon("b.png"), themeFolder() + "/48x48/mimetypes/image-x-generic.png");
+    EXPECT_EQ(largeIcon("c.pdf"), "");
+}
+
+TEST_F(CachedTheme, CacheOlderThanTheThemeIsNotUsed)
+{
+    writeCache(wellFormed(), true);
+    EXPECT_EQ(largeIcon("a.txt"), themeFolder() + "/16x16/mimetypes/text-x-generic.png");
+    EXPECT_EQ(largeIcon("b.png"), "");
+}
+
+TEST_F(CachedTheme, DamagedCachesGiveNoWrongAnswer)
+{
+    const std::string aGood = wellFormed();
+    const std::string aOnDisk = themeFolder() + "/16x16/mimetypes/text-x-generic.png";
+    auto changed = [&](std::size_t nAt, const std::string& rBytes) {
+        return aGood.substr(0, nAt) + rBytes + aGood.substr(nAt + rBytes.size());
+    };
+    const struct {
+        const char* pWhat;
+        std::string aCache;
+        std::string aTextIcon; // what a.txt gets: the folders are read when the cache is refused
+    } aCases[] = {
+        { "empty", "", aOnDisk },
+        { "header cut short", aGood.substr(0, 10), aOnDisk },
+        { "another major version", changed(0, std::string("\0\2", 2)), aOnDisk },
+        { "hash past the end", changed(4, "\x7f\xff\xff\xf0"), "" },
+        { "directory list past the end", changed(8, "\xff\xff\xff\xf0"), "" },
+        { "chain into a circle", changed(20, std::string("\0\0\0\x14", 4)), "" },
+        { "cut in the middle of the names", aGood.substr(0, aGood.size() - 6), "" },
+    };
+    for (const auto& rCase : aCases) {
+        writeCache(rCase.aCache);
+        EXPECT_EQ(largeIcon("a.txt"), rCase.aTextIcon) << rCase.pWhat;
+        const std::string aImage = largeIcon("b.png");
+        EXPECT_TRUE(
+            aImage.empty() || aImage == themeFolder() + "/48x48/mimetypes/image-x-generic.png")
+            << rCase.pWhat;
     }
 }
 

@@ -87,7 +87,8 @@ TEST_F(SameDeviceTrashTest, ANameThatMerelyStartsLikeTheTrashIsNotInIt)
     run(xContent.get(), nDelete, Any(true));
     EXPECT_TRUE(exists(trashPathOf(aItem)));
     Reference<PlainContent> xOutside = plain(aSibling);
-    run(xOutside.get(), nUndelete);
+    EXPECT_EQ(run(xOutside.get(), nUndelete)->getStatus(), ucb::ContentTaskStatus::ABORTED)
+        << "restoring nothing is not done";
     EXPECT_TRUE(exists(aSibling)) << "undelete leaves what is not in the trash alone";
 }
 

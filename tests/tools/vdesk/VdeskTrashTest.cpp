@@ -255,3 +255,21 @@ TEST(VdeskTrashTest, TheLastEmptyLeavesNoItemAndNoRecord)
         EXPECT_EQ(runVdesk({ "trash", "--empty" }).nExit, 0) << "nothing to ask about";
     }
 }
+
+TEST(VdeskTrashTest, RestoreTriesEveryItemAndSaysWhichStayed)
+{
+    for (const char* pLayout : LAYOUTS) {
+        SCOPED_TRACE(pLayout);
+        FilledTrash aTrash(pLayout);
+        const std::string aMissing = aTrash.m_aDocs + "/nothere";
+        VdeskResult aRestore = runVdesk({ "restore", aMissing, aTrash.m_aDocs + "/old.txt",
+            aTrash.inTrash("folder"), aTrash.m_aDocs + "/nothere-either" });
+        EXPECT_EQ(aRestore.nExit, 1);
+        EXPECT_EQ(aRestore.aErr,
+            "vdesk: " + aMissing + ": not in the trash\nvdesk: " + aMissing
+                + "-either: not in the trash\n");
+        EXPECT_TRUE(fs::exists(aTrash.m_aDocs + "/old.txt"));
+        EXPECT_TRUE(fs::exists(aTrash.m_aDocs + "/folder/sub/inner.txt"));
+        EXPECT_EQ(aTrash.listed(), (std::set<std::string> { "new", "new2" }));
+    }
+}

@@ -1,11 +1,11 @@
 // An owned file descriptor, closed on destruction.
-#include "FileDescriptor.hpp"
+#include <vona/FileDescriptor.hpp>
 
 #include <cerrno>
 #include <unistd.h>
 #include <utility>
 
-namespace com::kel::vona::hierarchy::filehelper {
+namespace com::kel::vona {
 
 FileDescriptor::FileDescriptor(FileDescriptor&& rOther) noexcept
     : m_nFd(std::exchange(rOther.m_nFd, -1))
@@ -35,4 +35,4 @@ int FileDescriptor::close()
 
 int FileDescriptor::release() { return std::exchange(m_nFd, -1); }
 
-} // namespace com::kel::vona::hierarchy::filehelper
+} // namespace com::kel::vona

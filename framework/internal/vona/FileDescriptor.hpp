@@ -1,6 +1,6 @@
 #pragma once
 
-namespace com::kel::vona::hierarchy::filehelper {
+namespace com::kel::vona {
 
 // Owns one open file descriptor and closes it on destruction.
 class FileDescriptor {
@@ -28,4 +28,4 @@ private:
     int m_nFd = -1;
 };
 
-} // namespace com::kel::vona::hierarchy::filehelper
+} // namespace com::kel::vona

@@ -1,0 +1,95 @@
+// Failed system calls in the system's words, rendered once.
+#include <vona/SystemError.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace com::kel::vona {
+
+namespace {
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+std::string escapedPath(std::string_view aPath)
+{
+    std::string aOut = "$'";
+    for (unsigned char c : aPath) {
+        if (c == '\n')
+            aOut += "\\n";
+        else if (c == '\t')
+            aOut += "\\t";
+        else if (c == '\r')
+            aOut += "\\r";
+        else if (c == '\'' || c == '\\')
+            aOut += { '\\', char(c) };
+        else if (isControl(c)) {
+            char aCode[8];
+            std::snprintf(aCode, sizeof aCode, "\\%03o", unsigned(c));
+            aOut += aCode;
+        } else
+            aOut += char(c);
+    }
+    return aOut + "'";
+}
+
+} // namespace
+
+std::string systemErrorText(int nError)
+{
+    std::string aText = std::generic_category().message(nError);
+    if (!aText.empty() && aText[0] >= 'A' && aText[0] <= 'Z')
+        aText[0] = char(aText[0] - 'A' + 'a');
+    return aText;
+}
+
+std::string quotedPath(std::string_view aPath)
+{
+    const bool bPlain = std::none_of(
+        aPath.begin(), aPath.end(), [](unsigned char c) { return c == '\'' || isControl(c); });
+    return bPlain ? "'" + std::string(aPath) + "'" : escapedPath(aPath);
+}
+
+SystemError::SystemError(int nError, std::string aOperation, std::string aPath)
+    : m_nError(nError)
+    , m_aOperation(std::move(aOperation))
+    , m_aPath(std::move(aPath))
+{
+}
+
+SystemError SystemError::fromErrno(std::string aOperation, std::string aPath)
+{
+    return SystemError(errno, std::move(aOperation), std::move(aPath));
+}
+
+SystemError& SystemError::withSecondPath(std::string aWord, std::string aPath)
+{
+    m_aSecondWord = std::move(aWord);
+    m_aSecondPath = std::move(aPath);
+    return *this;
+}
+
+SystemError& SystemError::withCause(std::string aCause)
+{
+    m_aCause = std::move(aCause);
+    return *this;
+}
+
+std::string SystemError::cause() const
+{
+    return m_aCause.empty() ? systemErrorText(m_nError) : m_aCause;
+}
+
+std::string SystemError::text() const
+{
+    std::string aText = "cannot " + m_aOperation;
+    if (!m_aPath.empty())
+        aText += " " + quotedPath(m_aPath);
+    if (!m_aSecondWord.empty())
+        aText += " " + m_aSecondWord + " " + quotedPath(m_aSecondPath);
+    return aText + ": " + cause();
+}
+
+} // namespace com::kel::vona
