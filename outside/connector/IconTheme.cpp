@@ -9,7 +9,6 @@
 
 #include <vona/DirectoryReader.hpp>
 
-#include "KeyFile.hpp"
 #include <vona/BoundedReader.hpp>
 
 namespace com::kel::vona::hierarchy {
@@ -76,39 +75,64 @@ std::unique_ptr<IconTheme> IconTheme::load(
     std::unique_ptr<IconTheme> pTheme(new IconTheme);
     pTheme->m_aName = rName;
     pTheme->m_aParents = splitList(aFile.getValue(aGroup, "Inherits").value_or(""));
-    for (const std::string& rDir : splitList(aFile.getValue(aGroup, "Directories").value_or(""))) {
-        // Icons for other scales would look wrong at the sizes asked for here.
-        if (number(aFile, rDir, "Scale", 1) != 1)
-            continue;
-        Directory aDir;
-        aDir.aName = rDir;
-        aDir.nSize = number(aFile, rDir, "Size", 0);
-        if (aDir.nSize <= 0)
-            continue;
-        aDir.nMinSize = number(aFile, rDir, "MinSize", aDir.nSize);
-        aDir.nMaxSize = number(aFile, rDir, "MaxSize", aDir.nSize);
-        aDir.nThreshold = number(aFile, rDir, "Threshold", 2);
-        std::string aType = aFile.getValue(rDir, "Type").value_or("Threshold");
-        aDir.eType = aType == "Fixed" ? SizeType::Fixed
-            : aType == "Scalable"     ? SizeType::Scalable
-                                      : SizeType::Threshold;
-        pTheme->m_aDirectories.push_back(aDir);
-    }
     pTheme->m_aRoots.reserve(rBaseDirectories.size());
     for (const std::string& rBase : rBaseDirectories)
-        pTheme->addRoot(rBase + '/' + rName);
+        pTheme->openRoot(rBase + '/' + rName);
+    // Index files list far more folders than a theme installs (hicolor names hundreds): only
+    // those that some base folder has are kept.
+    for (const std::string& rDir : splitList(aFile.getValue(aGroup, "Directories").value_or("")))
+        if (pTheme->isInstalled(rDir))
+            pTheme->addDirectory(aFile, rDir);
+    for (Root& rRoot : pTheme->m_aRoots)
+        pTheme->numberCacheDirectories(rRoot);
     return pTheme;
 }
 
-void IconTheme::addRoot(std::string aFolder)
+void IconTheme::openRoot(std::string aFolder)
 {
     Root& rRoot = m_aRoots.emplace_back();
     rRoot.aFolder = std::move(aFolder);
     rRoot.pCache = IconCache::open(rRoot.aFolder);
     if (!rRoot.pCache) {
-        rRoot.aTopLevel = namesIn(rRoot.aFolder);
+        rRoot.aPresent = namesIn(rRoot.aFolder);
         return;
     }
+    for (std::string& rCached : rRoot.pCache->getDirectories())
+        rRoot.aPresent.insert(std::move(rCached));
+}
+
+bool IconTheme::isInstalled(const std::string& rDirectory) const
+{
+    const std::string aTop = rDirectory.substr(0, rDirectory.find('/'));
+    return std::any_of(m_aRoots.begin(), m_aRoots.end(), [&](const Root& rRoot) {
+        return rRoot.aPresent.count(rRoot.pCache ? rDirectory : aTop) != 0;
+    });
+}
+
+void IconTheme::addDirectory(const KeyFile& rIndex, const std::string& rName)
+{
+    // Icons for other scales would look wrong at the sizes asked for here.
+    if (number(rIndex, rName, "Scale", 1) != 1)
+        return;
+    Directory aDir;
+    aDir.aName = rName;
+    aDir.nSize = number(rIndex, rName, "Size", 0);
+    if (aDir.nSize <= 0)
+        return;
+    aDir.nMinSize = number(rIndex, rName, "MinSize", aDir.nSize);
+    aDir.nMaxSize = number(rIndex, rName, "MaxSize", aDir.nSize);
+    aDir.nThreshold = number(rIndex, rName, "Threshold", 2);
+    std::string aType = rIndex.getValue(rName, "Type").value_or("Threshold");
+    aDir.eType = aType == "Fixed" ? SizeType::Fixed
+        : aType == "Scalable"     ? SizeType::Scalable
+                                  : SizeType::Threshold;
+    m_aDirectories.push_back(aDir);
+}
+
+void IconTheme::numberCacheDirectories(Root& rRoot) const
+{
+    if (!rRoot.pCache)
+        return;
     std::unordered_map<std::string_view, std::uint32_t> aListed;
     for (std::uint32_t nDir = 0; nDir < m_aDirectories.size(); ++nDir)
         aListed.emplace(m_aDirectories[nDir].aName, nDir);
@@ -156,7 +180,7 @@ bool IconTheme::holds(const Root& rRoot, std::uint32_t nDirectory, const std::st
     if (rRoot.pCache)
         return std::find(rCached.begin(), rCached.end(), nDirectory) != rCached.end();
     const std::string& rName = m_aDirectories[nDirectory].aName;
-    return rRoot.aTopLevel.count(rName.substr(0, rName.find('/'))) != 0
+    return rRoot.aPresent.count(rName.substr(0, rName.find('/'))) != 0
         && isIconFile(rRoot.aFolder + '/' + rName + '/' + rIcon + ".png");
 }
 

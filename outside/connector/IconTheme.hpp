@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IconCache.hpp"
+#include "KeyFile.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -46,14 +47,17 @@ private:
         // For each folder the cache numbers, the index of that folder in m_aDirectories, or
         // NOT_LISTED.
         std::vector<std::uint32_t> aCacheDirectories;
-        // Without a cache: the names at the folder's top ("48x48", "scalable"), so that the many
-        // folders an index lists but this base folder does not have cost nothing.
-        std::unordered_set<std::string> aTopLevel;
+        // What the folder is known to have: with a cache, the folders it lists ("48x48/apps");
+        // without, the names at the folder's top ("48x48", "scalable").
+        std::unordered_set<std::string> aPresent;
     };
     static constexpr std::uint32_t NOT_LISTED = UINT32_MAX;
 
     IconTheme() = default;
-    void addRoot(std::string aFolder);
+    void openRoot(std::string aFolder);
+    bool isInstalled(const std::string& rDirectory) const;
+    void addDirectory(const KeyFile& rIndex, const std::string& rName);
+    void numberCacheDirectories(Root& rRoot) const;
     // The folders in the order they are tried for nSize: the closest first, ties in the index's
     // order.
     std::vector<std::uint32_t> byDistance(int nSize) const;

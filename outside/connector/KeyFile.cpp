@@ -7,102 +7,86 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
-std::string trimmed(const std::string& rText)
+std::string_view trimmed(std::string_view aText)
 {
-    std::size_t nBegin = rText.find_first_not_of(" \t\r");
-    if (nBegin == std::string::npos)
-        return std::string();
-    std::size_t nEnd = rText.find_last_not_of(" \t\r");
-    return rText.substr(nBegin, nEnd - nBegin + 1);
+    std::size_t nBegin = aText.find_first_not_of(" \t\r");
+    if (nBegin == std::string_view::npos)
+        return std::string_view();
+    std::size_t nEnd = aText.find_last_not_of(" \t\r");
+    return aText.substr(nBegin, nEnd - nBegin + 1);
 }
 
 } // namespace
 
 KeyFile::KeyFile(const std::string& rText)
 {
-    std::string aGroup;
     m_bFinalNewline = rText.empty() || rText.back() == '\n';
+    Range* pGroup = nullptr;
     std::string aText;
     for (LineReader aLines(rText); aLines.next(aText);) {
-        Line aLine;
-        aLine.aText = aText;
-        std::string aContent = trimmed(aLine.aText);
+        Line& rLine = m_aLines.emplace_back();
+        const std::string_view aContent = trimmed(aText);
         if (aContent.size() >= 2 && aContent.front() == '[' && aContent.back() == ']') {
-            aGroup = aContent.substr(1, aContent.size() - 2);
-            aLine.bHeader = true;
+            rLine.bHeader = true;
+            const std::size_t nHeader = m_aLines.size() - 1;
+            auto [aAt, bFirst] = m_aGroups.try_emplace(
+                std::string(aContent.substr(1, aContent.size() - 2)), nHeader, nHeader + 1);
+            pGroup = bFirst ? &aAt->second : nullptr;
         } else if (!aContent.empty() && aContent.front() != '#') {
             std::size_t nEqual = aContent.find('=');
-            if (nEqual != std::string::npos) {
-                aLine.aKey = trimmed(aContent.substr(0, nEqual));
-                aLine.aValue = trimmed(aContent.substr(nEqual + 1));
+            if (nEqual != std::string_view::npos) {
+                rLine.aKey = trimmed(aContent.substr(0, nEqual));
+                rLine.aValue = trimmed(aContent.substr(nEqual + 1));
             }
         }
-        aLine.aGroup = aGroup;
-        m_aLines.push_back(std::move(aLine));
+        if (pGroup)
+            pGroup->second = m_aLines.size();
+        rLine.aText = std::move(aText);
     }
-    buildIndex();
 }
 
-std::string KeyFile::indexKey(const std::string& rGroup, const std::string& rKey)
+std::optional<KeyFile::Range> KeyFile::findGroup(const std::string& rGroup) const
 {
-    return rGroup + '\n' + rKey;
-}
-
-void KeyFile::buildIndex()
-{
-    m_aIndex.clear();
-    std::unordered_map<std::string, bool> aGroupDone;
-    std::string aCurrent;
-    bool bFirstOccurrence = false;
-    for (std::size_t i = 0; i < m_aLines.size(); ++i) {
-        const Line& rLine = m_aLines[i];
-        if (rLine.bHeader) {
-            if (bFirstOccurrence)
-                aGroupDone[aCurrent] = true;
-            aCurrent = rLine.aGroup;
-            bFirstOccurrence = !aGroupDone[aCurrent];
-        } else if (bFirstOccurrence && !rLine.aKey.empty()) {
-            m_aIndex.emplace(indexKey(rLine.aGroup, rLine.aKey), i);
-        }
-    }
+    auto aFound = m_aGroups.find(rGroup);
+    if (aFound == m_aGroups.end())
+        return std::nullopt;
+    return aFound->second;
 }
 
 std::optional<std::string> KeyFile::getValue(
     const std::string& rGroup, const std::string& rKey) const
 {
-    auto aFound = m_aIndex.find(indexKey(rGroup, rKey));
-    if (aFound == m_aIndex.end())
-        return std::nullopt;
-    return m_aLines[aFound->second].aValue;
+    if (std::optional<Range> aGroup = findGroup(rGroup))
+        for (std::size_t i = aGroup->first + 1; i < aGroup->second; ++i)
+            if (m_aLines[i].aKey == rKey)
+                return m_aLines[i].aValue;
+    return std::nullopt;
 }
 
 bool KeyFile::setValue(
     const std::string& rGroup, const std::string& rKey, const std::string& rValue)
 {
-    std::optional<std::size_t> nHeader;
-    std::size_t nInsert = 0;
-    for (std::size_t i = 0; i < m_aLines.size(); ++i) {
-        Line& rLine = m_aLines[i];
-        if (rLine.bHeader) {
-            if (nHeader)
-                break;
-            if (rLine.aGroup == rGroup)
-                nHeader = nInsert = i;
-        } else if (nHeader) {
-            if (rLine.aKey == rKey) {
-                rLine.aValue = rValue;
-                rLine.aText = rKey + '=' + rValue;
-                return true;
-            }
-            if (!trimmed(rLine.aText).empty())
-                nInsert = i;
-        }
-    }
-    if (!nHeader)
+    std::optional<Range> aGroup = findGroup(rGroup);
+    if (!aGroup)
         return false;
-    Line aLine { rKey + '=' + rValue, rGroup, rKey, rValue, false };
+    std::size_t nInsert = aGroup->first;
+    for (std::size_t i = aGroup->first + 1; i < aGroup->second; ++i) {
+        Line& rLine = m_aLines[i];
+        if (rLine.aKey == rKey) {
+            rLine.aValue = rValue;
+            rLine.aText = rKey + '=' + rValue;
+            return true;
+        }
+        if (!trimmed(rLine.aText).empty())
+            nInsert = i;
+    }
+    Line aLine { rKey + '=' + rValue, rKey, rValue, false };
     m_aLines.insert(m_aLines.begin() + static_cast<std::ptrdiff_t>(nInsert + 1), std::move(aLine));
-    buildIndex();
+    // The lines below the new one move down by one.
+    for (auto& [rName, rRange] : m_aGroups) {
+        rRange.first += rRange.first > nInsert ? 1 : 0;
+        rRange.second += rRange.second > nInsert ? 1 : 0;
+    }
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -26,19 +28,20 @@ public:
 private:
     struct Line {
         std::string aText;
-        std::string aGroup; // the group the line belongs to
         std::string aKey; // empty for group headers, comments and blank lines
         std::string aValue;
         bool bHeader = false;
     };
+    // The lines of a group: its header and what follows up to the next header.
+    using Range = std::pair<std::size_t, std::size_t>;
 
-    void buildIndex();
-    static std::string indexKey(const std::string& rGroup, const std::string& rKey);
+    // The lines of the first group of that name, or nothing.
+    std::optional<Range> findGroup(const std::string& rGroup) const;
 
     std::vector<Line> m_aLines;
-    // Line of each key of the first group of each name: icon theme indexes hold hundreds of
-    // groups, read key by key.
-    std::unordered_map<std::string, std::size_t> m_aIndex;
+    // The first group of each name: icon theme indexes hold hundreds of groups, read key by key,
+    // and a group holds a few keys.
+    std::unordered_map<std::string, Range> m_aGroups;
     bool m_bFinalNewline = true;
 };
 
