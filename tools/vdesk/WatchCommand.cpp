@@ -41,19 +41,18 @@ int runWatch(Session& rSession, const Arguments& rArguments)
         // Opening a folder makes it know its children, so that it can tell
         // which come and go; its starting state is not news, so the
         // listeners come after. Its children are watched for their own
-        // changes; a new one is printed before listeners go on it.
+        // changes; a new one is printed before listeners go on it. A target
+        // that is also a child of another gets the printer's listeners once,
+        // so that each of its changes is printed once.
         const bool bFolder = readEntry(rSession, xContent).bFolder;
         if (bFolder)
             forEachChild(rSession, xContent, 0, aTarget.aShown,
                 [&](const Reference<ucb::XContent>& xChild) { xChildren->add(xChild); });
-        xContent->addContentEventListener(xContentListener);
+        xChildren->add(xContent);
         if (bFolder) {
             xContent->addContentEventListener(xChildListener);
             aFolders.emplace_back(xContent, aTarget.aShown);
         }
-        Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
-        if (xProperties.is())
-            xProperties->addPropertiesChangeListener({}, xPropertyListener);
         aWatched.push_back(xContent);
         // Tells a script from when on changes are seen.
         if (rSession.output().json())
@@ -74,13 +73,8 @@ int runWatch(Session& rSession, const Arguments& rArguments)
             forEachChild(rSession, xFolder, 0, aShown, [](const auto&) {});
     }
 
-    for (const auto& xContent : aWatched) {
+    for (const auto& xContent : aWatched)
         xContent->removeContentEventListener(xChildListener);
-        xContent->removeContentEventListener(xContentListener);
-        Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
-        if (xProperties.is())
-            xProperties->removePropertiesChangeListener({}, xPropertyListener);
-    }
     xChildren->clear();
     return 0;
 }

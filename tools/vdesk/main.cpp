@@ -64,20 +64,24 @@ const CommandSpec* takeCommand(std::vector<std::string>& rWords)
 }
 
 // The change notifier reads its interval when the provider starts; it may
-// be a fraction of a second ("0.5").
+// be a fraction of a second ("0.5"). Without one neither polling nor the
+// kernel's notification runs, so an interval of 0 would watch nothing: it is
+// refused rather than taken.
 void setPollingInterval(const Arguments& rArguments, const CommandSpec& rCommand)
 {
-    const std::string aDefault = std::string(rCommand.pName) == "watch" ? "2" : "0";
-    const std::string aText = rArguments.value("--interval", aDefault);
+    if (!rArguments.has("--interval") && std::string(rCommand.pName) != "watch")
+        return;
+    const std::string aText = rArguments.value("--interval", "2");
     double fSeconds = 0;
     auto [pEnd, eError] = std::from_chars(
         aText.data(), aText.data() + aText.size(), fSeconds, std::chars_format::fixed);
-    if (eError != std::errc() || pEnd != aText.data() + aText.size() || !std::isfinite(fSeconds)
-        || fSeconds < 0 || fSeconds > INT_MAX)
-        throw Failure(EXIT_USAGE, "--interval takes a number of seconds, not '" + aText + "'");
-    const long long nMicroseconds = std::llround(fSeconds * 1e6);
-    if (nMicroseconds <= 0)
-        return;
+    const long long nMicroseconds
+        = eError == std::errc() && std::isfinite(fSeconds) && fSeconds > 0 && fSeconds <= INT_MAX
+        ? std::llround(fSeconds * 1e6)
+        : 0;
+    if (pEnd != aText.data() + aText.size() || nMicroseconds <= 0)
+        throw Failure(
+            EXIT_USAGE, "--interval takes a number of seconds above 0, not '" + aText + "'");
     char aValue[32];
     std::snprintf(
         aValue, sizeof aValue, "%lld.%06lld", nMicroseconds / 1000000, nMicroseconds % 1000000);

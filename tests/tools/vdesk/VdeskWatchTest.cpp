@@ -92,10 +92,34 @@ TEST(VdeskWatchTest, PollsAtAFractionOfASecondWithoutTheKernel)
 TEST(VdeskWatchTest, RefusesAnIntervalThatIsNotANumberOfSeconds)
 {
     TempTree aTree;
-    for (const char* pInterval : { "abc", "-1", "1e3", "inf" }) {
+    // Without an interval nothing would be seen at all: 0 is refused too.
+    for (const char* pInterval : { "abc", "-1", "1e3", "inf", "0", "0.0000001" }) {
         VdeskResult aResult = runVdesk({ "--interval", pInterval, "watch", aTree.root() });
         EXPECT_EQ(aResult.nExit, 2) << pInterval;
         EXPECT_NE(aResult.aErr.find("--interval takes a number of seconds"), std::string::npos)
             << aResult.aErr;
     }
+}
+
+// A file watched on its own and as a child of a watched folder: each change once.
+TEST(VdeskWatchTest, AFileWatchedAlsoThroughItsFolderIsReportedOnce)
+{
+    TempTree aTree;
+    std::string aFolder = aTree.makeDir("home/watched");
+    const std::string aFile = aTree.writeFile("home/watched/a.txt", "a");
+    VdeskProcess aWatcher({ "--json", "--interval", "60", "watch", aFolder, aFile });
+    ASSERT_TRUE(aWatcher.waitForOutput("\"kind\":\"watching\",\"url\":\"file://" + aFile));
+    fs::permissions(aFile, fs::perms::owner_read);
+    ASSERT_TRUE(aWatcher.waitForOutput("\"name\":\"IsReadonly\""));
+    // Both copies of a change would come from the same notification: once a
+    // later change is out, a second copy would be out too.
+    aTree.writeFile("home/watched/later.txt", "");
+    ASSERT_TRUE(aWatcher.waitForOutput("later.txt"));
+    aWatcher.signal(SIGINT);
+    VdeskResult aResult = aWatcher.wait();
+    EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
+    std::size_t nChanges = 0;
+    for (const auto& rLine : linesOf(aResult.aOut))
+        nChanges += rLine.find("\"name\":\"IsReadonly\"") != std::string::npos;
+    EXPECT_EQ(nChanges, 1u) << aResult.aOut;
 }
