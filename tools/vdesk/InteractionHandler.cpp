@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "Output.hpp"
@@ -27,6 +28,19 @@ struct Subject {
     int nRetries = 0;
 };
 thread_local Subject s_aSubject;
+// A command's data may fail on a thread that its task started (the data
+// pump's), which has no subject of its own: it names that of the last
+// command begun.
+std::mutex s_aLastMutex;
+Subject s_aLastSubject;
+
+Subject subjectOfThisThread()
+{
+    if (!s_aSubject.aVerb.empty())
+        return s_aSubject;
+    std::lock_guard aGuard(s_aLastMutex);
+    return s_aLastSubject;
+}
 
 // A scripted retry that keeps failing must not loop for ever.
 constexpr int MAX_UNATTENDED_RETRIES = 3;
@@ -122,12 +136,15 @@ void InteractionHandler::setSubject(
     const std::string& rVerb, const std::string& rTarget, const std::string& rReason)
 {
     s_aSubject = Subject { rVerb, rTarget, rReason, 0 };
+    std::lock_guard aGuard(s_aLastMutex);
+    s_aLastSubject = s_aSubject;
 }
 
 std::string InteractionHandler::describe(
     const Any& rRequest, std::string& rCode, long long& rId, std::string& rProviderText) const
 {
-    std::string aMessage = "cannot " + s_aSubject.aVerb + " " + s_aSubject.aTarget;
+    const Subject aSubject = subjectOfThisThread();
+    std::string aMessage = "cannot " + aSubject.aVerb + " " + aSubject.aTarget;
     ucb::InteractiveIOException aIO;
     ucb::InteractivePLIXOException aPlixo;
     // The provider's own texts are for programs that match them; people get
@@ -142,8 +159,8 @@ std::string InteractionHandler::describe(
         rProviderText = toUtf8(aPlixo.Message);
         // The transfer's refusal has a fixed text, for programs; a cause
         // seen here, or the failing call's that it carries, is named instead.
-        if (!s_aSubject.aReason.empty())
-            aMessage += ": " + s_aSubject.aReason;
+        if (!aSubject.aReason.empty())
+            aMessage += ": " + aSubject.aReason;
         else if (aPlixo.ID != hierarchy::TRANSFER_REFUSED_REQUEST_ID)
             aMessage += ": " + rProviderText;
         else if (!aPlixo.Arguments.empty())

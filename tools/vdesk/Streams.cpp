@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Failure.hpp"
+#include "Text.hpp"
 #include <vona/Errno.hpp>
 #include <vona/Strings.hpp>
 
@@ -65,12 +66,16 @@ void DescriptorOutputStream::bypassed(Int64 nBytes)
 DescriptorInputStream::DescriptorInputStream(const std::string& rPath)
     : m_nDescriptor(rPath == "-" ? dup(STDIN_FILENO) : ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC))
 {
+    const std::string aShown = rPath == "-" ? "standard input" : shownName(rPath);
     if (m_nDescriptor < 0)
-        throw Failure(EXIT_NOT_DONE, rPath + ": " + std::generic_category().message(errno));
+        throw Failure(EXIT_NOT_DONE, "cannot read " + aShown + ": " + systemErrorText(errno));
     struct stat aStatus { };
-    std::uint64_t nSize = fstat(m_nDescriptor, &aStatus) == 0 && S_ISREG(aStatus.st_mode)
-        ? std::uint64_t(aStatus.st_size)
-        : 0;
+    // A folder opens as any file does, and fails only at the first read.
+    if (fstat(m_nDescriptor, &aStatus) == 0 && S_ISDIR(aStatus.st_mode)) {
+        ::close(m_nDescriptor);
+        throw Failure(EXIT_NOT_DONE, "cannot read " + aShown + ": is a folder");
+    }
+    std::uint64_t nSize = S_ISREG(aStatus.st_mode) ? std::uint64_t(aStatus.st_size) : 0;
     m_pProgress = std::make_unique<Progress>("writing", nSize);
     if (nSize > 0) // read from start to end: the kernel may read ahead further
         ::posix_fadvise(m_nDescriptor, 0, 0, POSIX_FADV_SEQUENTIAL);

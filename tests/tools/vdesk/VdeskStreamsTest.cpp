@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -84,4 +85,27 @@ TEST(VdeskStreamsTest, EveryByteArrivesBetweenEveryKindOfEnd)
         const std::string aArrived = fileBytes(aTarget);
         EXPECT_TRUE(aArrived == aExpected) << aArrived.size() << " bytes of " << aExpected.size();
     }
+}
+
+// A write that fails on the data's own thread still names what was written.
+TEST(VdeskStreamsTest, AFullDiskNamesTheFileBeingWritten)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "preloading does not mix with the sanitizers";
+#else
+    const std::string aLibrary = VONA_TEST_LIBDIR "/libvona_faults.so";
+    if (::access(aLibrary.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no fault library built";
+    TempTree aTree;
+    const std::string aTarget = aTree.writeFile("home/p", "old");
+    const std::string aCommand = "head -c 100000 /dev/zero | LD_PRELOAD=" + quoted(aLibrary)
+        + " VONA_FAULT_WRITE_AFTER=1000 VONA_FAULT_PREFIX=" + quoted(aTree.home() + "/") + " "
+        + quoted(VONA_TEST_BINDIR "/vdesk") + " put " + quoted(aTarget) + " - 2>"
+        + quoted(aTree.path("err"));
+    const int nStatus = std::system(aCommand.c_str());
+    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
+    EXPECT_EQ(fileBytes(aTree.path("err")),
+        "vdesk: cannot write " + aTarget + ": no space left on device\n");
+    EXPECT_EQ(fileBytes(aTarget), "old");
+#endif
 }
