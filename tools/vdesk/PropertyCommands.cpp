@@ -34,20 +34,36 @@ void printValues(Session& rSession, const Target& rTarget,
         } else if (rValue.ValueState == ucb::PropertyValueState::PROCESSED) {
             rOutput.line(
                 toLocal(rValue.Name) + (bShowValues ? " = " + textValue(rValue.Value) : ": set"));
-        } else if (bShowValues) {
-            // A refused write has its own line on standard error instead.
-            rOutput.line(toLocal(rValue.Name) + ": " + stateName(rValue.ValueState));
         }
+        // What could not be read or written has its own line on standard
+        // error instead.
     }
 }
 
-bool allProcessed(const Sequence<ucb::PropertyValueInfo>& rValues)
+// Whether the content describes a property of the name.
+bool describes(const Reference<ucb::XContent>& xContent, const String& rName)
 {
+    Reference<ucb::XPropertyTaskProcessor> xProcessor(xContent, Query);
+    Reference<beans::XPropertySetInfo> xInfo
+        = xProcessor.is() ? xProcessor->getPropertySetInfo() : Reference<beans::XPropertySetInfo>();
+    return xInfo.is() && xInfo->hasPropertyByName(rName);
+}
+
+// A line on standard error (and an error record) for each property that
+// could not be read; false when there was one.
+bool reportUnread(Session& rSession, const Target& rTarget,
+    const Reference<ucb::XContent>& xContent, const Sequence<ucb::PropertyValueInfo>& rValues)
+{
+    bool bAllRead = true;
     for (const auto& rValue : rValues) {
-        if (rValue.ValueState != ucb::PropertyValueState::PROCESSED)
-            return false;
+        if (rValue.ValueState == ucb::PropertyValueState::PROCESSED)
+            continue;
+        bAllRead = false;
+        const std::string aName = shownName(toLocal(rValue.Name));
+        rSession.output().error(rTarget.aShown + ": "
+            + (describes(xContent, rValue.Name) ? "cannot read " : "unknown property ") + aName);
     }
-    return true;
+    return bAllRead;
 }
 
 // The declared type of a property, void when the content does not describe it.
@@ -93,11 +109,10 @@ std::string refusal(Session& rSession, const Target& rTarget,
 {
     std::string aName = toLocal(rResult.Name);
     Reference<ucb::XPropertyTaskProcessor> xProcessor(xContent, Query);
-    auto xInfo
-        = xProcessor.is() ? xProcessor->getPropertySetInfo() : Reference<beans::XPropertySetInfo>();
-    const bool bKnown = xInfo.is() && xInfo->hasPropertyByName(rResult.Name);
+    const bool bKnown = describes(xContent, rResult.Name);
     if (bKnown
-        && (xInfo->getPropertyByName(rResult.Name).Attributes & beans::PropertyAttribute::READONLY))
+        && (xProcessor->getPropertySetInfo()->getPropertyByName(rResult.Name).Attributes
+            & beans::PropertyAttribute::READONLY))
         return aName + " is read-only";
     String aTitle;
     if (rResult.Name == u"Title" && rWritten.get(aTitle)) {
@@ -142,7 +157,9 @@ int runInfo(Session& rSession, const Arguments& rArguments)
         for (const auto& rProperty : xProperties->getPropertySetInfo()->getProperties())
             aNames.push_back(rProperty.Name);
     }
-    printValues(rSession, aTarget, rSession.getProperties(xContent, aNames), true);
+    const auto aValues = rSession.getProperties(xContent, aNames);
+    printValues(rSession, aTarget, aValues, true);
+    const bool bAllRead = reportUnread(rSession, aTarget, xContent, aValues);
     Reference<ucb::XCommandTaskProcessor> xCommands(xContent, Query);
     if (xCommands.is()) {
         std::string aList;
@@ -156,7 +173,7 @@ int runInfo(Session& rSession, const Arguments& rArguments)
         if (!rSession.output().json())
             rSession.output().line("commands: " + aList);
     }
-    return rSession.endOfReading(0);
+    return rSession.endOfReading(bAllRead ? 0 : EXIT_NOT_DONE);
 }
 
 int runGet(Session& rSession, const Arguments& rArguments)
@@ -169,7 +186,8 @@ int runGet(Session& rSession, const Arguments& rArguments)
         aNames.push_back(fromLocal(rArguments.positional()[i]));
     auto aValues = rSession.getProperties(xContent, aNames);
     printValues(rSession, aTarget, aValues, true);
-    return rSession.endOfReading(allProcessed(aValues) ? 0 : EXIT_NOT_DONE);
+    const bool bAllRead = reportUnread(rSession, aTarget, xContent, aValues);
+    return rSession.endOfReading(bAllRead ? 0 : EXIT_NOT_DONE);
 }
 
 int runSet(Session& rSession, const Arguments& rArguments)
@@ -196,6 +214,8 @@ int runRename(Session& rSession, const Arguments& rArguments)
     rArguments.expect(2, false, "rename TARGET TITLE");
     Target aTarget = rSession.target(rArguments.positional()[0]);
     auto xContent = rSession.require(aTarget);
+    if (rArguments.positional()[1].empty())
+        throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": the new name is empty");
     beans::PropertyValue aTitle { u"Title", -1, Any(fromLocal(rArguments.positional()[1])),
         beans::PropertyState::DIRECT_VALUE };
     return writeProperties(rSession, aTarget, xContent, { aTitle });
@@ -211,6 +231,9 @@ int runRelink(Session& rSession, const Arguments& rArguments)
     // A relative TARGET goes as "file://" and the relative path, which the
     // link keeps relative; anything else as the absolute URL.
     const std::string& rNewTarget = rArguments.positional()[1];
+    // An empty target would point the link at its own folder.
+    if (rNewTarget.empty())
+        throw Failure(EXIT_NOT_DONE, aLink.aShown + ": the new target is empty");
     const bool bRelative
         = !rNewTarget.empty() && rNewTarget[0] != '/' && !Session::isUri(rNewTarget);
     const String aURL = bRelative ? String(FILE_SCHEME) + fromLocal(rNewTarget)

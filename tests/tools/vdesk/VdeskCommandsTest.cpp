@@ -85,6 +85,14 @@ TEST_F(VdeskCommandsTest, InfoGetAndSet)
     VdeskResult aUnknown = runVdesk({ "--json", "get", m_aDocs + "/a.txt", "NoSuchThing" });
     EXPECT_EQ(aUnknown.nExit, 1);
     EXPECT_TRUE(hasLine(aUnknown, "\"state\":\"INVALID_NAME\""));
+    EXPECT_TRUE(hasLine(aUnknown,
+        "{\"kind\":\"error\",\"message\":\"" + m_aDocs + "/a.txt: unknown property NoSuchThing\"}"))
+        << aUnknown.aOut;
+    // In text the value read goes to standard output, the one not read only to standard error.
+    VdeskResult aMixed = runVdesk({ "get", m_aDocs + "/a.txt", "Title", "NoSuchThing" });
+    EXPECT_EQ(aMixed.nExit, 1);
+    EXPECT_EQ(aMixed.aOut, "Title = a.txt\n");
+    EXPECT_EQ(aMixed.aErr, "vdesk: " + m_aDocs + "/a.txt: unknown property NoSuchThing\n");
 
     VdeskResult aRename = runVdesk({ "rename", m_aDocs + "/a.txt", "renamed.txt" });
     EXPECT_EQ(aRename.nExit, 0) << aRename.aErr;
