@@ -27,11 +27,13 @@ int transferInto(Session& rSession, const Arguments& rArguments, bool bMove)
     if (xFolder.is()) {
         xFolder = followLinks(rSession, aFolder, xFolder);
         if (!readEntry(rSession, xFolder).bFolder)
-            throw Failure(EXIT_NOT_DONE, aDestination.aShown + ": already exists");
+            throw Failure(EXIT_NOT_DONE,
+                aDestination.aShown
+                    + (aDestination.bFolder ? ": not a folder" : ": already exists"));
         if (rArguments.has("--name"))
             aName = fromLocal(rArguments.value("--name"));
     } else {
-        if (rArguments.has("--name"))
+        if (rArguments.has("--name") || aDestination.bFolder)
             throw Failure(EXIT_NOT_DONE, aDestination.aShown + ": no such folder");
         aFolder = rSession.pathTarget(dirnameOf(aDestination.aPath));
         aName = basenameOf(aDestination.aPath);

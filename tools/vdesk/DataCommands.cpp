@@ -61,7 +61,7 @@ int runPut(Session& rSession, const Arguments& rArguments)
         rArguments.expect(1, false, "put TARGET [FILE | -]");
     Target aTarget = rSession.target(rArguments.positional()[0]);
     std::string aSource = rArguments.positional().size() == 2 ? rArguments.positional()[1] : "-";
-    auto xContent = rSession.content(aTarget);
+    auto xContent = aTarget.bFolder ? rSession.require(aTarget) : rSession.content(aTarget);
     if (xContent.is()) {
         // Into a folder under the file's own name, as cp FILE FOLDER does.
         Target aNamed = aTarget;

@@ -122,12 +122,7 @@ bool FolderWalk::isFolder(const Reference<ucb::XContent>& xContent)
     Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
     if (xProperties.is() && xProperties->getPropertySetInfo()->hasPropertyByName(u"targetURL"))
         return false;
-    static const Sequence<String> aIsFolder { u"IsFolder" };
-    bool bFolder = false;
-    for (const auto& rValue : m_rSession.getProperties(xContent, aIsFolder))
-        if (rValue.ValueState == ucb::PropertyValueState::PROCESSED)
-            rValue.Value.get(bFolder);
-    return bFolder;
+    return m_rSession.isFolder(xContent);
 }
 
 } // namespace vdesk

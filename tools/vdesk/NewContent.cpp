@@ -13,6 +13,8 @@ using hierarchy::file_helper;
 ucb::ContentTaskStatus createThroughFolder(
     Session& rSession, const Target& rTarget, Int32 nKind, const Any& rData)
 {
+    if (rTarget.bFolder && nKind != NEW_FOLDER)
+        throw Failure(EXIT_NOT_DONE, rTarget.aShown + ": no such folder");
     Target aParent = rSession.pathTarget(file_helper::dirname(rTarget.aPath));
     Reference<ucb::XContentCreator> xCreator(rSession.require(aParent), Query);
     if (!xCreator.is())

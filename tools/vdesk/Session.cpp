@@ -108,16 +108,21 @@ bool Session::isUri(const std::string& rArgument)
 
 Target Session::target(const std::string& rArgument) const
 {
+    Target aTarget;
     if (isUri(rArgument)) {
         const std::optional<std::string> aPath = fileUriToPath(std::string_view(rArgument));
         if (!aPath)
             throw Failure(EXIT_USAGE, shownName(rArgument) + ": not a local file URI");
-        return pathTarget(fromLocal(*aPath));
+        aTarget = pathTarget(fromLocal(*aPath));
+    } else {
+        std::string aAbsolute = rArgument.empty() || rArgument[0] != '/'
+            ? workingDirectory() + "/" + rArgument
+            : rArgument;
+        aTarget = pathTarget(fromLocal(aAbsolute));
     }
-    std::string aAbsolute = rArgument.empty() || rArgument[0] != '/'
-        ? workingDirectory() + "/" + rArgument
-        : rArgument;
-    return pathTarget(fromLocal(aAbsolute));
+    // As the system reads a path: "name/" is a folder or nothing.
+    aTarget.bFolder = rArgument.ends_with('/') && aTarget.aPath != u"/";
+    return aTarget;
 }
 
 Target Session::target(const String& rURL) const
@@ -146,7 +151,19 @@ Reference<ucb::XContent> Session::require(const Target& rTarget)
     Reference<ucb::XContent> xContent = content(rTarget);
     if (!xContent.is())
         throw Failure(EXIT_NOT_DONE, rTarget.aShown + ": " + absenceCause(rTarget));
+    if (rTarget.bFolder && !isFolder(xContent))
+        throw Failure(EXIT_NOT_DONE, rTarget.aShown + ": not a folder");
     return xContent;
+}
+
+bool Session::isFolder(const Reference<ucb::XContent>& xContent)
+{
+    static const Sequence<String> aIsFolder { u"IsFolder" };
+    bool bFolder = false;
+    for (const auto& rValue : getProperties(xContent, aIsFolder))
+        if (rValue.ValueState == ucb::PropertyValueState::PROCESSED)
+            rValue.Value.get(bFolder);
+    return bFolder;
 }
 
 std::string Session::absenceCause(const Target& rTarget)

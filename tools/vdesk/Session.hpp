@@ -14,6 +14,7 @@ struct Target {
     std::string aShown; // absolute path in local bytes, for messages
     vona::String aPath; // absolute, normalised
     vona::String aURL; // "file://" + path
+    bool bFolder = false; // named with a trailing slash: only a folder will do
 };
 
 // The client's connection to the provider: the service manager booted from
@@ -36,8 +37,11 @@ public:
     Target pathTarget(const vona::String& rPath) const;
     // The content, or an empty reference when nothing exists there.
     vona::Reference<vona::ucb::XContent> content(const Target& rTarget);
-    // The content, or a Failure naming the target and why it is not there.
+    // The content, or a Failure naming the target and why it is not there
+    // (or, named as a folder, why it is not one).
     vona::Reference<vona::ucb::XContent> require(const Target& rTarget);
+    // Whether the content is a folder or leads to one (a link, say).
+    bool isFolder(const vona::Reference<vona::ucb::XContent>& xContent);
     // Why the provider found nothing at the target, as the system tells it:
     // "no such file or directory", "permission denied", "file name too long".
     static std::string absenceCause(const Target& rTarget);

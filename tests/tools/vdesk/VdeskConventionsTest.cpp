@@ -154,6 +154,37 @@ TEST(VdeskConventionsTest, CommandsDoWhatIsMeantOrFailWithTheReason)
         { { "cat", "@/" + aLong }, "", 1, ": file name too long\n", nothing },
         { { "cat", aDeep + "/x" }, "", 1, "/x: file name too long\n", nothing },
         { { "ls", aDeep }, "", 1, ": file name too long\n", nothing },
+        { { "get", "@/a.txt", "Bogus" }, "", 1, "@/a.txt: unknown property Bogus\n", nothing },
+        { { "put", "@/a.txt", "@/sub" }, "", 1, "cannot read @/sub: is a folder\n",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "a.txt"), "alpha\n"); } },
+        { { "put", "@/new.txt", "@/none" }, "", 1,
+            "cannot read @/none: no such file or directory\n",
+            [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "new.txt")); } },
+        // A trailing slash names a folder, as the system reads a path.
+        { { "mv", "@/a.txt", "@/nodir/" }, "", 1, "@/nodir: no such folder",
+            [](const Docs& r) {
+                EXPECT_TRUE(fs::exists(r / "a.txt"));
+                EXPECT_FALSE(fs::exists(r / "nodir"));
+            } },
+        { { "cp", "@/a.txt", "@/nodir/" }, "", 1, "@/nodir: no such folder",
+            [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "nodir")); } },
+        { { "mv", "@/a.txt", "@/sub/b.txt/" }, "", 1, "@/sub/b.txt: not a folder",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "sub/b.txt"), "beta\n"); } },
+        { { "put", "@/a.txt/", "-" }, "new", 1, "@/a.txt: not a folder",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "a.txt"), "alpha\n"); } },
+        { { "put", "@/nodir/", "-" }, "new", 1, "@/nodir: no such file or directory",
+            [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "nodir")); } },
+        { { "cat", "@/a.txt/" }, "", 1, "@/a.txt: not a folder", nothing },
+        { { "rm", "@/a.txt/" }, "", 1, "@/a.txt: not a folder",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
+        { { "mv", "@/a.txt", "@/sub/" }, "", 0, "",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "sub/a.txt"), "alpha\n"); } },
+        { { "put", "@/lsub/", "@/a.txt" }, "", 0, "",
+            [](const Docs& r) { EXPECT_EQ(contentsOf(r / "sub/a.txt"), "alpha\n"); } },
+        { { "relink", "@/la", "" }, "", 1, "@/la: the new target is empty",
+            [](const Docs& r) { EXPECT_EQ(fs::read_symlink(r / "la"), "a.txt"); } },
+        { { "rename", "@/a.txt", "" }, "", 1, "@/a.txt: the new name is empty",
+            [](const Docs& r) { EXPECT_TRUE(fs::exists(r / "a.txt")); } },
     };
     for (const Case& rCase : aCases) {
         Docs aDocs;
