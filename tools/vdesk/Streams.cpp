@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "Failure.hpp"
-#include "Text.hpp"
 #include <vona/Errno.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 namespace vdesk {
 
@@ -66,14 +66,19 @@ void DescriptorOutputStream::bypassed(Int64 nBytes)
 DescriptorInputStream::DescriptorInputStream(const std::string& rPath)
     : m_nDescriptor(rPath == "-" ? dup(STDIN_FILENO) : ::open(rPath.c_str(), O_RDONLY | O_CLOEXEC))
 {
-    const std::string aShown = rPath == "-" ? "standard input" : shownName(rPath);
+    auto failure = [&](int nError) {
+        SystemError aError = rPath == "-" ? SystemError(nError, "read standard input")
+                                          : SystemError(nError, "read", rPath);
+        return Failure(
+            EXIT_NOT_DONE, (nError == EISDIR ? aError.withCause("is a folder") : aError).text());
+    };
     if (m_nDescriptor < 0)
-        throw Failure(EXIT_NOT_DONE, "cannot read " + aShown + ": " + systemErrorText(errno));
+        throw failure(errno);
     struct stat aStatus { };
     // A folder opens as any file does, and fails only at the first read.
     if (fstat(m_nDescriptor, &aStatus) == 0 && S_ISDIR(aStatus.st_mode)) {
         ::close(m_nDescriptor);
-        throw Failure(EXIT_NOT_DONE, "cannot read " + aShown + ": is a folder");
+        throw failure(EISDIR);
     }
     std::uint64_t nSize = S_ISREG(aStatus.st_mode) ? std::uint64_t(aStatus.st_size) : 0;
     m_pProgress = std::make_unique<Progress>("writing", nSize);

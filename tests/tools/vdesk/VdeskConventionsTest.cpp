@@ -155,10 +155,10 @@ TEST(VdeskConventionsTest, CommandsDoWhatIsMeantOrFailWithTheReason)
         { { "cat", aDeep + "/x" }, "", 1, "/x: file name too long\n", nothing },
         { { "ls", aDeep }, "", 1, ": file name too long\n", nothing },
         { { "get", "@/a.txt", "Bogus" }, "", 1, "@/a.txt: unknown property Bogus\n", nothing },
-        { { "put", "@/a.txt", "@/sub" }, "", 1, "cannot read @/sub: is a folder\n",
+        { { "put", "@/a.txt", "@/sub" }, "", 1, "cannot read '@/sub': is a folder\n",
             [](const Docs& r) { EXPECT_EQ(contentsOf(r / "a.txt"), "alpha\n"); } },
         { { "put", "@/new.txt", "@/none" }, "", 1,
-            "cannot read @/none: no such file or directory\n",
+            "cannot read '@/none': no such file or directory\n",
             [](const Docs& r) { EXPECT_FALSE(fs::exists(r / "new.txt")); } },
         // A trailing slash names a folder, as the system reads a path.
         { { "mv", "@/a.txt", "@/nodir/" }, "", 1, "@/nodir: no such folder",

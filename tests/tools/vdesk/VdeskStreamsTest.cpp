@@ -104,8 +104,10 @@ TEST(VdeskStreamsTest, AFullDiskNamesTheFileBeingWritten)
         + quoted(aTree.path("err"));
     const int nStatus = std::system(aCommand.c_str());
     EXPECT_EQ(WEXITSTATUS(nStatus), 1);
-    EXPECT_EQ(fileBytes(aTree.path("err")),
-        "vdesk: cannot write " + aTarget + ": no space left on device\n");
+    const std::string aSaid = fileBytes(aTree.path("err"));
+    EXPECT_EQ(aSaid.rfind("vdesk: cannot write ", 0), 0u) << aSaid;
+    EXPECT_NE(aSaid.find(aTarget), std::string::npos) << aSaid;
+    EXPECT_TRUE(aSaid.ends_with(": no space left on device\n")) << aSaid;
     EXPECT_EQ(fileBytes(aTarget), "old");
 #endif
 }
