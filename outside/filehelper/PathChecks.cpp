@@ -2,6 +2,7 @@
 #include "PathChecks.hpp"
 
 #include <vona/Path.hpp>
+#include <vona/WorkingFolder.hpp>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,12 +12,6 @@
 namespace com::kel::vona::hierarchy::filehelper {
 
 namespace {
-
-std::string currentDirectory()
-{
-    std::unique_ptr<char, decltype(&std::free)> pCwd(::getcwd(nullptr, 0), &std::free);
-    return pCwd ? std::string(pCwd.get()) : std::string("/");
-}
 
 bool realPath(const std::string& rPath, std::string& rReal)
 {
@@ -33,7 +28,10 @@ std::string absolutePath(const std::string& rPath)
 {
     if (!rPath.empty() && rPath[0] == '/')
         return normalizePath(rPath);
-    return normalizePath(currentDirectory() + "/" + rPath);
+    std::string aFolder;
+    if (workingFolder(aFolder) != 0)
+        return std::string();
+    return normalizePath(joinPath(aFolder, rPath));
 }
 
 bool wouldNest(const std::string& rDestination, const std::string& rSource)
@@ -41,7 +39,10 @@ bool wouldNest(const std::string& rDestination, const std::string& rSource)
     std::string aSource;
     if (!realPath(rSource, aSource))
         return false;
-    std::string aAncestor = dirnameOf(absolutePath(rDestination));
+    const std::string aDestination = absolutePath(rDestination);
+    if (aDestination.empty())
+        return false;
+    std::string aAncestor = dirnameOf(aDestination);
     std::string aReal;
     while (!realPath(aAncestor, aReal)) {
         if (aAncestor == "/")

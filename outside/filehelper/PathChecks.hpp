@@ -6,7 +6,8 @@
 
 namespace com::kel::vona::hierarchy::filehelper {
 
-// The path made absolute against the working directory and normalized.
+// The path made absolute against the working folder and normalized; empty for a relative path
+// when the working folder is gone.
 std::string absolutePath(const std::string& rPath);
 // Whether rDestination lies inside the directory rSource, where moving or
 // copying it would put the item into itself. Judged on the real path of the

@@ -107,7 +107,11 @@ std::string file_helper::resolveLink(const std::string& rLinkPath)
     }
     if (!aTarget.empty() && aTarget[0] == '/')
         return normalizePath(aTarget);
-    return normalizePath(dirnameOf(absolutePath(rLinkPath)) + "/" + aTarget);
+    // A relative link path in a working folder that is gone leads nowhere.
+    const std::string aLink = absolutePath(rLinkPath);
+    if (aLink.empty())
+        return std::string();
+    return normalizePath(joinPath(dirnameOf(aLink), aTarget));
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -19,6 +19,7 @@
 #include <vona/ServiceManager.hpp>
 #include <vona/Strings.hpp>
 #include <vona/SystemError.hpp>
+#include <vona/WorkingFolder.hpp>
 
 namespace vdesk {
 
@@ -60,10 +61,21 @@ std::string findRegistry()
         EXIT_NOT_DONE, "no component registry found next to " + aDir + " (set VONA_REGISTRY)");
 }
 
-std::string workingDirectory()
+// A relative TARGET lies below the working folder; in a folder that is gone it
+// names nothing, and the command goes no further.
+std::string absoluteTarget(const std::string& rArgument)
 {
-    char aPath[PATH_MAX];
-    return getcwd(aPath, sizeof aPath) ? aPath : "/";
+    if (!rArgument.empty() && rArgument[0] == '/')
+        return rArgument;
+    std::string aFolder;
+    if (const int nError = workingFolder(aFolder)) {
+        const std::string aCause = nError == ENOENT
+            ? "the working folder no longer exists"
+            : "the working folder is out of reach (" + systemErrorText(nError) + ")";
+        throw Failure(
+            EXIT_NOT_DONE, SystemError(nError, "resolve", rArgument).withCause(aCause).text());
+    }
+    return joinPath(aFolder, rArgument);
 }
 
 const char* statusName(ucb::ContentTaskStatus eStatus)
@@ -115,10 +127,7 @@ Target Session::target(const std::string& rArgument) const
             throw Failure(EXIT_USAGE, shownName(rArgument) + ": not a local file URI");
         aTarget = pathTarget(fromLocal(*aPath));
     } else {
-        std::string aAbsolute = rArgument.empty() || rArgument[0] != '/'
-            ? workingDirectory() + "/" + rArgument
-            : rArgument;
-        aTarget = pathTarget(fromLocal(aAbsolute));
+        aTarget = pathTarget(fromLocal(absoluteTarget(rArgument)));
     }
     // As the system reads a path: "name/" is a folder or nothing.
     aTarget.bFolder = rArgument.ends_with('/') && aTarget.aPath != u"/";
