@@ -3,7 +3,6 @@
 #include "TrashCanContent.hpp"
 
 #include "framework/services/ContentIdentifier.hpp"
-#include "framework/services/SystemPaths.hpp"
 
 #include <com/kel/vona/io.hpp>
 #include <trash/TrashCanNames.hpp>
@@ -123,8 +122,8 @@ TrashedContent listed(const TrashEntry& rEntry)
 Reference<lang::XInterface> TrashCanContent::createInstance(
     const Reference<lang::XMultiServiceFactory>& xServiceManager)
 {
-    return Reference<lang::XInterface>(static_cast<XContent*>(
-        new TrashCanContent(TrashPlaces::configured(xServiceManager, homeDirectory()))));
+    return Reference<lang::XInterface>(
+        static_cast<XContent*>(new TrashCanContent(TrashPlaces::configured(xServiceManager))));
 }
 
 TrashCanContent::TrashCanContent(TrashPlaces aPlaces)

@@ -4,8 +4,11 @@
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/registry.hpp>
+#include <trash/TrashLayout.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,7 +35,12 @@ Reference<registry::XRegistryKey> trashKey(const Reference<registry::XSimpleRegi
 
 [[noreturn]] void refuse(const std::string& rPath, const std::string& rWhy)
 {
-    throw io::IOException(u"the trash directory " + pathToString(rPath) + fromAscii(": " + rWhy));
+    throw io::IOException(pathToString("the trash directory " + quotedPath(rPath) + " " + rWhy));
+}
+
+[[noreturn]] void refuse(const std::string& rPath, const SystemError& rError)
+{
+    refuse(rPath, "cannot be used: " + rError.text());
 }
 
 bool writableByOthers(const struct stat& rStatus)
@@ -40,43 +48,65 @@ bool writableByOthers(const struct stat& rStatus)
     return (rStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+// Whether nobody but this user and the administrator can change what rStatus's folder holds:
+// owned by one of them and writable by no one else, unless sticky (then nobody can rename or
+// remove another's entry in it).
+bool isTrusted(const struct stat& rStatus)
+{
+    return (rStatus.st_uid == 0 || rStatus.st_uid == ::geteuid())
+        && (!writableByOthers(rStatus) || (rStatus.st_mode & S_ISVTX));
+}
+
 // lstat of rPath, made as a private directory when it is missing; rMade tells whether it was.
-struct stat statOrMake(const std::string& rPath, bool& rMade)
+struct stat statOrMake(const std::string& rTrash, const std::string& rPath, bool& rMade)
 {
     struct stat aStatus;
     rMade = false;
     if (::lstat(rPath.c_str(), &aStatus) == 0)
         return aStatus;
     if (errno != ENOENT)
-        refuse(rPath, "cannot examine " + rPath + ": error " + std::to_string(errno));
+        refuse(rTrash, SystemError::fromErrno("examine", rPath));
     if (::mkdir(rPath.c_str(), 0700) != 0 && errno != EEXIST)
-        refuse(rPath, "cannot make " + rPath + ": error " + std::to_string(errno));
+        refuse(rTrash, SystemError::fromErrno("make", rPath));
     rMade = true;
     if (::lstat(rPath.c_str(), &aStatus) != 0)
-        refuse(rPath, "cannot examine " + rPath + ": error " + std::to_string(errno));
+        refuse(rTrash, SystemError::fromErrno("examine", rPath));
     return aStatus;
 }
 
 // The last component: opened without following a link, then checked on what was opened.
 void checkTrashDirectory(const std::string& rPath, bool bMade)
 {
-    int nFd = ::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (nFd < 0)
+    FileDescriptor aFd(::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!aFd.valid())
         refuse(rPath, "is not a directory (or is a link)");
     struct stat aStatus;
-    int nError = ::fstat(nFd, &aStatus) == 0 ? 0 : errno;
-    if (!nError && bMade && aStatus.st_uid == ::geteuid() && ::fchmod(nFd, 0700) != 0)
-        nError = errno;
-    if (!nError && bMade)
+    if (::fstat(aFd.get(), &aStatus) != 0)
+        refuse(rPath, SystemError::fromErrno("examine", rPath));
+    if (bMade && aStatus.st_uid == ::geteuid()) {
+        if (::fchmod(aFd.get(), 0700) != 0)
+            refuse(rPath, SystemError::fromErrno("protect", rPath));
         aStatus.st_mode = (aStatus.st_mode & ~07777) | 0700;
-    ::close(nFd);
-    if (nError)
-        refuse(rPath, "cannot examine it: error " + std::to_string(nError));
+    }
     if (aStatus.st_uid != ::geteuid())
         refuse(rPath, "is not owned by this user");
     // Other programs make the trash 0755; what matters is that nobody else can change it.
     if (writableByOthers(aStatus))
         refuse(rPath, TrashLocation::OPEN_TO_OTHERS);
+}
+
+// A configured place: a plain absolute path of a sane length, outside the kernel's own files.
+void checkConfigured(const std::string& rPlace)
+{
+    if (rPlace.size() > TrashLocation::MAX_CONFIGURED)
+        refuse(TrashLocation::TOO_LONG);
+    if (rPlace.find('\0') != std::string::npos)
+        refuse(TrashLocation::HOLDS_NUL);
+    if (rPlace.empty() || rPlace[0] != '/')
+        refuse(TrashLocation::NOT_ABSOLUTE);
+    std::string aNormal = normalizePath(rPlace);
+    if (isPathAtOrWithin(aNormal, "/proc") || isPathAtOrWithin(aNormal, "/sys"))
+        refuse(TrashLocation::KERNEL_FILES);
 }
 
 } // namespace
@@ -97,8 +127,7 @@ std::string TrashLocation::locate(
     std::string aConfigured = xKey->hasValue()
         ? stringToPath(xVariables->substituteVariables(xKey->getStringValue()))
         : "";
-    if (aConfigured.empty() || aConfigured[0] != '/')
-        refuse(NOT_ABSOLUTE);
+    checkConfigured(aConfigured);
     return normalizePath(aConfigured + "/fsys-trash");
 }
 
@@ -108,27 +137,31 @@ void TrashLocation::prepare(const std::string& rTrashDirectory)
         refuse(NOT_ABSOLUTE);
     struct stat aParent;
     if (::stat("/", &aParent) != 0)
-        refuse(rTrashDirectory, "cannot examine /");
+        refuse(rTrashDirectory, SystemError::fromErrno("examine", "/"));
     std::size_t nStart = 1;
     while (nStart < rTrashDirectory.size()) {
         std::size_t nEnd = rTrashDirectory.find('/', nStart);
         bool bLast = nEnd == std::string::npos;
         std::string aPart = rTrashDirectory.substr(0, bLast ? rTrashDirectory.size() : nEnd);
-        bool bMade = false;
-        struct stat aStatus = statOrMake(aPart, bMade);
-        // In a folder others can write to, only this user's own folder may lead on.
-        if (writableByOthers(aParent)
-            && (!S_ISDIR(aStatus.st_mode) || aStatus.st_uid != ::geteuid()))
+        // Whoever may change a folder on the way may move the trash away or swap a link in.
+        if (!isTrusted(aParent))
             refuse(rTrashDirectory,
-                aPart + " lies in a shared folder and is not this user's own folder");
+                "lies in " + quotedPath(dirnameOf(aPart)) + ", which other users can change");
+        bool bMade = false;
+        struct stat aStatus = statOrMake(rTrashDirectory, aPart, bMade);
         if (bLast) {
             checkTrashDirectory(aPart, bMade);
             return;
         }
-        if (S_ISLNK(aStatus.st_mode) && ::stat(aPart.c_str(), &aStatus) != 0)
-            refuse(rTrashDirectory, "cannot follow " + aPart);
+        if (S_ISLNK(aStatus.st_mode)) {
+            if (aStatus.st_uid != 0 && aStatus.st_uid != ::geteuid())
+                refuse(rTrashDirectory,
+                    "lies below " + quotedPath(aPart) + ", a link of another user");
+            if (::stat(aPart.c_str(), &aStatus) != 0)
+                refuse(rTrashDirectory, SystemError::fromErrno("follow", aPart));
+        }
         if (!S_ISDIR(aStatus.st_mode))
-            refuse(rTrashDirectory, aPart + " is not a directory");
+            refuse(rTrashDirectory, "lies below " + quotedPath(aPart) + ", which is not a folder");
         aParent = aStatus;
         nStart = nEnd + 1;
     }

@@ -12,6 +12,7 @@
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
+#include <vona/UserPaths.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,21 +87,16 @@ std::vector<std::string> mountedTops()
 
 std::string uidText() { return std::to_string(::geteuid()); }
 
-std::string below(const std::string& rTop, const std::string& rName)
-{
-    return (rTop == "/" ? "" : rTop) + "/" + rName;
-}
-
 std::shared_ptr<const TrashLayout> sharedVolumeTrash(const std::string& rTop)
 {
     return std::make_shared<FreedesktopTrashLayout>(
-        below(rTop, ".Trash/" + uidText()), Kind::SHARED_VOLUME, rTop);
+        joinPath(rTop, ".Trash/" + uidText()), Kind::SHARED_VOLUME, rTop);
 }
 
 std::shared_ptr<const TrashLayout> ownVolumeTrash(const std::string& rTop)
 {
     return std::make_shared<FreedesktopTrashLayout>(
-        below(rTop, ".Trash-" + uidText()), Kind::OWN_VOLUME, rTop);
+        joinPath(rTop, ".Trash-" + uidText()), Kind::OWN_VOLUME, rTop);
 }
 
 bool deviceOf(const std::string& rPath, dev_t& rDevice)
@@ -167,25 +163,33 @@ TrashPlaces::Layout TrashPlaces::configuredLayout(
     throw io::IOException(fromAscii(UNKNOWN_LAYOUT));
 }
 
-std::string TrashPlaces::homeTrash(const std::string& rHome)
+std::string TrashPlaces::home()
 {
-    const char* pData = std::getenv("XDG_DATA_HOME");
-    std::string aData = pData && pData[0] == '/' ? pData : rHome + "/.local/share";
-    return normalizePath(aData + "/Trash");
+    std::optional<std::string> aHome = UserPaths::home();
+    if (!aHome)
+        throw io::IOException(pathToString("there is no trash: " + UserPaths::missingHome()));
+    return normalizePath(*aHome);
 }
 
-TrashPlaces TrashPlaces::configured(
-    const Reference<lang::XMultiServiceFactory>& xServiceManager, const std::string& rHome)
+std::string TrashPlaces::homeTrash()
+{
+    std::optional<std::string> aData = UserPaths::dataHome();
+    if (!aData)
+        throw io::IOException(pathToString("there is no trash: " + UserPaths::missingHome()));
+    return normalizePath(joinPath(*aData, "Trash"));
+}
+
+TrashPlaces TrashPlaces::configured(const Reference<lang::XMultiServiceFactory>& xServiceManager)
 {
     if (configuredLayout(xServiceManager) != Layout::FREEDESKTOP)
-        return TrashPlaces(Layout::OWN, TrashLocation::locate(xServiceManager, rHome));
+        return TrashPlaces(Layout::OWN, TrashLocation::locate(xServiceManager, home()));
     std::string aOwn;
     try {
-        aOwn = TrashLocation::locate(xServiceManager, rHome);
+        aOwn = TrashLocation::locate(xServiceManager, home());
     } catch (const io::IOException&) {
         // A location the desktop's layout does not use cannot stop it.
     }
-    return TrashPlaces(Layout::FREEDESKTOP, homeTrash(rHome), aOwn);
+    return TrashPlaces(Layout::FREEDESKTOP, homeTrash(), aOwn);
 }
 
 TrashPlaces::TrashPlaces(Layout eLayout, std::string aDirectory, std::string aOwnDirectory)
@@ -239,7 +243,7 @@ std::shared_ptr<const TrashLayout> TrashPlaces::holding(const std::string& rPath
     // A volume's trash: "TOP/.Trash-UID" or "TOP/.Trash/UID", TOP a volume's top directory.
     const std::vector<std::string> aParts = splitPath(rPath);
     std::string aTop = "/";
-    for (std::size_t i = 0; i < aParts.size(); aTop = below(aTop, aParts[i++])) {
+    for (std::size_t i = 0; i < aParts.size(); aTop = joinPath(aTop, aParts[i++])) {
         std::shared_ptr<const TrashLayout> pTrash;
         if (aParts[i] == ".Trash-" + uidText())
             pTrash = ownVolumeTrash(aTop);

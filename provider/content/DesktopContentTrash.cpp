@@ -64,8 +64,7 @@ void reportFailure(const String& rReason, DesktopCommandTask* pTask)
 std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
 {
     try {
-        return TrashPlaces::configured(ProviderContext::getServiceFactory(),
-            ProviderContext::convertFilename(ProviderContext::getHomeDirectory()));
+        return TrashPlaces::configured(ProviderContext::getServiceFactory());
     } catch (const io::IOException& rError) {
         reportFailure(rError.Message, pTask);
         return std::nullopt;

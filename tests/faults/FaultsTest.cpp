@@ -566,7 +566,7 @@ TEST_F(HostileTrashTest, ALinkInASharedTemporaryFolderIsNotFollowed)
     SavedEnvironment aSaved({ "TMPDIR" });
     SavedEnvironment::set("TMPDIR", aShared.c_str());
     useSettings("Trash-Dir = $(temp)");
-    expectRefusedBeforeAnythingMoves("shared folder");
+    expectRefusedBeforeAnythingMoves("is not a directory (or is a link)");
     EXPECT_TRUE(fs::is_empty(aTheirs)) << "nothing of the victim's lands in their folder";
 }
 

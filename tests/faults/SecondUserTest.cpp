@@ -52,12 +52,14 @@ protected:
             GTEST_SKIP() << "the other user cannot run the built client from here";
     }
 
-    // vdesk as the other user, its home and XDG folders in the tree.
-    VdeskResult run(const std::vector<std::string>& rArguments) const
+    // vdesk as the other user (by default one with an account), its home and XDG folders in
+    // the tree.
+    VdeskResult run(
+        const std::vector<std::string>& rArguments, const std::string& rUser = "65534") const
     {
         const std::string aOut = m_aTree.path("out");
         const std::string aErr = m_aTree.path("err");
-        std::vector<std::string> aLine { "setpriv", "--reuid", "65534", "--regid", "65534",
+        std::vector<std::string> aLine { "setpriv", "--reuid", rUser, "--regid", rUser,
             "--clear-groups", "env", "HOME=" + m_aTree.path("user"),
             "XDG_CONFIG_HOME=" + m_aTree.path("user/.config"),
             "XDG_DATA_HOME=" + m_aTree.path("user/.local/share"),
@@ -124,6 +126,29 @@ TEST_F(SecondUserTest, RefusalsNameTheirCause)
     EXPECT_EQ(m_aTree.readFile("sticky/roots"), "root's");
     EXPECT_FALSE(fs::exists(m_aTree.path("locked/new")));
     EXPECT_FALSE(fs::exists(m_aTree.path("user/roots")));
+}
+
+// A user with no account, as in containers, whose HOME is set: every part takes the same home,
+// so the trash the listing shows is the one rm --trash and restore use.
+TEST_F(SecondUserTest, AUserWithoutAnAccountHasTheTrashInHome)
+{
+    const std::string aUser = "54321";
+    for (const char* pDir :
+        { "user", "user/.config", "user/.local", "user/.local/share", "user/.cache" })
+        ::chown(m_aTree.path(pDir).c_str(), 54321, 54321);
+    const std::string aFile = m_aTree.path("user/notes.txt");
+    std::ofstream(aFile) << "notes";
+    ::chown(aFile.c_str(), 54321, 54321);
+    VdeskResult aTrash = run({ "rm", "--trash", aFile }, aUser);
+    ASSERT_EQ(aTrash.nExit, 0) << aTrash.aErr;
+    const std::string aPlace = m_aTree.path("user/.qv-fsys-trash") + aFile;
+    EXPECT_TRUE(fs::exists(aPlace));
+    VdeskResult aList = run({ "trash" }, aUser);
+    EXPECT_NE(aList.aOut.find("file://" + aPlace), std::string::npos) << aList.aOut;
+    EXPECT_EQ(run({ "restore", aFile }, aUser).nExit, 0);
+    EXPECT_EQ(contentsOf(aFile), "notes");
+    VdeskResult aAgain = run({ "restore", aFile }, aUser);
+    EXPECT_EQ(aAgain.nExit, 1) << "nothing left to restore";
 }
 
 } // namespace

@@ -76,7 +76,7 @@ class FreedesktopTrashTest : public ::testing::Test {
 protected:
     FreedesktopTrashTest()
     {
-        m_aTrash = TrashPlaces::homeTrash(m_aTree.home());
+        m_aTrash = TrashPlaces::homeTrash();
         ::mkdir(m_aTrash.c_str(), 0700);
         m_aHome = m_aTree.makeDir("u");
     }

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,12 +25,16 @@ protected:
     // a value for nullptr.
     Reference<lang::XMultiServiceFactory> settings(const char16_t* pValue)
     {
+        return pValue ? settings(String(pValue)) : settings(std::nullopt);
+    }
+    Reference<lang::XMultiServiceFactory> settings(const std::optional<String>& rValue)
+    {
         Reference<FakeConfiguration> xConfiguration = new FakeConfiguration;
         xConfiguration->m_aTmp = u"/tmp";
         Reference<registry::XRegistryKey> xKey
             = xConfiguration->m_xRoot->createKey(u"Directories")->createKey(u"Trash-Dir");
-        if (pValue)
-            xKey->setStringValue(pValue);
+        if (rValue)
+            xKey->setStringValue(*rValue);
         Reference<FakeServiceManager> xServices = new FakeServiceManager;
         xServices->offer(u"com.kel.vona.config.SpecialConfigManager",
             Reference<lang::XInterface>(
@@ -62,11 +67,33 @@ TEST_F(TrashLocationTest, OnlyAnAbsoluteConfiguredPlaceIsTaken)
     }
 }
 
+TEST_F(TrashLocationTest, AnInsaneConfiguredPlaceIsRefusedWithOneShortLine)
+{
+    const String aLong = u"/srv/" + String(5000, u'x');
+    const String aWithNul = String(u"/srv/a") + char16_t(0) + u"b";
+    const std::pair<String, const char*> aCases[] = {
+        { aLong, TrashLocation::TOO_LONG },
+        { aWithNul, TrashLocation::HOLDS_NUL },
+        { u"/proc/self/cwd", TrashLocation::KERNEL_FILES },
+        { u"/sys/kernel", TrashLocation::KERNEL_FILES },
+        { u"/srv/../proc/1", TrashLocation::KERNEL_FILES },
+    };
+    for (const auto& [rValue, pRefusal] : aCases) {
+        SCOPED_TRACE(pRefusal);
+        EXPECT_EQ(refusal([&] { TrashLocation::locate(settings(rValue), "/home/u"); }), pRefusal);
+    }
+    EXPECT_EQ(TrashLocation::locate(settings(u"/srv/procs"), "/home/u"), "/srv/procs/fsys-trash");
+}
+
 TEST_F(TrashLocationTest, TheTrashIsThisUsersOwnPrivateDirectory)
 {
     std::string aShared = m_aTree.makeDir("shared");
     ::chmod(aShared.c_str(), 01777);
     std::string aTheirs = m_aTree.makeDir("theirs");
+    ::chown(aTheirs.c_str(), 65534, 65534);
+    std::string aOpen = m_aTree.makeDir("open");
+    ::chmod(aOpen.c_str(), 0777);
+    std::string aRoots = m_aTree.makeDir("shared/roots");
     struct Case {
         const char* pName;
         std::function<void(const std::string&)> aSetUp;
@@ -80,13 +107,19 @@ TEST_F(TrashLocationTest, TheTrashIsThisUsersOwnPrivateDirectory)
                 ::symlink(aTheirs.c_str(), rTrash.c_str());
                 ::lchown(rTrash.c_str(), 65534, 65534);
             },
-            aShared + "/fsys-trash", "lies in a shared folder" },
+            aShared + "/fsys-trash", "is not a directory (or is a link)" },
         { "theirs-in-shared",
             [](const std::string& rTrash) {
                 ::mkdir(rTrash.c_str(), 0700);
                 ::chown(rTrash.c_str(), 65534, 65534);
             },
-            aShared + "/other", "lies in a shared folder" },
+            aShared + "/other", "is not owned by this user" },
+        { "in a folder everyone can write to", [](const std::string&) {}, aOpen + "/fsys-trash",
+            "which other users can change" },
+        { "in a folder of another user", [](const std::string&) {}, aTheirs + "/fsys-trash",
+            "which other users can change" },
+        { "below the administrator's folder in a shared folder", [](const std::string&) {},
+            aRoots + "/fsys-trash", "" },
         { "link", [&](const std::string& rTrash) { ::symlink(aTheirs.c_str(), rTrash.c_str()); },
             m_aTree.path("link"), "is not a directory (or is a link)" },
         { "file", [](const std::string& rTrash) { ::close(::creat(rTrash.c_str(), 0600)); },

@@ -59,7 +59,7 @@ int trashListAndRestore()
     ::mkdir("/home/.local", 0700);
     ::mkdir("/home/.local/share", 0700);
     const std::string aItem = "/data/doc.txt";
-    TrashPlaces aPlaces(TrashPlaces::Layout::FREEDESKTOP, TrashPlaces::homeTrash("/home"));
+    TrashPlaces aPlaces(TrashPlaces::Layout::FREEDESKTOP, TrashPlaces::homeTrash());
     std::shared_ptr<const TrashLayout> pTrash = aPlaces.forItem(aItem);
     if (pTrash->directory() != "/.Trash-" + std::to_string(::geteuid()))
         return 1;

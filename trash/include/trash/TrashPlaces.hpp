@@ -21,11 +21,15 @@ public:
 
     // The layout the settings name. Throws io::IOException(UNKNOWN_LAYOUT) for another value.
     static Layout configuredLayout(const Reference<lang::XMultiServiceFactory>& xServiceManager);
-    // The desktop's home trash: $XDG_DATA_HOME/Trash, or rHome/.local/share/Trash.
-    static std::string homeTrash(const std::string& rHome);
-    // The trashes the settings choose; the own one where TrashLocation finds it.
-    static TrashPlaces configured(
-        const Reference<lang::XMultiServiceFactory>& xServiceManager, const std::string& rHome);
+    // The user's home by the one rule of every part (UserPaths). Throws io::IOException when
+    // there is none.
+    static std::string home();
+    // The desktop's home trash: $XDG_DATA_HOME/Trash, or home/.local/share/Trash. Throws
+    // io::IOException without a home.
+    static std::string homeTrash();
+    // The trashes the settings choose; the own one where TrashLocation finds it for home().
+    // Throws io::IOException.
+    static TrashPlaces configured(const Reference<lang::XMultiServiceFactory>& xServiceManager);
 
     // aDirectory: the own layout's trash directory, or the desktop's home trash. aOwnDirectory:
     // in the desktop's layout, the own layout's trash, whose items stay listed and restorable
