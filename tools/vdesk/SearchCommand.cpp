@@ -1,6 +1,6 @@
 // search: the "search" command, with the matches printed as they are found.
 #include <algorithm>
-#include <charconv>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -11,14 +11,13 @@
 #include "Failure.hpp"
 #include "FolderWalk.hpp"
 #include "Text.hpp"
+#include "Values.hpp"
 
 namespace vdesk {
 
 using namespace com::kel::vona;
 
 namespace {
-
-std::set<String> s_aNumbers; // names of the properties typed as numbers
 
 // The property names that the contents met on the way know. Contents of one
 // kind share one list: a list seen before (kept, so that its storage cannot
@@ -35,30 +34,49 @@ public:
             return;
         m_aLists.push_back(aList);
         for (const auto& rProperty : aList)
-            if (m_aNames.insert(rProperty.Name).second
-                && rProperty.Type.getTypeClass() == TypeClass::HYPER)
-                s_aNumbers.insert(rProperty.Name);
+            m_aNames.emplace(rProperty.Name, rProperty.Type);
     }
     bool knows(const String& rName) const { return m_aNames.count(rName) != 0; }
+    // The type the first list that has the name declares; void for most.
+    Type declaredType(const String& rName) const
+    {
+        auto aFound = m_aNames.find(rName);
+        return aFound == m_aNames.end() ? Type() : aFound->second;
+    }
 
 private:
-    std::set<String> m_aNames;
+    std::map<String, Type> m_aNames;
     std::set<const beans::Property*> m_aListsSeen;
     std::vector<Sequence<beans::Property>> m_aLists;
 };
 
 // NAME=VALUE, NAME!=VALUE, NAME~VALUE, NAME<VALUE, NAME>VALUE, NAME, !NAME.
 
-// An operand of a property typed as a number is one (Size>1000).
-Any operandOf(const String& rName, const std::string& rText)
+// The type of each property that a term compares with an operand: the one
+// its list declares (Size), else that of the value the searched folder has
+// for it (yes/no, dates), so that the operand is of the same kind as the
+// values it is compared with (IsFolder=yes, DateModified>2026-01-01).
+std::map<String, Type> operandTypes(Session& rSession, const Reference<ucb::XContent>& xFolder,
+    const PropertyNames& rNames, const std::vector<plixo::SearchTerm>& rTerms)
 {
-    if (!s_aNumbers.count(rName))
-        return Any(fromLocal(rText));
-    Int64 nNumber = 0;
-    auto [pEnd, eError] = std::from_chars(rText.data(), rText.data() + rText.size(), nNumber);
-    if (eError != std::errc() || pEnd != rText.data() + rText.size())
-        throw Failure(EXIT_USAGE, "'" + rText + "' is not a number");
-    return Any(nNumber);
+    std::map<String, Type> aTypes;
+    Sequence<String> aUndeclared;
+    for (const plixo::SearchTerm& rTerm : rTerms) {
+        if (rTerm.Operator == plixo::SearchOperator::VALUE_TRUE
+            || rTerm.Operator == plixo::SearchOperator::VALUE_FALSE)
+            continue;
+        const Type aDeclared = rNames.declaredType(rTerm.PropertyName);
+        if (aDeclared.getTypeClass() != TypeClass::VOID)
+            aTypes[rTerm.PropertyName] = aDeclared;
+        else if (aTypes.emplace(rTerm.PropertyName, Type()).second)
+            aUndeclared.push_back(rTerm.PropertyName);
+    }
+    if (aUndeclared.empty())
+        return aTypes;
+    for (const auto& rValue : rSession.getProperties(xFolder, aUndeclared))
+        if (rValue.ValueState == ucb::PropertyValueState::PROCESSED && rValue.Value.hasValue())
+            aTypes[rValue.Name] = rValue.Value.getValueType();
+    return aTypes;
 }
 
 // A term's parts; nothing when the word is none.
@@ -89,6 +107,8 @@ std::optional<TermParts> splitTerm(const std::string& rWord)
         std::nullopt };
 }
 
+// The term with its operand as text; operands of other types are typed
+// once the properties' types are known.
 plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
 {
     const std::optional<TermParts> aParts = splitTerm(rWord);
@@ -99,7 +119,7 @@ plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
     aTerm.PropertyName = aParts->aName;
     aTerm.Operator = aParts->eOperator;
     if (aParts->aOperand)
-        aTerm.Operand = operandOf(aTerm.PropertyName, *aParts->aOperand);
+        aTerm.Operand = Any(fromLocal(*aParts->aOperand));
     return aTerm;
 }
 
@@ -142,13 +162,22 @@ int runSearch(Session& rSession, const Arguments& rArguments)
                     : [&aNames](const Reference<ucb::XContent>& xChild) { aNames.add(xChild); });
     const bool bComplete = aWalk.walk(xFolder, aTarget.aShown, nLevels, aKept);
 
-    plixo::SearchCriterium aCriterium;
+    std::vector<plixo::SearchTerm> aTerms;
     for (std::size_t i = 1; i < rArguments.positional().size(); ++i) {
         plixo::SearchTerm aTerm = parseTerm(rArguments.positional()[i], !rArguments.has("-i"));
         // A name that nothing here has would match nothing, silently.
         if (!aNames.knows(aTerm.PropertyName))
             throw Failure(EXIT_USAGE, "unknown property " + shownName(toLocal(aTerm.PropertyName)));
-        aCriterium.Terms.push_back(aTerm);
+        aTerms.push_back(aTerm);
+    }
+    const std::map<String, Type> aTypes = operandTypes(rSession, xFolder, aNames, aTerms);
+    plixo::SearchCriterium aCriterium;
+    for (plixo::SearchTerm& rTerm : aTerms) {
+        String aText;
+        if (auto aType = aTypes.find(rTerm.PropertyName);
+            aType != aTypes.end() && rTerm.Operand.get(aText))
+            rTerm.Operand = parseValue(toLocal(aText), aType->second);
+        aCriterium.Terms.push_back(rTerm);
     }
     aInfo.Criteria = { aCriterium };
 

@@ -2,6 +2,8 @@
 #include "Text.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -346,6 +348,81 @@ std::string isoDate(std::time_t nTime)
     std::string aText;
     appendMoment(aText, nTime);
     return aText;
+}
+
+} // namespace vdesk
+
+namespace vdesk {
+
+namespace {
+
+// Reads nWidth digits at rAt; false when they are not there.
+bool takeNumber(std::string_view aText, std::size_t& rAt, std::size_t nWidth, int& rNumber)
+{
+    if (rAt + nWidth > aText.size())
+        return false;
+    const char* pStart = aText.data() + rAt;
+    auto [pEnd, eError] = std::from_chars(pStart, pStart + nWidth, rNumber);
+    if (eError != std::errc() || pEnd != pStart + nWidth || !std::isdigit((unsigned char)*pStart))
+        return false;
+    rAt += nWidth;
+    return true;
+}
+
+bool takeChar(std::string_view aText, std::size_t& rAt, char c)
+{
+    if (rAt >= aText.size() || aText[rAt] != c)
+        return false;
+    ++rAt;
+    return true;
+}
+
+} // namespace
+
+std::optional<vona::util::DateTime> parseIsoDate(std::string_view aText)
+{
+    std::tm aFields {};
+    std::size_t nAt = 0;
+    if (!takeNumber(aText, nAt, 4, aFields.tm_year) || !takeChar(aText, nAt, '-')
+        || !takeNumber(aText, nAt, 2, aFields.tm_mon) || !takeChar(aText, nAt, '-')
+        || !takeNumber(aText, nAt, 2, aFields.tm_mday))
+        return std::nullopt;
+    if (takeChar(aText, nAt, 'T')
+        && (!takeNumber(aText, nAt, 2, aFields.tm_hour) || !takeChar(aText, nAt, ':')
+            || !takeNumber(aText, nAt, 2, aFields.tm_min) || !takeChar(aText, nAt, ':')
+            || !takeNumber(aText, nAt, 2, aFields.tm_sec)))
+        return std::nullopt;
+    // An offset, or Z for UTC, makes it a moment, shown again in local time.
+    std::optional<long> nOffset;
+    if (takeChar(aText, nAt, 'Z'))
+        nOffset = 0;
+    else if (nAt < aText.size() && (aText[nAt] == '+' || aText[nAt] == '-')) {
+        const long nSign = aText[nAt++] == '-' ? -1 : 1;
+        int nHours = 0, nMinutes = 0;
+        if (!takeNumber(aText, nAt, 2, nHours) || !takeChar(aText, nAt, ':')
+            || !takeNumber(aText, nAt, 2, nMinutes) || nMinutes > 59)
+            return std::nullopt;
+        nOffset = nSign * (nHours * 3600L + nMinutes * 60L);
+    }
+    if (nAt != aText.size() || aFields.tm_mon < 1 || aFields.tm_mon > 12 || aFields.tm_mday < 1
+        || aFields.tm_mday > 31 || aFields.tm_hour > 23 || aFields.tm_min > 59
+        || aFields.tm_sec > 60)
+        return std::nullopt;
+    aFields.tm_year -= 1900;
+    aFields.tm_mon -= 1;
+    if (nOffset) {
+        const std::time_t nMoment = timegm(&aFields) - *nOffset;
+        if (!localtime_r(&nMoment, &aFields))
+            return std::nullopt;
+    }
+    vona::util::DateTime aDate;
+    aDate.Year = vona::UInt16(aFields.tm_year + 1900);
+    aDate.Month = vona::UInt16(aFields.tm_mon + 1);
+    aDate.Day = vona::UInt16(aFields.tm_mday);
+    aDate.Hours = vona::UInt16(aFields.tm_hour);
+    aDate.Minutes = vona::UInt16(aFields.tm_min);
+    aDate.Seconds = vona::UInt16(aFields.tm_sec);
+    return aDate;
 }
 
 } // namespace vdesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,9 @@ void appendIsoDate(std::string& rOut, const vona::util::DateTime& rDate);
 std::string isoDate(std::time_t nTime);
 // The moment a local date of the provider stands for.
 std::time_t momentOf(const vona::util::DateTime& rDate);
+// The local date that a text names, in the forms isoDate writes
+// (2026-12-20T21:15:56-05:00, 2026-12-20T21:15:56Z), a local time without an
+// offset (2026-12-20T21:15:56) or a day (2026-12-20, its first second).
+std::optional<vona::util::DateTime> parseIsoDate(std::string_view aText);
 
 } // namespace vdesk

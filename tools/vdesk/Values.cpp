@@ -92,7 +92,7 @@ Any parseValue(const std::string& rText, const Type& rType)
     case TypeClass::BOOLEAN: {
         bool bFlag = false;
         if (!parseFlag(rText, bFlag))
-            throw Failure(EXIT_USAGE, "'" + rText + "' is not true or false");
+            throw Failure(EXIT_USAGE, "'" + rText + "' is not yes or no (true, false, 1, 0)");
         return Any(bFlag);
     }
     case TypeClass::LONG:
@@ -104,9 +104,20 @@ Any parseValue(const std::string& rText, const Type& rType)
             throw Failure(EXIT_USAGE, "'" + rText + "' is not a number");
         return rType.getTypeClass() == TypeClass::HYPER ? Any(nNumber) : Any(Int32(nNumber));
     }
-    default:
-        return Any(fromLocal(rText));
+    case TypeClass::STRUCT: {
+        if (rType != getType<util::DateTime>())
+            break;
+        const std::optional<util::DateTime> aDate = parseIsoDate(rText);
+        if (!aDate)
+            throw Failure(EXIT_USAGE,
+                "'" + rText + "' is not a date (2026-12-20, or as dates are shown: "
+                    + isoDate(util::DateTime { 0, 56, 15, 21, 20, 12, 2026 }) + ")");
+        return Any(*aDate);
     }
+    default:
+        break;
+    }
+    return Any(fromLocal(rText));
 }
 
 } // namespace vdesk

@@ -14,7 +14,8 @@ std::string jsonValue(const vona::Any& rValue);
 const char* stateName(vona::ucb::PropertyValueState eState);
 
 // A value typed from the command line for a property of the given type
-// (boolean from true/false/yes/no/1/0, numbers, else the text itself).
+// (boolean from true/false/yes/no/1/0, numbers, dates as parseIsoDate reads
+// them, else the text itself); a usage Failure when it is not one.
 vona::Any parseValue(const std::string& rText, const vona::Type& rType);
 
 } // namespace vdesk

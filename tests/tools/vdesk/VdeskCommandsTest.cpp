@@ -287,3 +287,46 @@ TEST_F(VdeskCommandsTest, ExistingTargetOfAMoveGoesThroughTheInteraction)
     EXPECT_EQ(m_aTree.readFile("home/docs/sub/a.txt"), "other");
     EXPECT_EQ(m_aTree.readFile("home/docs/a.txt"), "alpha\n");
 }
+
+// Operands take the type of the property they are compared with: yes/no, dates in the forms
+// vdesk prints them and as days, numbers; one that is not of that type is a usage error.
+TEST_F(VdeskCommandsTest, SearchOperandsAreOfTheirPropertysType)
+{
+    const std::string aShown
+        = linesOf(runVdesk({ "get", m_aDocs + "/a.txt", "DateModified" }).aOut).at(0);
+    const std::string aDate = aShown.substr(aShown.find("= ") + 2);
+    const std::string aUtc
+        = linesOf(runVdesk({ "--utc", "get", m_aDocs + "/a.txt", "DateModified" }).aOut)
+              .at(0)
+              .substr(aShown.find("= ") + 2);
+    struct Case {
+        std::vector<std::string> aTerms;
+        int nExit;
+        std::vector<std::string> aFound; // names below the docs folder, sorted
+    };
+    const Case aCases[] = {
+        { { "IsFolder=true" }, 0, { "sub" } },
+        { { "IsFolder=yes" }, 0, { "sub" } },
+        { { "IsFolder!=yes", "IsHidden=no" }, 0, { "a.txt" } },
+        { { "DateModified>2000-01-01", "IsFolder=0" }, 0, { ".hidden", "a.txt" } },
+        { { "DateModified<2000-01-01" }, 0, {} },
+        { { "Title=a.txt", "DateModified=" + aDate }, 0, { "a.txt" } },
+        { { "Title=a.txt", "DateModified=" + aUtc }, 0, { "a.txt" } },
+        { { "Size>3" }, 0, { "a.txt" } },
+        { { "IsFolder=maybe" }, 2, {} },
+        { { "DateModified>2000-13-01" }, 2, {} },
+        { { "DateModified>yesterday" }, 2, {} },
+        { { "Size>1M" }, 2, {} },
+    };
+    for (const Case& rCase : aCases) {
+        std::vector<std::string> aArguments { "search", m_aDocs };
+        aArguments.insert(aArguments.end(), rCase.aTerms.begin(), rCase.aTerms.end());
+        VdeskResult aResult = runVdesk(aArguments);
+        EXPECT_EQ(aResult.nExit, rCase.nExit) << rCase.aTerms[0] << ": " << aResult.aErr;
+        std::vector<std::string> aFound;
+        for (const std::string& rLine : linesOf(aResult.aOut))
+            aFound.push_back(rLine.substr(rLine.rfind('/') + 1));
+        std::sort(aFound.begin(), aFound.end());
+        EXPECT_EQ(aFound, rCase.aFound) << rCase.aTerms[0];
+    }
+}
