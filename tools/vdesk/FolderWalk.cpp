@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include <vona/Path.hpp>
 #include <vona/Thread.hpp>
 
 #include "Entries.hpp"
@@ -24,9 +25,10 @@ constexpr unsigned MAX_HELPERS = 5;
 
 } // namespace
 
-FolderWalk::FolderWalk(Session& rSession, Met fMet)
+FolderWalk::FolderWalk(Session& rSession, Met fMet, bool bFollow)
     : m_rSession(rSession)
     , m_fMet(std::move(fMet))
+    , m_bFollow(bFollow)
 {
 }
 
@@ -79,8 +81,9 @@ void FolderWalk::run()
 
 void FolderWalk::visit(const Candidate& rCandidate)
 {
-    const Reference<ucb::XContent>& xFolder = rCandidate.xContent;
-    if (!rCandidate.bFolder && !isFolder(xFolder)) {
+    const Reference<ucb::XContent> xFolder
+        = rCandidate.bFolder ? rCandidate.xContent : folderOf(rCandidate.xContent);
+    if (!xFolder.is()) {
         std::lock_guard aGuard(m_aMutex);
         done({}, true);
         return;
@@ -91,11 +94,20 @@ void FolderWalk::visit(const Candidate& rCandidate)
         done({}, true);
         return;
     }
+    {
+        std::lock_guard aGuard(m_aMutex);
+        if (!firstOpening(xFolder)) {
+            done({}, true);
+            return;
+        }
+    }
     const std::string aShown
         = rCandidate.aShown.empty() ? m_rSession.target(urlOf(xFolder)).aShown : rCandidate.aShown;
     std::vector<Candidate> aFound;
-    const auto eStatus = forEachChild(m_rSession, xFolder, m_fMet ? OPEN_ALL : OPEN_FOLDERS, aShown,
-        [&](const Reference<ucb::XContent>& xChild) {
+    // Links are no folders to the provider: they come only with every child.
+    const Int32 nMode = m_fMet || m_bFollow ? OPEN_ALL : OPEN_FOLDERS;
+    const auto eStatus = forEachChild(
+        m_rSession, xFolder, nMode, aShown, [&](const Reference<ucb::XContent>& xChild) {
             aFound.push_back(Candidate { xChild, {}, rCandidate.nLevelsLeft - 1, false });
         });
     std::lock_guard aGuard(m_aMutex);
@@ -115,14 +127,48 @@ void FolderWalk::done(std::vector<Candidate>&& rFound, bool bComplete)
     m_aChanged.notify_all();
 }
 
+bool FolderWalk::firstOpening(const Reference<ucb::XContent>& xFolder)
+{
+    return m_aOpened.insert(urlOf(xFolder)).second;
+}
+
 // A link to a folder is no folder to open: the search goes through it only
-// where --follow asks for it. A link is told by its target property.
-bool FolderWalk::isFolder(const Reference<ucb::XContent>& xContent)
+// where --follow asks for it. A link (or bookmark) is told by its target
+// property.
+Reference<ucb::XContent> FolderWalk::folderOf(const Reference<ucb::XContent>& xContent)
 {
     Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
-    if (xProperties.is() && xProperties->getPropertySetInfo()->hasPropertyByName(u"targetURL"))
-        return false;
-    return m_rSession.isFolder(xContent);
+    const bool bIndirection
+        = xProperties.is() && xProperties->getPropertySetInfo()->hasPropertyByName(u"targetURL");
+    Reference<ucb::XContent> xFolder = bIndirection ? followed(xContent) : xContent;
+    return xFolder.is() && m_rSession.isFolder(xFolder) ? xFolder : Reference<ucb::XContent>();
+}
+
+Reference<ucb::XContent> FolderWalk::followed(Reference<ucb::XContent> xContent)
+{
+    // As the system's own limit on links in a path.
+    constexpr int MAX_INDIRECTIONS = 40;
+    static const Sequence<String> aTargetURL { u"targetURL" };
+    for (int n = 0; m_bFollow && n < MAX_INDIRECTIONS; ++n) {
+        String aURL;
+        for (const auto& rValue : m_rSession.getProperties(xContent, aTargetURL))
+            if (rValue.ValueState == ucb::PropertyValueState::PROCESSED)
+                rValue.Value.get(aURL);
+        if (!identifierPath(aURL))
+            return {};
+        xContent = m_rSession.content(m_rSession.target(aURL));
+        if (!xContent.is())
+            return {};
+        {
+            std::lock_guard aGuard(m_aMutex);
+            m_pKept->push_back(xContent);
+        }
+        Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
+        if (!xProperties.is()
+            || !xProperties->getPropertySetInfo()->hasPropertyByName(u"targetURL"))
+            return xContent;
+    }
+    return {};
 }
 
 } // namespace vdesk

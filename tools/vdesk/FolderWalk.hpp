@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ public:
     // delivered, the only ones that can be folders.
     using Met = std::function<void(const vona::Reference<vona::ucb::XContent>&)>;
 
-    FolderWalk(Session& rSession, Met fMet);
+    // With bFollow, links and bookmarks are followed to what they point at:
+    // the targets are kept, so that the search finds them, and a folder is
+    // opened once however many ways lead to it, which cuts every loop.
+    FolderWalk(Session& rSession, Met fMet, bool bFollow);
 
     // Opens xFolder and, while levels are left (-1 for all), its subfolders;
     // false when a folder could not be opened (the others still are). The
@@ -44,12 +48,21 @@ private:
 
     void run();
     void visit(const Candidate& rCandidate);
-    bool isFolder(const vona::Reference<vona::ucb::XContent>& xContent);
+    // The folder a child is or, followed, leads to; empty for anything else.
+    vona::Reference<vona::ucb::XContent> folderOf(
+        const vona::Reference<vona::ucb::XContent>& xContent);
+    // The content a link or bookmark points at (kept), through further ones;
+    // empty when it points nowhere on this machine.
+    vona::Reference<vona::ucb::XContent> followed(vona::Reference<vona::ucb::XContent> xContent);
+    // Under the lock: false when the folder was opened before.
+    bool firstOpening(const vona::Reference<vona::ucb::XContent>& xFolder);
     // Under the lock: a candidate is done, and what it found waits its turn.
     void done(std::vector<Candidate>&& rFound, bool bComplete);
 
     Session& m_rSession;
     Met m_fMet;
+    bool m_bFollow;
+    std::set<vona::String> m_aOpened; // the URLs of the folders opened
     std::mutex m_aMutex;
     std::condition_variable m_aChanged;
     std::deque<Candidate> m_aWaiting;

@@ -159,7 +159,8 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     FolderWalk aWalk(
         rSession,
         bNamesKnown ? FolderWalk::Met()
-                    : [&aNames](const Reference<ucb::XContent>& xChild) { aNames.add(xChild); });
+                    : [&aNames](const Reference<ucb::XContent>& xChild) { aNames.add(xChild); },
+        aInfo.FollowIndirections);
     const bool bComplete = aWalk.walk(xFolder, aTarget.aShown, nLevels, aKept);
 
     std::vector<plixo::SearchTerm> aTerms;

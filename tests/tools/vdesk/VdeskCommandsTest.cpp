@@ -330,3 +330,38 @@ TEST_F(VdeskCommandsTest, SearchOperandsAreOfTheirPropertysType)
         EXPECT_EQ(aFound, rCase.aFound) << rCase.aTerms[0];
     }
 }
+
+// --follow goes on through links and bookmarks to folders outside the searched one, as find -L;
+// a link back to a folder above ends the way, and each match is reported once.
+TEST_F(VdeskCommandsTest, SearchFollowsLinksAndBookmarksToFoldersAndCutsLoops)
+{
+    const std::string aReal = m_aTree.makeDir("home/s/real");
+    m_aTree.writeFile("home/s/real/target.txt", "x");
+    const std::string aTop = m_aTree.makeDir("home/s/top");
+    fs::create_directory_symlink("../real", aTop + "/dirlnk");
+    fs::create_directory_symlink("..", aTop + "/loop");
+    m_aTree.writeFile("home/s/marks/real.url", "[InternetShortcut]\nURL=file://" + aReal + "\n");
+    fs::create_symlink("../marks/real.url", m_aTree.makeDir("home/s/chain") + "/tomark");
+    const std::string aFound = "file://" + aReal + "/target.txt\n";
+    struct Case {
+        std::string aFolder;
+        bool bFollow;
+        std::string aOut;
+    };
+    const Case aCases[] = {
+        { aTop, true, aFound },
+        { aTop, false, "" },
+        { m_aTree.path("home/s/marks"), true, aFound },
+        { m_aTree.path("home/s/chain"), true, aFound },
+        { m_aTree.path("home/s"), true, aFound },
+    };
+    for (const Case& rCase : aCases) {
+        std::vector<std::string> aArguments { "search", rCase.aFolder, "--deep",
+            "Title=target.txt" };
+        if (rCase.bFollow)
+            aArguments.push_back("--follow");
+        VdeskResult aResult = runVdesk(aArguments);
+        EXPECT_EQ(aResult.nExit, 0) << rCase.aFolder << ": " << aResult.aErr;
+        EXPECT_EQ(aResult.aOut, rCase.aOut) << rCase.aFolder << (rCase.bFollow ? " --follow" : "");
+    }
+}
