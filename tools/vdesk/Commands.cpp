@@ -6,9 +6,11 @@ namespace vdesk {
 const std::vector<CommandSpec>& commands()
 {
     static const std::vector<CommandSpec> aCommands = {
-        { "tree", "tree [--depth N]",
-            "The desktop tree: the top node's members (\"/\", home, the desktop items)\n"
-            "and below them to depth N (default 1), each with its title and URL.",
+        { "tree", "tree [TARGET] [--depth N]",
+            "The desktop tree: the top node's members (\"/\", home, the desktop items),\n"
+            "or the children of the folder TARGET, and below them to depth N (default 1),\n"
+            "each with its title and URL. A link to a folder is descended as the folder,\n"
+            "unless it leads back to one the tree is in ([recursive, not followed]).",
             { { "--depth", true } }, runTree },
         { "ls",
             "ls TARGET [--folders | --documents] [-l [-h] [--url]] [--sort name|time|size] [-r] "

@@ -1,5 +1,8 @@
 // tree and ls: listings through the "open" command.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <set>
 
 #include "Commands.hpp"
 #include "Entries.hpp"
@@ -8,6 +11,7 @@
 #include "Text.hpp"
 
 #include <vona/OrderedWork.hpp>
+#include <vona/Path.hpp>
 
 namespace vdesk {
 
@@ -15,24 +19,48 @@ using namespace com::kel::vona;
 
 namespace {
 
-// Prints the children of a folder and, while depth is left, theirs. Returns
+// A folder as the tree knows it: its real path, the same however links led
+// to it.
+std::string realFolder(const String& rURL)
+{
+    const std::string aPath = toLocal(identifierPath(rURL).value_or(rURL));
+    char aReal[PATH_MAX];
+    return ::realpath(aPath.c_str(), aReal) ? std::string(aReal) : aPath;
+}
+
+// Prints the children of a folder and, while depth is left, theirs; a link
+// to a folder is descended as the folder (as ls lists it), unless it leads
+// back to a folder the tree is in, which would go round for ever. Returns
 // false when a listing was aborted.
 bool printTree(Session& rSession, const Reference<ucb::XContent>& xFolder,
-    const std::string& rShown, int nLevel, int nDepth)
+    const std::string& rShown, int nLevel, int nDepth, std::set<std::string>& rAncestors)
 {
     bool bComplete = true;
     auto eStatus = forEachChild(
         rSession, xFolder, OPEN_ALL, rShown, [&](const Reference<ucb::XContent>& xChild) {
             Entry aEntry = readEntry(rSession, xChild);
+            Reference<ucb::XContent> xBelow;
+            std::string aReal;
+            if (aEntry.bFolder && nLevel + 1 < nDepth) {
+                Target aTarget = rSession.target(aEntry.aURL);
+                xBelow = aEntry.isLink() ? followLinks(rSession, aTarget, xChild) : xChild;
+                aReal = realFolder(aTarget.aURL);
+            }
+            const bool bLoop = xBelow.is() && rAncestors.count(aReal) != 0;
             if (rSession.output().json()) {
                 printEntry(rSession.output(), aEntry, ListStyle { true }, nLevel);
             } else {
                 rSession.output().line(std::string(std::size_t(nLevel) * 2, ' ')
-                    + shownName(toLocal(aEntry.aTitle)) + "  " + shownUrl(aEntry.aURL));
+                    + shownName(toLocal(aEntry.aTitle)) + "  " + shownUrl(aEntry.aURL)
+                    + (bLoop ? "  [recursive, not followed]" : ""));
             }
-            if (aEntry.bFolder && nLevel + 1 < nDepth)
-                bComplete = printTree(rSession, xChild, shownUrl(aEntry.aURL), nLevel + 1, nDepth)
-                    && bComplete;
+            if (!xBelow.is() || bLoop)
+                return;
+            rAncestors.insert(aReal);
+            bComplete
+                = printTree(rSession, xBelow, shownUrl(aEntry.aURL), nLevel + 1, nDepth, rAncestors)
+                && bComplete;
+            rAncestors.erase(aReal);
         });
     return eStatus == ucb::ContentTaskStatus::DONE && bComplete;
 }
@@ -50,9 +78,22 @@ Int32 openMode(const Arguments& rArguments)
 
 int runTree(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(0, false, "tree [--depth N]");
+    if (rArguments.positional().size() > 1)
+        rArguments.expect(1, false, "tree [TARGET] [--depth N]");
     int nDepth = int(rArguments.number("--depth", 1));
-    bool bComplete = printTree(rSession, rSession.topNode(), "the desktop", 0, std::max(nDepth, 1));
+    // The desktop's top node, or any folder (through links).
+    Reference<ucb::XContent> xStart = rSession.topNode();
+    std::string aShown = "the desktop";
+    std::set<std::string> aAncestors;
+    if (!rArguments.positional().empty()) {
+        Target aTarget = rSession.target(rArguments.positional()[0]);
+        aShown = aTarget.aShown;
+        xStart = followLinks(rSession, aTarget, rSession.require(aTarget));
+        if (!rSession.isFolder(xStart))
+            throw Failure(EXIT_NOT_DONE, aShown + ": not a folder");
+        aAncestors.insert(realFolder(aTarget.aURL));
+    }
+    bool bComplete = printTree(rSession, xStart, aShown, 0, std::max(nDepth, 1), aAncestors);
     return rSession.endOfReading(finish(
         rSession, bComplete ? ucb::ContentTaskStatus::DONE : ucb::ContentTaskStatus::ABORTED));
 }

@@ -365,3 +365,29 @@ TEST_F(VdeskCommandsTest, SearchFollowsLinksAndBookmarksToFoldersAndCutsLoops)
         EXPECT_EQ(aResult.aOut, rCase.aOut) << rCase.aFolder << (rCase.bFollow ? " --follow" : "");
     }
 }
+
+// tree starts at the desktop or at any folder and goes down through links to folders, as ls
+// lists them, except where a link leads back to a folder it is in.
+TEST_F(VdeskCommandsTest, TreeDescendsLinksToFoldersAndCutsLoops)
+{
+    fs::create_directory_symlink(m_aTree.home(), m_aTree.home() + "/Desktop/Home-link");
+    VdeskResult aDesktop = runVdesk({ "tree", "--depth", "2" });
+    EXPECT_EQ(aDesktop.nExit, 0) << aDesktop.aErr;
+    EXPECT_TRUE(hasLine(aDesktop, "  docs  file://" + m_aTree.home() + "/docs")) << aDesktop.aOut;
+
+    fs::create_directory_symlink("..", m_aDocs + "/sub/up");
+    VdeskResult aDocs = runVdesk({ "tree", m_aDocs, "--depth", "5" });
+    EXPECT_EQ(aDocs.nExit, 0) << aDocs.aErr;
+    std::vector<std::string> aLines = linesOf(aDocs.aOut);
+    std::sort(aLines.begin(), aLines.end());
+    EXPECT_EQ(aLines,
+        (std::vector<std::string> { "  b.txt  file://" + m_aDocs + "/sub/b.txt",
+            "  up  file://" + m_aDocs + "/sub/up  [recursive, not followed]",
+            ".hidden  file://" + m_aDocs + "/.hidden", "a.txt  file://" + m_aDocs + "/a.txt",
+            "sub  file://" + m_aDocs + "/sub" }))
+        << aDocs.aOut;
+
+    VdeskResult aFile = runVdesk({ "tree", m_aDocs + "/a.txt" });
+    EXPECT_EQ(aFile.nExit, 1);
+    EXPECT_EQ(aFile.aErr, "vdesk: " + m_aDocs + "/a.txt: not a folder\n");
+}
