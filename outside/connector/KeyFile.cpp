@@ -19,12 +19,14 @@ std::string_view trimmed(std::string_view aText)
 } // namespace
 
 KeyFile::KeyFile(const std::string& rText)
+    : m_aText(rText)
 {
-    m_bFinalNewline = rText.empty() || rText.back() == '\n';
+    m_bFinalNewline = m_aText.empty() || m_aText.back() == '\n';
     Range* pGroup = nullptr;
-    std::string aText;
-    for (LineReader aLines(rText); aLines.next(aText);) {
+    std::string_view aText;
+    for (LineReader aLines(m_aText); aLines.next(aText);) {
         Line& rLine = m_aLines.emplace_back();
+        rLine.aText = aText;
         const std::string_view aContent = trimmed(aText);
         if (aContent.size() >= 2 && aContent.front() == '[' && aContent.back() == ']') {
             rLine.bHeader = true;
@@ -41,7 +43,6 @@ KeyFile::KeyFile(const std::string& rText)
         }
         if (pGroup)
             pGroup->second = m_aLines.size();
-        rLine.aText = std::move(aText);
     }
 }
 
@@ -59,8 +60,14 @@ std::optional<std::string> KeyFile::getValue(
     if (std::optional<Range> aGroup = findGroup(rGroup))
         for (std::size_t i = aGroup->first + 1; i < aGroup->second; ++i)
             if (m_aLines[i].aKey == rKey)
-                return m_aLines[i].aValue;
+                return std::string(m_aLines[i].aValue);
     return std::nullopt;
+}
+
+KeyFile::Line KeyFile::written(const std::string& rKey, const std::string& rValue)
+{
+    const std::string_view aText = m_aWritten.emplace_back(rKey + '=' + rValue);
+    return Line { aText, aText.substr(0, rKey.size()), aText.substr(rKey.size() + 1), false };
 }
 
 bool KeyFile::setValue(
@@ -73,15 +80,14 @@ bool KeyFile::setValue(
     for (std::size_t i = aGroup->first + 1; i < aGroup->second; ++i) {
         Line& rLine = m_aLines[i];
         if (rLine.aKey == rKey) {
-            rLine.aValue = rValue;
-            rLine.aText = rKey + '=' + rValue;
+            rLine = written(rKey, rValue);
             return true;
         }
         if (!trimmed(rLine.aText).empty())
             nInsert = i;
     }
-    Line aLine { rKey + '=' + rValue, rKey, rValue, false };
-    m_aLines.insert(m_aLines.begin() + static_cast<std::ptrdiff_t>(nInsert + 1), std::move(aLine));
+    m_aLines.insert(
+        m_aLines.begin() + static_cast<std::ptrdiff_t>(nInsert + 1), written(rKey, rValue));
     // The lines below the new one move down by one.
     for (auto& [rName, rRange] : m_aGroups) {
         rRange.first += rRange.first > nInsert ? 1 : 0;
