@@ -11,6 +11,11 @@ if(VONA_LINE_TABLES)
   endforeach()
 endif()
 
+# A library's calls of its own functions are bound when it is linked, not looked up by name at
+# every start: a short vdesk command spent a fifth of its instructions in those look-ups.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+
 add_library(vona_warnings INTERFACE)
 target_compile_options(vona_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 # GCC 12 at -O2 reports -Wrestrict inside libstdc++'s own string assignment
