@@ -1,7 +1,14 @@
-# Libraries find each other in their own folder once installed.
-foreach(lib vona filehelper vonatrash unxdesktop desktopprovider)
+# Libraries find each other in their own folder once installed. Shared
+# libraries carry the project's version (libvona.so.0 -> libvona.so.0.1.0); the
+# connector, a module that only the loader opens, has no soname to version.
+foreach(lib vona vonaclient filehelper vonatrash unxdesktop desktopprovider)
   if(TARGET ${lib})
     set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      set_target_properties(${lib} PROPERTIES
+        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    endif()
   endif()
 endforeach()
 
@@ -24,3 +31,5 @@ if(TARGET vona-register AND components)
     endif()
   ")
 endif()
+
+include(cmake/Package.cmake)
