@@ -3,7 +3,6 @@
 
 #include "FileReplacement.hpp"
 #include "SettingsTree.hpp"
-#include "SystemPaths.hpp"
 
 #include <vona/BoundedReader.hpp>
 #include <vona/Path.hpp>
@@ -11,6 +10,7 @@
 #include <vona/Security.hpp>
 #include <vona/Strings.hpp>
 #include <vona/SystemError.hpp>
+#include <vona/UserPaths.hpp>
 
 #include <cerrno>
 #include <unistd.h>
@@ -87,7 +87,8 @@ ConfigManager::~ConfigManager() = default;
 
 std::string ConfigManager::defaultSettingsPath()
 {
-    return userConfigDirectory() + "/vona/settings";
+    // Without a home folder the settings are the file system root's, as its trash is.
+    return joinPath(UserPaths::configHome().value_or("/.config"), "vona/settings");
 }
 
 Any ConfigManager::queryInterface(const Type& rType)
@@ -157,9 +158,9 @@ String ConfigManager::substituteVariables(const String& rText)
     String aUser;
     getUserName(aUser);
     const std::pair<String, String> aVariables[] = {
-        { u"$(home)", pathToString(homeDirectory()) },
+        { u"$(home)", pathToString(UserPaths::home().value_or("/")) },
         { u"$(user)", aUser },
-        { u"$(temp)", pathToString(temporaryDirectory()) },
+        { u"$(temp)", pathToString(UserPaths::temporaryDir()) },
     };
     String aResult;
     std::size_t nPos = 0;

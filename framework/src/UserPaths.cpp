@@ -1,13 +1,12 @@
 // The user's home and XDG folders, by one rule for every part.
 #include <vona/UserPaths.hpp>
 
-#include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
+#include "AccountEntry.hpp"
 #include <vona/Path.hpp>
 #include <vona/SystemError.hpp>
 
@@ -26,19 +25,10 @@ std::optional<std::string> absoluteVariable(const char* pName)
 // The home folder of the account of the effective uid, when it has one that is absolute.
 std::optional<std::string> accountHome()
 {
-    long nSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string aBuffer(nSize > 0 ? std::size_t(nSize) : 16384, '\0');
-    passwd aEntry {};
-    passwd* pFound = nullptr;
-    int nError;
-    // A long entry (many groups, a long gecos) asks for a larger buffer.
-    while ((nError = ::getpwuid_r(::geteuid(), &aEntry, aBuffer.data(), aBuffer.size(), &pFound))
-            == ERANGE
-        && aBuffer.size() < (1u << 20))
-        aBuffer.resize(aBuffer.size() * 2);
-    if (nError != 0 || !pFound || !pFound->pw_dir || pFound->pw_dir[0] != '/')
+    const std::optional<AccountEntry> aAccount = AccountEntry::ofUid(::geteuid());
+    if (!aAccount || aAccount->aHome.empty() || aAccount->aHome[0] != '/')
         return std::nullopt;
-    return std::string(pFound->pw_dir);
+    return aAccount->aHome;
 }
 
 std::optional<std::string> belowHome(const char* pVariable, const char* pDefault)

@@ -2,8 +2,9 @@
 #include "GtkSettings.hpp"
 
 #include "KeyFile.hpp"
-#include "XdgPaths.hpp"
 #include <vona/BoundedReader.hpp>
+#include <vona/Path.hpp>
+#include <vona/UserPaths.hpp>
 
 #include <vona/ValueEscapes.hpp>
 
@@ -17,9 +18,12 @@ constexpr std::size_t SETTINGS_LIMIT = 64 * 1024;
 
 std::string GtkSettings::get(const std::string& rKey)
 {
-    for (const char* pFile : { "/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini" }) {
+    const std::optional<std::string> aConfig = UserPaths::configHome();
+    if (!aConfig)
+        return std::string();
+    for (const char* pFile : { "gtk-4.0/settings.ini", "gtk-3.0/settings.ini" }) {
         std::optional<std::string> aText = BoundedReader::readStart(
-            XdgPaths::configHome() + pFile, SETTINGS_LIMIT, BoundedReader::Links::Follow);
+            joinPath(*aConfig, pFile), SETTINGS_LIMIT, BoundedReader::Links::Follow);
         if (!aText)
             continue;
         std::optional<std::string> aValue = KeyFile(*aText).getValue("Settings", rKey);

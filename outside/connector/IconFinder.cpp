@@ -1,7 +1,8 @@
 // Finds icon files by name in the user's icon theme, its parents and hicolor.
 #include "IconFinder.hpp"
 
-#include "XdgPaths.hpp"
+#include <vona/Path.hpp>
+#include <vona/UserPaths.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -15,10 +16,13 @@ constexpr std::size_t MAX_CHAIN = 32;
 
 std::vector<std::string> IconFinder::standardBaseDirectories()
 {
-    std::vector<std::string> aDirs { XdgPaths::home() + "/.icons",
-        XdgPaths::dataHome() + "/icons" };
-    for (const std::string& rDir : XdgPaths::dataDirs())
-        aDirs.push_back(rDir + "/icons");
+    std::vector<std::string> aDirs;
+    if (const std::optional<std::string> aHome = UserPaths::home())
+        aDirs.push_back(joinPath(*aHome, ".icons"));
+    if (const std::optional<std::string> aData = UserPaths::dataHome())
+        aDirs.push_back(joinPath(*aData, "icons"));
+    for (const std::string& rDir : UserPaths::dataDirs())
+        aDirs.push_back(joinPath(rDir, "icons"));
     return aDirs;
 }
 

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "XdgPaths.hpp"
 #include <vona/BoundedReader.hpp>
+#include <vona/Path.hpp>
+#include <vona/UserPaths.hpp>
 
 #include <vona/LineReader.hpp>
 #include <vona/Strings.hpp>
@@ -46,9 +47,11 @@ const char* typeOfSpecialFile(mode_t nMode)
 
 std::vector<std::string> MimeDatabase::standardDirectories()
 {
-    std::vector<std::string> aDirs { XdgPaths::dataHome() + "/mime" };
-    for (const std::string& rDir : XdgPaths::dataDirs())
-        aDirs.push_back(rDir + "/mime");
+    std::vector<std::string> aDirs;
+    if (const std::optional<std::string> aData = UserPaths::dataHome())
+        aDirs.push_back(joinPath(*aData, "mime"));
+    for (const std::string& rDir : UserPaths::dataDirs())
+        aDirs.push_back(joinPath(rDir, "mime"));
     return aDirs;
 }
 

@@ -4,6 +4,7 @@
 #include <filehelper/file_helper.hpp>
 #include <vona/Path.hpp>
 #include <vona/TextConversion.hpp>
+#include <vona/UserPaths.hpp>
 
 #include <algorithm>
 #include <array>
@@ -138,7 +139,10 @@ String UnxDesktopConnector::fromSystem(const std::string& rText, const Session& 
     return convertTextToUnicode(rText, rSession.nEncoding, VONA_TEXTTOUNICODE_FLAGS);
 }
 
-String UnxDesktopConnector::getHomeDirectory() { return fromSystem(XdgPaths::home(), session()); }
+String UnxDesktopConnector::getHomeDirectory()
+{
+    return fromSystem(UserPaths::home().value_or(std::string()), session());
+}
 
 Sequence<DesktopEntry> UnxDesktopConnector::scanDesktopDirectory(const String& dir)
 {

@@ -1,43 +1,16 @@
-// The user's folders as the XDG base-directory and user-directory conventions name them.
+// The user's folders as the XDG user-directory convention names them.
 #include "XdgPaths.hpp"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-
 #include <vona/BoundedReader.hpp>
-
 #include <vona/LineReader.hpp>
+#include <vona/Path.hpp>
+#include <vona/UserPaths.hpp>
 
 namespace com::kel::vona::hierarchy {
 
 namespace {
 
 constexpr std::size_t USER_DIRS_LIMIT = 64 * 1024;
-
-std::string environmentValue(const char* pName)
-{
-    const char* pValue = std::getenv(pName);
-    return pValue ? std::string(pValue) : std::string();
-}
-
-// Relative values in the XDG variables are invalid and must be ignored.
-std::string absoluteOr(const std::string& rValue, const std::string& rDefault)
-{
-    return (!rValue.empty() && rValue.front() == '/') ? rValue : rDefault;
-}
-
-std::string accountHome()
-{
-    long nSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string aBuffer(nSize > 0 ? static_cast<std::size_t>(nSize) : 16384, '\0');
-    struct passwd aEntry { };
-    struct passwd* pResult = nullptr;
-    if (::getpwuid_r(::getuid(), &aEntry, aBuffer.data(), aBuffer.size(), &pResult) != 0 || !pResult
-        || !pResult->pw_dir)
-        return std::string();
-    return pResult->pw_dir;
-}
 
 std::string trim(const std::string& rText)
 {
@@ -83,47 +56,17 @@ std::string parseUserDirValue(const std::string& rValue, const std::string& rHom
 
 } // namespace
 
-std::string XdgPaths::home()
-{
-    std::string aHome = environmentValue("HOME");
-    return aHome.empty() ? accountHome() : aHome;
-}
-
-std::string XdgPaths::configHome()
-{
-    return absoluteOr(environmentValue("XDG_CONFIG_HOME"), home() + "/.config");
-}
-
-std::string XdgPaths::dataHome()
-{
-    return absoluteOr(environmentValue("XDG_DATA_HOME"), home() + "/.local/share");
-}
-
-std::vector<std::string> XdgPaths::dataDirs()
-{
-    std::string aList = environmentValue("XDG_DATA_DIRS");
-    std::vector<std::string> aDirs;
-    std::size_t nStart = 0;
-    while (nStart <= aList.size()) {
-        std::size_t nEnd = aList.find(':', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = aList.size();
-        std::string aDir = aList.substr(nStart, nEnd - nStart);
-        if (!aDir.empty() && aDir.front() == '/')
-            aDirs.push_back(aDir);
-        nStart = nEnd + 1;
-    }
-    if (aDirs.empty())
-        aDirs = { "/usr/local/share", "/usr/share" };
-    return aDirs;
-}
-
 std::string XdgPaths::desktopDirectory()
 {
-    const std::string aHome = home();
-    std::string aDefault = aHome + "/Desktop";
-    std::optional<std::string> aFile = BoundedReader::readStart(
-        configHome() + "/user-dirs.dirs", USER_DIRS_LIMIT, BoundedReader::Links::Follow);
+    const std::optional<std::string> aHome = UserPaths::home();
+    if (!aHome)
+        return std::string();
+    const std::string aDefault = joinPath(*aHome, "Desktop");
+    const std::optional<std::string> aConfig = UserPaths::configHome();
+    const std::optional<std::string> aFile = aConfig
+        ? BoundedReader::readStart(
+            joinPath(*aConfig, "user-dirs.dirs"), USER_DIRS_LIMIT, BoundedReader::Links::Follow)
+        : std::nullopt;
     if (!aFile)
         return aDefault;
     std::string aFound;
@@ -136,7 +79,7 @@ std::string XdgPaths::desktopDirectory()
         std::string aRest = trim(aLine.substr(aKey.size()));
         if (aRest.empty() || aRest.front() != '=')
             continue;
-        std::string aValue = parseUserDirValue(aRest.substr(1), aHome);
+        std::string aValue = parseUserDirValue(aRest.substr(1), *aHome);
         if (!aValue.empty())
             aFound = aValue; // the last assignment counts, as when the shell sources the file
     }

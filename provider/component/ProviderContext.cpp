@@ -8,6 +8,7 @@
 #include <trash/TrashLocation.hpp>
 #include <vona/Mutex.hpp>
 #include <vona/TextConversion.hpp>
+#include <vona/UserPaths.hpp>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -210,22 +211,19 @@ gid_t ProviderContext::getGroupId()
     return account().aPasswd.pw_gid;
 }
 
-// The desktop user's home: for the account this process runs as, $HOME when
-// it names an absolute path, as every Unix desktop program honours it; else
-// the account's home directory.
+// The desktop user's home. The user this process runs as has the one home rule
+// of every part ($HOME when absolute, else the account's), which holds for a
+// uid without an account too; another user named by initialize lives in that
+// account's home.
 String ProviderContext::getHomeDirectory()
 {
-    std::string aHome;
     {
         Guard aGuard(account().aMutex);
         const struct passwd& rPasswd = account().aPasswd;
-        if (rPasswd.pw_dir)
-            aHome = rPasswd.pw_dir;
-        const char* pHome = std::getenv("HOME");
-        if (rPasswd.pw_name && rPasswd.pw_uid == ::geteuid() && pHome && pHome[0] == '/')
-            aHome = pHome;
+        if (rPasswd.pw_name && rPasswd.pw_uid != ::geteuid())
+            return convertFilename(std::string(rPasswd.pw_dir ? rPasswd.pw_dir : ""));
     }
-    return convertFilename(aHome);
+    return convertFilename(UserPaths::home().value_or(std::string()));
 }
 
 Reference<lang::XMultiServiceFactory> ProviderContext::getServiceFactory()
