@@ -39,6 +39,31 @@ int followLinks(const std::string& rPath, std::string& rTarget)
     return ELOOP;
 }
 
+// The file that writing to rPath changes, opened by the kernel: it follows
+// the links on the way with its own protections, so that a link another
+// user planted in a sticky folder (fs.protected_symlinks) leads nowhere. A
+// dangling link gets its target made, as any writer through it would, and
+// rMade says so. No descriptor and 0: nothing is there yet.
+int openExisting(const std::string& rPath, FileDescriptor& rFile, bool& rMade)
+{
+    rMade = false;
+    rFile = FileDescriptor(::open(rPath.c_str(), O_PATH | O_CLOEXEC));
+    if (rFile.valid() || errno != ENOENT)
+        return rFile.valid() ? 0 : errno;
+    struct stat aLink;
+    if (::lstat(rPath.c_str(), &aLink) != 0 || !S_ISLNK(aLink.st_mode))
+        return 0;
+    rFile = FileDescriptor(
+        ::open(rPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    rMade = rFile.valid();
+    return rMade ? 0 : errno;
+}
+
+bool sameFile(const struct stat& rA, const struct stat& rB)
+{
+    return rA.st_dev == rB.st_dev && rA.st_ino == rB.st_ino;
+}
+
 // The temporary takes over the target's permission bits, its user extended
 // attributes and, where we may, its owner and group, so that replacing the
 // file changes nothing but its contents.
@@ -70,25 +95,40 @@ FileOutStream::FileOutStream(const std::string& rPath)
 
 int FileOutStream::openTarget(const std::string& rPath)
 {
-    std::string aTarget;
-    if (const int nError = followLinks(rPath, aTarget))
+    FileDescriptor aExisting;
+    bool bMade = false;
+    if (const int nError = openExisting(rPath, aExisting, bMade))
         return nError;
     struct stat aStat;
-    const bool bExists = ::lstat(aTarget.c_str(), &aStat) == 0;
+    const bool bExists = aExisting.valid();
+    if (bExists && ::fstat(aExisting.get(), &aStat) != 0)
+        return errno;
     if (bExists && S_ISDIR(aStat.st_mode))
         return EISDIR;
     // Only a regular file can be replaced by renaming: a device or pipe would
     // be swapped for a plain file.
     if (bExists && !S_ISREG(aStat.st_mode))
         return EINVAL;
+    std::string aTarget;
+    if (const int nError = followLinks(rPath, aTarget))
+        return nError;
     // Replacing by rename needs no write permission on the file; a file the
     // user may not write stays as it is, as with any other writer.
-    if (bExists && ::faccessat(AT_FDCWD, aTarget.c_str(), W_OK, AT_EACCESS) != 0)
+    if (bExists && !bMade && ::faccessat(AT_FDCWD, aTarget.c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
     m_aTargetName = basenameOf(aTarget);
     m_nDirFd = ::open(dirnameOf(aTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_nDirFd < 0)
         return errno;
+    // What is replaced is the file the kernel opened, never another one that
+    // the name has come to stand for since.
+    struct stat aNamed;
+    if (bExists
+        && (::fstatat(m_nDirFd, m_aTargetName.c_str(), &aNamed, AT_SYMLINK_NOFOLLOW) != 0
+            || !sameFile(aNamed, aStat)))
+        return EAGAIN;
+    if (bMade)
+        m_nMadeTarget = aStat.st_ino;
     removeAbandoned(m_nDirFd);
     m_pLock = std::make_unique<TemporaryLock>();
     if (const int nError = m_pLock->create(m_nDirFd, m_aTargetName, TemporaryLock::Kind::File))
@@ -106,6 +146,7 @@ int FileOutStream::openTarget(const std::string& rPath)
 FileOutStream::~FileOutStream()
 {
     discardTemporary();
+    removeMadeTarget();
     if (m_nDirFd >= 0)
         ::close(m_nDirFd);
 }
@@ -119,6 +160,16 @@ void FileOutStream::discardTemporary()
     if (m_pLock)
         ::unlinkat(m_nDirFd, m_pLock->itemName().c_str(), 0);
     m_pLock.reset();
+}
+
+// The empty file made through a dangling link goes again unless it became the new file.
+void FileOutStream::removeMadeTarget()
+{
+    struct stat aNow;
+    if (m_nMadeTarget != 0 && m_eState != State::Committed
+        && ::fstatat(m_nDirFd, m_aTargetName.c_str(), &aNow, AT_SYMLINK_NOFOLLOW) == 0
+        && aNow.st_ino == m_nMadeTarget && aNow.st_size == 0)
+        ::unlinkat(m_nDirFd, m_aTargetName.c_str(), 0);
 }
 
 bool FileOutStream::isOpen() const

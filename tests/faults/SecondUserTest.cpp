@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProtectedSymlinks.hpp"
 #include "support/TempTree.hpp"
 #include "support/VdeskRunner.hpp"
 
@@ -149,6 +150,36 @@ TEST_F(SecondUserTest, AUserWithoutAnAccountHasTheTrashInHome)
     EXPECT_EQ(contentsOf(aFile), "notes");
     VdeskResult aAgain = run({ "restore", aFile }, aUser);
     EXPECT_EQ(aAgain.nExit, 1) << "nothing left to restore";
+}
+
+// Another user plants a link in a sticky world-writable folder that points at a file of ours:
+// writing through it is refused, as cp refuses, and our file stays as it was.
+TEST_F(SecondUserTest, APlantedLinkInAStickyFolderLeadsNowhere)
+{
+    const ProtectedSymlinks aProtection;
+    if (!aProtection.on())
+        GTEST_SKIP() << "fs.protected_symlinks cannot be turned on here";
+    const std::string aVictim = m_aTree.writeFile("own/precious", "mine");
+    const std::string aLink = m_aTree.path("sticky/planted");
+    const pid_t nChild = ::fork();
+    if (nChild == 0) {
+        ::execlp("setpriv", "setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups",
+            "ln", "-s", aVictim.c_str(), aLink.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int nStatus = 0;
+    ::waitpid(nChild, &nStatus, 0);
+    struct stat aPlanted;
+    ASSERT_EQ(::lstat(aLink.c_str(), &aPlanted), 0) << "the other user could not plant the link";
+    ASSERT_EQ(aPlanted.st_uid, OTHER_USER);
+    const std::string aData = m_aTree.writeFile("data", "theirs");
+
+    const VdeskResult aRun = runVdesk({ "put", aLink, aData });
+    EXPECT_EQ(aRun.nExit, 1) << aRun.aErr;
+    EXPECT_NE(aRun.aErr.find("permission denied"), std::string::npos) << aRun.aErr;
+    EXPECT_EQ(contentsOf(aVictim), "mine");
+    EXPECT_TRUE(fs::is_symlink(aLink));
+    EXPECT_EQ(fs::directory_iterator(m_aTree.path("own"))->path().filename(), "precious");
 }
 
 } // namespace

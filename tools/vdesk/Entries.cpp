@@ -1,7 +1,10 @@
 // What a listing shows of one content, read with one property task.
 #include "Entries.hpp"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <iterator>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include "Failure.hpp"
 #include "Text.hpp"
 #include "Values.hpp"
+#include <vona/SystemError.hpp>
 
 namespace vdesk {
 
@@ -266,16 +270,33 @@ ucb::ContentTaskStatus forEachChild(Session& rSession, const Reference<ucb::XCon
         Reference<ucb::XResultAcceptor>(xCollector.get()));
 }
 
+namespace {
+
+// The kernel has the last word on following links: where it refuses (a link another user planted
+// in a sticky folder, with fs.protected_symlinks), vdesk does not go where the link leads either.
+void requireKernelFollows(const Target& rNamed)
+{
+    struct stat aStatus;
+    if (::stat(toLocal(rNamed.aPath).c_str(), &aStatus) != 0 && (errno == EACCES || errno == ELOOP))
+        throw Failure(EXIT_NOT_DONE, rNamed.aShown + ": " + systemErrorText(errno));
+}
+
+} // namespace
+
 Reference<ucb::XContent> followLinks(
     Session& rSession, Target& rTarget, Reference<ucb::XContent> xContent)
 {
     // As the system's own limit on links in a path.
     constexpr int MAX_LINKS = 40;
+    const Target aNamedTarget = rTarget;
     std::string aNamed = rTarget.aShown;
     for (int nLinks = 0;; ++nLinks) {
         Entry aEntry = readEntry(rSession, xContent);
-        if (!aEntry.isLink())
+        if (!aEntry.isLink()) {
+            if (nLinks > 0)
+                requireKernelFollows(aNamedTarget);
             return xContent;
+        }
         if (nLinks == MAX_LINKS)
             throw Failure(EXIT_NOT_DONE, aNamed + ": too many levels of symbolic links");
         rTarget = rSession.target(aEntry.aTarget);

@@ -1,4 +1,5 @@
 // The file output stream: safe replacement keeping the old file, modes and owners, failures.
+#include "support/ProtectedSymlinks.hpp"
 #include "support/TempTree.hpp"
 #include <filehelper/FileOutStream.hpp>
 #include <filehelper/file_helper.hpp>
@@ -18,6 +19,7 @@
 using namespace com::kel::vona;
 using com::kel::vona::hierarchy::file_helper;
 using com::kel::vona::hierarchy::FileOutStream;
+using com::kel::vona::test::ProtectedSymlinks;
 using com::kel::vona::test::TempTree;
 
 namespace {
@@ -168,6 +170,43 @@ TEST_F(FileOutStreamTest, WritesThroughLinks)
     EXPECT_EQ(file_helper::resolveLink(tree.path("d/link")), tree.path("real/doc"));
     EXPECT_EQ(tree.readFile("real/doc"), "new");
     EXPECT_EQ(listing(tree.path("real")), std::vector<std::string> { "doc" });
+}
+
+TEST_F(FileOutStreamTest, ADanglingLinkGetsItsTargetOnlyOnceWritten)
+{
+    tree.makeDir("real");
+    ASSERT_EQ(::symlink("real/new", tree.path("link").c_str()), 0);
+    {
+        const Reference<FileOutStream> xDropped = openStream(tree.path("link"));
+        xDropped->writeBytes(bytes("never"));
+    }
+    EXPECT_EQ(listing(tree.path("real")), std::vector<std::string> {}) << "nothing half made";
+    const Reference<FileOutStream> xStream = openStream(tree.path("link"));
+    xStream->writeBytes(bytes("new"));
+    xStream->closeOutput();
+    EXPECT_EQ(tree.readFile("real/new"), "new");
+    EXPECT_TRUE(S_ISLNK(com::kel::vona::test::lstatOf(tree.path("link")).st_mode));
+}
+
+// A link that another user planted in a sticky world-writable folder is not
+// followed (fs.protected_symlinks), also not by root: the file it points at
+// stays as it was.
+TEST_F(FileOutStreamTest, ALinkTheKernelWillNotFollowIsNotWrittenThrough)
+{
+    const ProtectedSymlinks aProtection;
+    if (::geteuid() != 0 || !aProtection.on())
+        GTEST_SKIP() << "needs root and fs.protected_symlinks";
+    const std::string aVictim = tree.writeFile("own/precious", "mine");
+    const std::string aLink = tree.makeDir("sticky") + "/planted";
+    ASSERT_EQ(::chmod(tree.path("sticky").c_str(), 01777), 0);
+    ASSERT_EQ(::symlink(aVictim.c_str(), aLink.c_str()), 0);
+    ASSERT_EQ(::lchown(aLink.c_str(), 65534, 65534), 0);
+
+    const Reference<FileOutStream> xStream(new FileOutStream(aLink));
+    EXPECT_FALSE(xStream->isOpen());
+    EXPECT_EQ(xStream->getError(), EACCES);
+    EXPECT_EQ(tree.readFile("own/precious"), "mine");
+    EXPECT_EQ(listing(tree.path("own")), std::vector<std::string> { "precious" });
 }
 
 TEST_F(FileOutStreamTest, TellsWhyItCouldNotOpen)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 #include <com/kel/vona/io.hpp>
 #include <vona/Mutex.hpp>
@@ -17,7 +18,8 @@ class TemporaryLock;
 // into a new temporary file beside the target (".vona-tmp-...", created
 // exclusively), which closeOutput puts on disk and renames over the target.
 // The target keeps its permission bits (a new one gets 0666 less the umask);
-// a link is written through, not replaced. Released without closeOutput, or
+// a link is written through, not replaced, where the kernel lets this user
+// follow it. Released without closeOutput, or
 // after a failed write, the temporary file goes and the target stays as it
 // was. Temporary files that crashed writers left in the folder are removed
 // when the next one starts; one still being written is left alone, and so
@@ -55,6 +57,7 @@ private:
     void commit();
     [[noreturn]] void fail(int nError, const char* pWhat);
     void discardTemporary();
+    void removeMadeTarget();
     void wrote(Int64 nBytes);
 
     mutable Mutex m_aMutex;
@@ -65,6 +68,8 @@ private:
     Int64 m_nWritten = 0;
     Int64 m_nWriteBackFrom = 0;
     std::string m_aTargetName;
+    // The inode of the empty target made through a dangling link, else 0.
+    ino_t m_nMadeTarget = 0;
     std::unique_ptr<filehelper::TemporaryLock> m_pLock;
 };
 
