@@ -104,7 +104,9 @@ char* ListingLines::room(std::size_t nSize)
 {
     if (nSize > m_nFree) {
         const std::size_t nBlock = std::max(nSize, BLOCK_SIZE);
-        m_aBlocks.push_back(std::make_unique<char[]>(nBlock));
+        // Not zeroed: every byte is written before it is read, and the pages of a block that a
+        // short listing does not reach are never touched.
+        m_aBlocks.push_back(std::make_unique_for_overwrite<char[]>(nBlock));
         m_pFree = m_aBlocks.back().get();
         m_nFree = nBlock;
     }
