@@ -61,11 +61,13 @@ const std::vector<CommandSpec>& commands()
             "else to the new name DESTINATION in its folder. An existing item is never\n"
             "replaced.",
             { { "--name", true } }, runMove },
-        { "cp", "cp SOURCE DESTINATION [--name NEW]",
-            "Copies SOURCE by the same rules as mv; the source stays. Across file systems\n"
-            "and for large items a bar shows the progress; Ctrl-C stops the copy and\n"
-            "removes what was copied.",
-            { { "--name", true } }, runCopy },
+        { "cp", "cp [-P] SOURCE DESTINATION [--name NEW]",
+            "Copies SOURCE by the same rules as mv; the source stays. A link as SOURCE is\n"
+            "followed (its file or folder is copied, under the link's name) unless -P\n"
+            "copies the link itself; links inside a copied folder stay links. Across file\n"
+            "systems and for large items a bar shows the progress; Ctrl-C stops the copy\n"
+            "and removes what was copied.",
+            { { "--name", true }, { "-P", false } }, runCopy },
         { "rename", "rename TARGET TITLE", "Renames the item (writes its Title).", {}, runRename },
         { "relink", "relink LINK TARGET",
             "Points the symbolic link LINK at TARGET: a relative TARGET is stored as\n"

@@ -17,11 +17,15 @@ using namespace com::kel::vona;
 int transferInto(Session& rSession, const Arguments& rArguments, bool bMove)
 {
     rArguments.expect(2, false,
-        bMove ? "mv SOURCE DESTINATION [--name NEW]" : "cp SOURCE DESTINATION [--name NEW]");
+        bMove ? "mv SOURCE DESTINATION [--name NEW]" : "cp [-P] SOURCE DESTINATION [--name NEW]");
     Target aSource = rSession.target(rArguments.positional()[0]);
-    rSession.require(aSource);
+    auto xSource = rSession.require(aSource);
     Target aDestination = rSession.target(rArguments.positional()[1]);
     String aName = nameOf(aSource.aURL);
+    // A link named as what to copy is followed, as cp does, unless -P keeps
+    // it; the copy takes the link's name. Links inside a folder stay links.
+    if (!bMove && !rArguments.has("-P"))
+        followLinks(rSession, aSource, xSource);
     Target aFolder = aDestination;
     auto xFolder = rSession.content(aDestination);
     if (xFolder.is()) {

@@ -144,3 +144,42 @@ TEST_F(VdeskTransferTest, CopyKeepsTheSourceAndNeverReplaces)
         fs::remove_all(aAlbum);
     }
 }
+
+// As cp: a link named as SOURCE is followed and its file or folder copied under the link's name;
+// -P copies the link as it is written; links inside a copied folder stay links.
+TEST_F(VdeskTransferTest, CopyFollowsALinkGivenAsSourceUnlessAskedNotTo)
+{
+    const std::string aDir = m_aTree.makeDir("c");
+    m_aTree.writeFile("c/a", "a\n");
+    m_aTree.writeFile("c/fold/f", "f\n");
+    fs::create_symlink("a", aDir + "/lnk");
+    fs::create_symlink("../a", aDir + "/fold/in");
+    fs::create_directory_symlink("fold", aDir + "/lfold");
+    struct Case {
+        std::vector<std::string> aArguments; // the last is below c/
+        const char* pCopy; // below the destination
+        bool bLink; // the copy is a link
+        const char* pRead; // what reading a copy that is no link gives
+    };
+    const Case aCases[] = {
+        { { "cp", "lnk" }, "lnk", false, "a\n" },
+        { { "cp", "-P", "lnk" }, "lnk", true, nullptr },
+        { { "cp", "lfold" }, "lfold/f", false, "f\n" },
+        { { "cp", "lfold" }, "lfold/in", true, nullptr },
+        { { "cp", "fold" }, "fold/in", true, nullptr },
+    };
+    for (const Case& rCase : aCases) {
+        const std::string aDest = m_aTree.makeDir("c/dst");
+        std::vector<std::string> aArguments = rCase.aArguments;
+        aArguments.back() = aDir + "/" + aArguments.back();
+        aArguments.push_back(aDest);
+        VdeskResult aResult = runVdesk(aArguments);
+        ASSERT_EQ(aResult.nExit, 0) << aArguments[1] << ": " << aResult.aErr;
+        const std::string aCopy = aDest + "/" + rCase.pCopy;
+        EXPECT_EQ(fs::is_symlink(aCopy), rCase.bLink) << aCopy;
+        if (!rCase.bLink) {
+            EXPECT_EQ(fileBytes(aCopy), rCase.pRead) << aCopy;
+        }
+        fs::remove_all(aDest);
+    }
+}
