@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Progress.hpp"
+
 namespace vdesk {
 
 namespace {
@@ -61,6 +63,7 @@ void InterruptAbort::watch(vona::Reference<vona::ucb::XContentTask> xTask)
             return;
         if (cWhat == INTERRUPTED) {
             xTask->abort();
+            Progress::stopDrawing();
             std::fputs("vdesk: interrupted, stopping\n", stderr);
         }
     }

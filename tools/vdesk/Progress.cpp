@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace vdesk {
@@ -14,6 +15,11 @@ constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 constexpr std::uint64_t LARGE_ENOUGH = 1024 * 1024;
 constexpr auto LONG_ENOUGH = std::chrono::seconds(1);
 constexpr int BAR_WIDTH = 30;
+
+// Whether a bar is on the terminal's line now, and whether bars may still be
+// drawn; an interruption tells from another thread.
+std::atomic<bool> s_bOnScreen = false;
+std::atomic<bool> s_bStopped = false;
 
 } // namespace
 
@@ -28,7 +34,14 @@ Progress::Progress(std::string aLabel, std::uint64_t nTotal)
 Progress::~Progress()
 {
     // The bar was only for the while: its line goes.
-    if (m_bDrawn)
+    if (m_bDrawn && s_bOnScreen.exchange(false))
+        std::fputs("\r\033[K", stderr);
+}
+
+void Progress::stopDrawing()
+{
+    s_bStopped = true;
+    if (s_bOnScreen.exchange(false))
         std::fputs("\r\033[K", stderr);
 }
 
@@ -48,7 +61,10 @@ void Progress::advance(std::uint64_t nBytes)
 
 void Progress::draw()
 {
+    if (s_bStopped)
+        return;
     m_bDrawn = true;
+    s_bOnScreen = true;
     double fMiB = double(m_nDone) / (1024 * 1024);
     if (m_nTotal == 0) {
         std::fprintf(stderr, "\r%s %.1f MiB", m_aLabel.c_str(), fMiB);

@@ -14,6 +14,9 @@ public:
     ~Progress();
 
     void advance(std::uint64_t nBytes);
+    // The work is being stopped: a bar on the terminal's line goes, so that
+    // what is said next has the line, and no bar is drawn again.
+    static void stopDrawing();
 
 private:
     void draw();

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,4 +111,37 @@ TEST(VdeskPromptTest, EmptyingTheTrashAsksAndShowsTheProgressOfALargeItem)
         EXPECT_EQ(aShown.find("deleting [") != std::string::npos, bApproved) << aShown;
         EXPECT_EQ(runVdesk({ "trash" }).aOut.empty(), bApproved);
     }
+}
+
+// Ctrl-C while a bar is on the terminal: the bar's line is cleared before the client says
+// that it stops, and what was copied goes.
+TEST(VdeskPromptTest, AnInterruptClearsTheProgressBarsLineFirst)
+{
+    TempTree aTree;
+    for (int n = 0; n < 64; ++n)
+        aTree.writeFile("home/album/" + std::to_string(n), std::string(1u << 20, 'x'));
+    const std::string aDest = aTree.makeDir("home/dest");
+    int nTerminal = -1;
+    pid_t nChild = forkpty(&nTerminal, nullptr, nullptr, nullptr);
+    if (nChild == 0)
+        execVdesk({ "cp", aTree.home() + "/album", aDest });
+    std::string aShown;
+    bool bInterrupted = false;
+    char aBuffer[4096];
+    for (ssize_t nRead; (nRead = read(nTerminal, aBuffer, sizeof aBuffer)) > 0;) {
+        aShown.append(aBuffer, std::size_t(nRead));
+        if (!bInterrupted && aShown.find(" MiB") != std::string::npos) {
+            ::kill(nChild, SIGINT);
+            bInterrupted = true;
+        }
+    }
+    close(nTerminal);
+    int nStatus = 0;
+    waitpid(nChild, &nStatus, 0);
+    const std::size_t nSaid = aShown.find("vdesk: interrupted, stopping");
+    if (nSaid == std::string::npos)
+        GTEST_SKIP() << "the copy was over before the interrupt: " << aShown;
+    EXPECT_EQ(aShown.substr(0, nSaid).rfind("\r\033[K"), nSaid - 4) << aShown;
+    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
+    EXPECT_FALSE(std::filesystem::exists(aDest + "/album"));
 }
