@@ -7,6 +7,7 @@
 
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/lang.hpp>
+#include <filehelper/CrossDeviceMove.hpp>
 #include <vona/Errno.hpp>
 #include <vona/Mutex.hpp>
 #include <vona/Path.hpp>
@@ -293,8 +294,8 @@ private:
             if (isPendingTrashEntry(rEntry) && !isAlive(lockPath(rEntry.aOperation)))
                 aDead.push_back(rEntry.aOperation);
         for (const std::string& rName : aDead) {
-            TrashEntry* pEntry = byOperation(rName);
-            if (pEntry && settleOne(*pEntry)) {
+            if (TrashEntry* pEntry = byOperation(rName)) {
+                settleOne(*pEntry);
                 ::unlink(lockPath(rName).c_str());
                 bChanged = true;
             }
@@ -303,24 +304,24 @@ private:
         return bChanged;
     }
 
-    // One dead operation decided by what is on disk; false when it must wait for a journal
-    // that can finish copies.
-    bool settleOne(TrashEntry& rEntry)
+    // One dead operation decided by what is on disk.
+    void settleOne(TrashEntry& rEntry)
     {
         if (rEntry.eState == State::PURGING) {
             settlePurge(rEntry);
-            return true;
+            return;
         }
         const std::string aFrom
             = isRestore(rEntry.eState) ? rEntry.aTrashPath : rEntry.aOriginalPath;
         const std::string aTo = isRestore(rEntry.eState) ? rEntry.aOriginalPath : rEntry.aTrashPath;
+        if (isCopy(rEntry.eState))
+            // Cut off while copying: the partial copy beside the destination goes.
+            hierarchy::CrossDeviceMove::removeAbandonedCopies(aTo);
         bool bArrived = exists(aTo);
         bool bLeft = exists(aFrom);
         if (bArrived && bLeft && isCopy(rEntry.eState)) {
             // Cut off while the source was removed: remove the rest of what was copied.
-            if (!m_rJournal.m_aRemover)
-                return false;
-            m_rJournal.m_aRemover(aFrom, aTo);
+            hierarchy::CrossDeviceMove(aFrom, aTo).finishRemoval();
             bLeft = exists(aFrom);
         }
         if (isRestore(rEntry.eState)) {
@@ -335,7 +336,6 @@ private:
         } else {
             forget(rEntry);
         }
-        return true;
     }
 
     void removeLeftovers()
@@ -419,15 +419,13 @@ TrashJournal::Operation::~Operation()
         ::close(m_nLock);
 }
 
-TrashJournal::TrashJournal(std::string aTrashDirectory, RemainderRemover aRemover)
-    : TrashJournal(
-        std::make_shared<OwnTrashLayout>(std::move(aTrashDirectory)), std::move(aRemover))
+TrashJournal::TrashJournal(std::string aTrashDirectory)
+    : TrashJournal(std::make_shared<OwnTrashLayout>(std::move(aTrashDirectory)))
 {
 }
 
-TrashJournal::TrashJournal(std::shared_ptr<const TrashLayout> pLayout, RemainderRemover aRemover)
+TrashJournal::TrashJournal(std::shared_ptr<const TrashLayout> pLayout)
     : m_pLayout(std::move(pLayout))
-    , m_aRemover(std::move(aRemover))
 {
 }
 

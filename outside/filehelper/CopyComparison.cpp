@@ -16,13 +16,22 @@ namespace {
 
 constexpr int nDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+bool isLater(const struct timespec& rA, const struct timespec& rB)
+{
+    return rA.tv_sec != rB.tv_sec ? rA.tv_sec > rB.tv_sec : rA.tv_nsec > rB.tv_nsec;
+}
+
+// The copy took the source's size and times when it was made, and its own change time then: a
+// source changed since (even with its size and modification time put back, or replaced by
+// another file) has a later change time than its copy.
 bool sameState(const struct stat& rSource, const struct stat& rCopy)
 {
     if ((rSource.st_mode & S_IFMT) != (rCopy.st_mode & S_IFMT))
         return false;
     return S_ISDIR(rSource.st_mode)
         || (rSource.st_size == rCopy.st_size && rSource.st_mtim.tv_sec == rCopy.st_mtim.tv_sec
-            && rSource.st_mtim.tv_nsec == rCopy.st_mtim.tv_nsec);
+            && rSource.st_mtim.tv_nsec == rCopy.st_mtim.tv_nsec
+            && !isLater(rSource.st_ctim, rCopy.st_ctim));
 }
 
 std::string linkTarget(int nDir, const char* pName, const struct stat& rStat)

@@ -184,6 +184,15 @@ vona::Int32 CrossDeviceMove::finishRemoval()
     return removeSource();
 }
 
+vona::Int32 CrossDeviceMove::removeAbandonedCopies(const std::string& rDestination)
+{
+    const FileDescriptor aDestDir = openParent(rDestination);
+    if (!aDestDir.valid())
+        return errno == ENOENT ? 0 : errno;
+    removeAbandoned(aDestDir.get());
+    return 0;
+}
+
 vona::Int32 CrossDeviceMove::move()
 {
     if (const int nError = copy(true))

@@ -1,14 +1,15 @@
 // Lock files that guard items under construction, and the cleaner of abandoned ones.
 #include "TemporaryLock.hpp"
 
-#include <vona/DirectoryReader.hpp>
 #include "TemporaryName.hpp"
+#include <vona/DirectoryReader.hpp>
 #include <vona/TreeRemoval.hpp>
 
 #include <vona/Errno.hpp>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,9 +101,12 @@ void removeIfAbandoned(int nDirFd, const std::string& rLockName, const std::stri
         return;
     std::string aKind, aItem;
     readRecord(aFd.get(), aKind, aItem);
+    // Only a lock file that records an item of its own name is ours: a file that merely has
+    // such a name (empty, or holding anything else) is the user's and stays. A writer killed
+    // before it wrote its record, where the file system cannot make a lock file whole at once,
+    // leaves an empty file behind.
     // Removed while locked, so a writer that locks it late finds it gone.
-    if (aItem.empty()
-        || (TemporaryName::isItemOf(aItem, rRandom) && removeItem(nDirFd, aKind, aItem)))
+    if (TemporaryName::isItemOf(aItem, rRandom) && removeItem(nDirFd, aKind, aItem))
         ::unlinkat(nDirFd, rLockName.c_str(), 0);
 }
 
@@ -121,26 +125,57 @@ int TemporaryLock::createOnce(int nDirFd, const std::string& rTargetName, Kind e
 {
     const std::string aRandom = TemporaryName::randomPart();
     const std::string aLockName = TemporaryName::lockName(aRandom);
+    const std::string aItemName = TemporaryName::itemName(aRandom, rTargetName);
+    const std::string aRecord = std::string(kindWord(eKind)) + "\n" + aItemName + "\n";
+    FileDescriptor aFd;
+    int nError = linkLockFile(nDirFd, aLockName, aRecord, aFd);
+    if (nError == ENOTSUP)
+        nError = makeLockFile(nDirFd, aLockName, aRecord, aFd);
+    if (nError)
+        return nError;
+    m_nDirFd = nDirFd;
+    m_aFd = std::move(aFd);
+    m_aLockName = aLockName;
+    m_aItemName = aItemName;
+    return 0;
+}
+
+int TemporaryLock::linkLockFile(
+    int nDirFd, const std::string& rLockName, const std::string& rRecord, FileDescriptor& rFd)
+{
+    // Locked and written before it has a name, so that a kill never leaves a lock file without
+    // its record (which no cleaner would take for ours).
+    FileDescriptor aFd(::openat(nDirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!aFd.valid())
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? ENOTSUP : errno;
+    retryOnInterrupt(::flock, aFd.get(), LOCK_EX);
+    if (const int nError = writeAll(aFd.get(), rRecord))
+        return nError;
+    const std::string aOpened = "/proc/self/fd/" + std::to_string(aFd.get());
+    if (::linkat(AT_FDCWD, aOpened.c_str(), nDirFd, rLockName.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno == ENOENT ? ENOTSUP : errno; // no /proc: made the other way
+    rFd = std::move(aFd);
+    return 0;
+}
+
+int TemporaryLock::makeLockFile(
+    int nDirFd, const std::string& rLockName, const std::string& rRecord, FileDescriptor& rFd)
+{
     FileDescriptor aFd(::openat(
-        nDirFd, aLockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        nDirFd, rLockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!aFd.valid())
         return errno;
     // Where the file system has no locks it is used unlocked: a cleaner
     // might then take the item, and the final rename fails, safely.
     retryOnInterrupt(::flock, aFd.get(), LOCK_EX);
     // A cleaner may have taken the new lock file before it was locked.
-    if (!stillNamed(nDirFd, aLockName, aFd.get()))
+    if (!stillNamed(nDirFd, rLockName, aFd.get()))
         return EEXIST;
-    const std::string aItemName = TemporaryName::itemName(aRandom, rTargetName);
-    if (const int nError
-        = writeAll(aFd.get(), std::string(kindWord(eKind)) + "\n" + aItemName + "\n")) {
-        ::unlinkat(nDirFd, aLockName.c_str(), 0);
+    if (const int nError = writeAll(aFd.get(), rRecord)) {
+        ::unlinkat(nDirFd, rLockName.c_str(), 0);
         return nError;
     }
-    m_nDirFd = nDirFd;
-    m_aFd = std::move(aFd);
-    m_aLockName = aLockName;
-    m_aItemName = aItemName;
+    rFd = std::move(aFd);
     return 0;
 }
 

@@ -34,6 +34,12 @@ public:
 
 private:
     int createOnce(int nDirFd, const std::string& rTargetName, Kind eKind);
+    // The lock file rLockName holding rRecord, locked, in rFd: made nameless and linked whole
+    // (ENOTSUP where the file system or the process cannot), or made and then written.
+    static int linkLockFile(
+        int nDirFd, const std::string& rLockName, const std::string& rRecord, FileDescriptor& rFd);
+    static int makeLockFile(
+        int nDirFd, const std::string& rLockName, const std::string& rRecord, FileDescriptor& rFd);
 
     int m_nDirFd = -1;
     FileDescriptor m_aFd;
@@ -43,7 +49,8 @@ private:
 
 // Removes from nDirFd what writers that died left: every item named by a
 // lock file of ours whose lock can be taken (if it is of the kind the lock
-// file records), and the lock file itself.
+// file records), and the lock file itself. A file of a lock's name that
+// records no item of that name is not ours and stays.
 void removeAbandoned(int nDirFd);
 
 } // namespace com::kel::vona::hierarchy::filehelper

@@ -71,16 +71,6 @@ std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
     }
 }
 
-// A trash's journal for the provider's moves; a copy across file systems cut off by a kill is
-// finished by removing from its source what equals the copy.
-TrashJournal journalOf(std::shared_ptr<const TrashLayout> pTrash)
-{
-    return TrashJournal(
-        std::move(pTrash), [](const std::string& rSource, const std::string& rCopy) {
-            CrossDeviceMove(rSource, rCopy).finishRemoval();
-        });
-}
-
 // Moves rFrom to rTo for a journaled operation: a rename, or across file systems the copy step,
 // of which the journal learns first. 0 or the error; after a copy rCopy holds it, its source
 // still to be removed.
@@ -159,7 +149,7 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
             handleIOError(EINVAL, nAbortFlag, taskReference(pTask));
             return false;
         }
-        TrashJournal aJournal = journalOf(pTrash);
+        TrashJournal aJournal(pTrash);
         TrashJournal::Operation aOperation = aJournal.beginTrash(aSource, std::time(nullptr));
         const std::string& rDestination = aOperation.trashPath();
         std::unique_ptr<CrossDeviceMove> pCopy;
@@ -216,7 +206,7 @@ void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pT
     }
     String aFormerPath;
     try {
-        TrashJournal aJournal = journalOf(pTrash);
+        TrashJournal aJournal(pTrash);
         TrashJournal::Operation aOperation = aJournal.beginRestore(aSource);
         const std::string& rDestination = aOperation.originalPath();
         std::unique_ptr<CrossDeviceMove> pCopy;

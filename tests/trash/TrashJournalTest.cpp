@@ -4,6 +4,7 @@
 
 #include <com/kel/vona/io.hpp>
 #include <trash/TrashJournal.hpp>
+#include <vona/Path.hpp>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,27 @@ protected:
         return aListed;
     }
 
+    // Gives rCopy rSource's times; its change time is then later than its source's.
+    static void copyTimes(const std::string& rSource, const std::string& rCopy)
+    {
+        struct stat aSource = lstatOf(rSource);
+        const struct timespec aTimes[2] = { aSource.st_atim, aSource.st_mtim };
+        ASSERT_EQ(::utimensat(AT_FDCWD, rCopy.c_str(), aTimes, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
+    // A partial copy of a dead process beside rDestination, with the lock file that names it;
+    // the partial copy's path.
+    std::string partialCopyBeside(const std::string& rDestination) const
+    {
+        const std::string aFolder = dirnameOf(rDestination).substr(m_aTree.root().size() + 1);
+        const std::string aName
+            = std::string(".vona-tmp-") + DEAD_COPY + "-" + basenameOf(rDestination);
+        m_aTree.writeFile(aFolder + "/" + aName + "/part", "half copied");
+        m_aTree.writeFile(aFolder + "/.vona-tmp-" + DEAD_COPY + ".lock", "copy\n" + aName + "\n");
+        return m_aTree.root() + "/" + aFolder + "/" + aName;
+    }
+
+    static constexpr const char* DEAD_COPY = "0123456789abcdef";
     TempTree m_aTree;
     std::string m_aTrash;
     std::string m_aHome;
@@ -98,6 +120,8 @@ TEST_F(TrashJournalTest, ADeadWritersOperationIsFinishedOrRolledBack)
         { "restore-not-moved", "restore", true, false, true },
         { "restore-moved", "restore", false, true, false },
         { "copy-removal-cut-off", "trash-copy", true, true, true },
+        { "copy-cut-off", "trash-copy", false, true, false },
+        { "copy-back-cut-off", "restore-copy", true, false, true },
         { "purge-cut-off", "purge", true, false, true },
         { "purge-done", "purge", false, false, false },
     };
@@ -105,20 +129,23 @@ TEST_F(TrashJournalTest, ADeadWritersOperationIsFinishedOrRolledBack)
         SCOPED_TRACE(rCase.pName);
         std::string aItem = m_aHome + "/" + rCase.pName;
         std::string aPlace = inTrash(aItem);
+        const bool bCopy = std::string(rCase.pAction).ends_with("-copy");
         if (rCase.bAtHome)
-            m_aTree.writeFile("u/" + std::string(rCase.pName), "home");
+            m_aTree.writeFile("u/" + std::string(rCase.pName), bCopy ? "same" : "home");
         if (rCase.bInTrash)
-            m_aTree.writeFile("trash" + aItem, "trash");
+            m_aTree.writeFile("trash" + aItem, bCopy ? "same" : "trash");
+        if (rCase.bAtHome && rCase.bInTrash)
+            // A whole copy, made after its source.
+            copyTimes(aItem, aPlace);
+        // What the copy had made of its item when it was cut off, beside the destination.
+        const std::string aTo = std::string(rCase.pAction) == "restore-copy" ? aItem : aPlace;
+        const std::string aPartial = bCopy ? partialCopyBeside(aTo) : std::string();
         writeIndex(std::string("pending\t") + DEAD_OPERATION + "\t" + rCase.pAction
             + "\t2026-12-20T10:00:00Z\t" + aPlace + "\t" + aItem + "\n");
         m_aTree.writeFile("trash/" + std::string(DEAD_OPERATION), "");
         m_aTree.writeFile("trash/.vona-trash-index.Ab12Cd", "a dead writer's index");
 
-        std::vector<std::pair<std::string, std::string>> aRemoved;
-        TrashJournal aJournal(m_aTrash, [&](const std::string& rSource, const std::string& rCopy) {
-            aRemoved.emplace_back(rSource, rCopy);
-            fs::remove(rSource);
-        });
+        TrashJournal aJournal(m_aTrash);
         std::vector<TrashEntry> aListed = aJournal.list();
         ASSERT_EQ(aListed.size(), rCase.bListed ? 1u : 0u);
         if (rCase.bListed) {
@@ -131,16 +158,18 @@ TEST_F(TrashJournalTest, ADeadWritersOperationIsFinishedOrRolledBack)
         if (std::string(rCase.pAction) != "purge") {
             EXPECT_EQ(exists(aItem) || exists(aPlace), true) << "nothing is lost";
         }
-        if (std::string(rCase.pAction) == "trash-copy") {
-            ASSERT_EQ(aRemoved.size(), 1u);
-            EXPECT_EQ(aRemoved[0], std::make_pair(aItem, aPlace));
+        if (bCopy) {
+            EXPECT_FALSE(rCase.bAtHome && rCase.bInTrash && exists(aItem))
+                << "the source equal to its copy goes";
+            EXPECT_FALSE(exists(aPartial)) << "a dead copy's partial item goes";
+            EXPECT_FALSE(exists(dirnameOf(aTo) + "/.vona-tmp-" + DEAD_COPY + ".lock"));
         }
         fs::remove(aItem);
         fs::remove(aPlace);
     }
 }
 
-TEST_F(TrashJournalTest, ALiveOperationIsLeftAloneAndACopyWaitsForOneThatCanFinishIt)
+TEST_F(TrashJournalTest, ALiveOperationIsLeftAlone)
 {
     std::string aItem = m_aTree.writeFile("u/live", "x");
     TrashJournal aJournal(m_aTrash);
@@ -152,14 +181,6 @@ TEST_F(TrashJournalTest, ALiveOperationIsLeftAloneAndACopyWaitsForOneThatCanFini
     aJournal.cancel(aLive);
     EXPECT_EQ(index(), "");
     EXPECT_TRUE(exists(aItem));
-
-    // Cut off while removing the source of a copy, with nobody able to finish it: listed, kept.
-    std::string aCopied = m_aTree.writeFile("u/copied", "x");
-    m_aTree.writeFile("trash" + aCopied, "x");
-    writeIndex(std::string("pending\t") + DEAD_OPERATION + "\ttrash-copy\t2026-12-20T10:00:00Z\t"
-        + inTrash(aCopied) + "\t" + aCopied + "\n");
-    ASSERT_EQ(aOther.list().size(), 1u);
-    EXPECT_NE(index().find("pending"), std::string::npos);
 }
 
 TEST_F(TrashJournalTest, ATakenPlaceGivesANumberedSiblingThatRestoreFollows)

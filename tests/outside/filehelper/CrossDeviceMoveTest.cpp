@@ -81,6 +81,45 @@ auto appendTo(const char* pRelative)
     };
 }
 
+// Waits until the file system's clock stamps a change later than rCopy's last one (the clock
+// ticks coarsely), so that a change made now is one made after the copy.
+void waitForLaterChange(const TempTree& rTree, const std::string& rCopy)
+{
+    struct stat aCopy, aProbe;
+    ASSERT_EQ(::lstat(rTree.path(rCopy).c_str(), &aCopy), 0);
+    const std::string aProbePath = rTree.path("src/probe");
+    do {
+        rTree.writeFile("src/probe", "p");
+        ASSERT_EQ(::lstat(aProbePath.c_str(), &aProbe), 0);
+    } while (aProbe.st_ctim.tv_sec == aCopy.st_ctim.tv_sec
+        && aProbe.st_ctim.tv_nsec <= aCopy.st_ctim.tv_nsec);
+    ::unlink(aProbePath.c_str());
+}
+
+// Another program edits the file in place after the copy and puts its size and times back
+// (as touch -r does), or puts another file of that size and those times in its place.
+auto disguisedChangeOf(const char* pRelative, bool bReplaced)
+{
+    return [pRelative, bReplaced](const TempTree& rTree) {
+        const std::string aPath = rTree.path(std::string("src/") + pRelative);
+        struct stat aBefore;
+        ASSERT_EQ(::lstat(aPath.c_str(), &aBefore), 0);
+        waitForLaterChange(rTree, std::string("dest/") + pRelative);
+        std::string aNew(static_cast<std::size_t>(aBefore.st_size), 'X');
+        if (bReplaced) {
+            rTree.writeFile("src/replacement", aNew);
+            ASSERT_EQ(::rename(rTree.path("src/replacement").c_str(), aPath.c_str()), 0);
+        } else {
+            const int nFd = ::open(aPath.c_str(), O_WRONLY);
+            ASSERT_GE(nFd, 0);
+            ASSERT_EQ(::pwrite(nFd, aNew.data(), aNew.size(), 0), ssize_t(aNew.size()));
+            ::close(nFd);
+        }
+        const struct timespec aTimes[2] = { aBefore.st_atim, aBefore.st_mtim };
+        ASSERT_EQ(::utimensat(AT_FDCWD, aPath.c_str(), aTimes, AT_SYMLINK_NOFOLLOW), 0);
+    };
+}
+
 TEST(CrossDeviceMove, MovesWholeItemsAndLeavesInPlaceWhatChangedAfterTheCopy)
 {
     struct Case {
@@ -287,6 +326,10 @@ TEST(CrossDeviceMove, FinishingTheRemovalTakesOnlyWhatTheCopyHolds)
             },
             {}, 0 },
         { "source file changed", appendTo("src/item/a.txt"), { "item/a.txt" }, ENOTEMPTY },
+        { "source edited keeping its size and times", disguisedChangeOf("item/a.txt", false),
+            { "item/a.txt" }, ENOTEMPTY },
+        { "source replaced by a file of its size and times", disguisedChangeOf("item/a.txt", true),
+            { "item/a.txt" }, ENOTEMPTY },
         { "copy changed", appendTo("dest/item/sub/deeper/c.txt"), { "item/sub/deeper/c.txt" },
             ENOTEMPTY },
         { "link retargeted",

@@ -58,15 +58,16 @@ protected:
                  ".vona-tmp-0123456789abcdef.lock.txt", "thesis.txt", "target" })
             write(pName, "the user's");
         EXPECT_EQ(::symlink("target", (m_aDir + "/link").c_str()), 0);
-        // Dead writers: a copy (a folder), a file write, a relink, one that
-        // died before it made anything.
+        // Dead writers: a copy (a folder), a file write, a relink.
         record("1", "copy", itemOf("1", "photos"));
         write(itemOf("1", "photos") + "/deep/x", "half copied");
         record("2", "file", itemOf("2", "doc"));
         write(itemOf("2", "doc"), "half written");
         record("3", "link", itemOf("3", "link"));
         EXPECT_EQ(::symlink("../outside", (m_aDir + "/" + itemOf("3", "link")).c_str()), 0);
+        // A user's files with a lock file's name: empty, or holding anything but a record.
         write(lockOf("4"), "");
+        write(lockOf("9"), "my precious notes\n");
         // Records that do not fit what stands there, or name another's file;
         // a link in a lock file's place.
         record("5", "file", itemOf("5", "dir"));
@@ -132,8 +133,9 @@ TEST_F(TemporaryLockTest, CleanersRemoveOnlyWhatDeadWritersOfOursLeft)
         rOperation.aRun(aDir);
         std::vector<std::string> aExpected { ".vona-tmp-0123456789abcdef-notes.txt",
             ".vona-tmp-0123456789abcdef.lock.txt", ".vona-tmp-AAAAAAAAAAAAAAAA-notes.txt",
-            ".vona-tmp-backup", ".vona-tmp-notes", lockOf("5"), itemOf("5", "dir"), lockOf("6"),
-            lockOf("7"), lockOf("8"), itemOf("8", "live"), "link", "target", "thesis.txt" };
+            ".vona-tmp-backup", ".vona-tmp-notes", lockOf("4"), lockOf("9"), lockOf("5"),
+            itemOf("5", "dir"), lockOf("6"), lockOf("7"), lockOf("8"), itemOf("8", "live"), "link",
+            "target", "thesis.txt" };
         if (rOperation.bMakes)
             aExpected.push_back("made");
         std::sort(aExpected.begin(), aExpected.end());
@@ -143,6 +145,7 @@ TEST_F(TemporaryLockTest, CleanersRemoveOnlyWhatDeadWritersOfOursLeft)
         EXPECT_EQ(tree.readFile(aFolder + "/" + itemOf("5", "dir") + "/mine"), "the user's");
         EXPECT_EQ(tree.readFile(aFolder + "/" + itemOf("8", "live") + "/y"), "in progress");
         EXPECT_EQ(tree.readFile("outside/kept"), "never followed");
+        EXPECT_EQ(tree.readFile(aFolder + "/" + lockOf("9")), "my precious notes\n");
     }
 }
 

@@ -3,7 +3,6 @@
 #include <trash/TrashLayout.hpp>
 
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,15 +13,12 @@ namespace com::kel::vona {
 // for good, is an operation: its intent is in the index before anything moves, and it is marked
 // finished after. An operation whose process died is settled by the next journal call in any
 // process: finished when its item arrived (or is gone, for a deletion), rolled back when it never
-// left (or is still there, in whole or part), never lost. Calls are serialised
+// left (or is still there, in whole or part), never lost; the partial copy of a move across file
+// systems that was cut off goes, and a copy cut off while its source was removed takes from the
+// source only what equals the copy. Calls are serialised
 // across threads and processes by a lock on the trash directory.
 class TrashJournal {
 public:
-    // Removes from rSource what equals its copy at rCopy and leaves the rest: how the journal
-    // finishes a copy across file systems that was cut off while it removed the source.
-    using RemainderRemover
-        = std::function<void(const std::string& rSource, const std::string& rCopy)>;
-
     class Operation {
     public:
         Operation(Operation&& rOther) noexcept;
@@ -41,9 +37,8 @@ public:
     };
 
     // The journal of a trash in the provider's own layout.
-    explicit TrashJournal(std::string aTrashDirectory, RemainderRemover aRemover = {});
-    explicit TrashJournal(
-        std::shared_ptr<const TrashLayout> pLayout, RemainderRemover aRemover = {});
+    explicit TrashJournal(std::string aTrashDirectory);
+    explicit TrashJournal(std::shared_ptr<const TrashLayout> pLayout);
 
     // Records the intent to move rOriginal into the trash, at a free place of the layout, and
     // the item's record. Makes the trash directory when needed.
@@ -76,7 +71,6 @@ private:
     Operation beginOnItem(const std::string& rTrashPath, TrashEntry::State eAction);
 
     std::shared_ptr<const TrashLayout> m_pLayout;
-    RemainderRemover m_aRemover;
 };
 
 } // namespace com::kel::vona
