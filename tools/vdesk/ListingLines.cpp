@@ -16,6 +16,8 @@ using namespace com::kel::vona;
 namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 20;
+// What a line needs besides its URL (twice: the URL and the name), in the longest form (JSON).
+constexpr std::size_t LINE_ROOM = 192;
 
 // How long a start the two texts share, compared eight bytes at a time.
 std::size_t sharedLength(std::string_view aOne, std::string_view aOther)
@@ -119,6 +121,8 @@ char* ListingLines::room(std::size_t nSize)
 ListingLines::Prepared ListingLines::prepare(const Entry& rEntry) const
 {
     Prepared aLine;
+    // Room for the whole line at once: grown field by field, a line was copied five times.
+    aLine.aText.reserve(2 * rEntry.aURL.size() + LINE_ROOM);
     appendEntry(aLine.aText, m_bJson, rEntry, m_aStyle);
     aLine.nLine = aLine.aText.size();
     appendLocal(aLine.aText, nameIn(rEntry.aURL));
