@@ -5,6 +5,7 @@
 #include "BenchProvider.hpp"
 
 #include "content/DesktopContent.hpp"
+#include "content/TimerClients.hpp"
 
 #include <com/kel/vona/beans.hpp>
 #include <vona/Mutex.hpp>
@@ -23,6 +24,7 @@ namespace {
 
 using namespace com::kel::vona;
 using hierarchy::DesktopContent;
+using hierarchy::TimerClients;
 using vona_bench::BenchProvider;
 
 // The provider's clock. Each measured round moves it past the refresh interval,
@@ -96,11 +98,10 @@ void changeNotifierPass(const std::vector<DesktopContent*>& rClients)
 std::vector<DesktopContent*> registeredFolders(const Fixture& rFixture)
 {
     std::vector<DesktopContent*> aFolders;
-    Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-    for (const auto& rClient : DesktopContent::s_aAllTimerClients)
+    for (DesktopContent* pClient : TimerClients::clients())
         for (const auto& xFolder : rFixture.aFolderContents)
-            if (static_cast<ucb::XContent*>(rClient.second) == xFolder.get())
-                aFolders.push_back(rClient.second);
+            if (static_cast<ucb::XContent*>(pClient) == xFolder.get())
+                aFolders.push_back(pClient);
     return aFolders;
 }
 

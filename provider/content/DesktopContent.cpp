@@ -84,30 +84,11 @@ bool isNameIn(std::u16string_view aPath, const String& rTitle)
 
 } // namespace
 
-DesktopContent::Registry& DesktopContent::s_aAllDesktopContents
-    = *new DesktopContent::Registry(100);
-Mutex& DesktopContent::s_aAllDesktopContentsMutex = *new Mutex;
 std::atomic<DesktopContent::TimeSource> DesktopContent::s_pTimeSource { &systemTime };
 
 DesktopContent::ContentEntry DesktopContent::findDesktopContent(const String& rPath)
 {
-    return findNormalized(file_helper::normalizeFileName(rPath));
-}
-
-DesktopContent::ContentEntry DesktopContent::findNormalized(std::u16string_view aPath)
-{
-    Guard aGuard(s_aAllDesktopContentsMutex);
-    auto aFound = s_aAllDesktopContents.find(aPath);
-    if (aFound == s_aAllDesktopContents.end() || !aFound->second->tryAcquire())
-        return {};
-    DesktopContent* pContent = aFound->second;
-    return { pContent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pContent), NoAcquire) };
-}
-
-void DesktopContent::reserveRegistry(std::size_t nMore)
-{
-    Guard aGuard(s_aAllDesktopContentsMutex);
-    reserveFor(s_aAllDesktopContents, s_aAllDesktopContents.size() + nMore);
+    return ContentRegistry::find(file_helper::normalizeFileName(rPath));
 }
 
 std::time_t DesktopContent::currentTime() { return s_pTimeSource.load()(); }
@@ -172,21 +153,12 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
         m_xIdentifier = new DesktopIdentifier(m_aPath, u"file");
 }
 
-void DesktopContent::enterIntoRegistry()
-{
-    Guard aGuard(s_aAllDesktopContentsMutex);
-    s_aAllDesktopContents.insert_or_assign(getSharedPath(), this);
-}
+void DesktopContent::enterIntoRegistry() { ContentRegistry::enter(getSharedPath(), this); }
 
 DesktopContent::~DesktopContent()
 {
     DesktopKernelSource::forget(this);
-    Guard aGuard(s_aAllDesktopContentsMutex);
-    auto aFound = s_aAllDesktopContents.find(m_aPath);
-    // A content made for the same path after this one's count reached zero has
-    // replaced the entry; it stays.
-    if (aFound != s_aAllDesktopContents.end() && aFound->second == this)
-        s_aAllDesktopContents.erase(aFound);
+    ContentRegistry::remove(m_aPath, this);
 }
 
 void DesktopContent::fetchDesktopTexts()

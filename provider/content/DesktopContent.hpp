@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ContentRegistry.hpp"
 #include "content/SharedPath.hpp"
 
 #include <com/kel/vona/beans.hpp>
@@ -16,14 +17,12 @@
 #include <vona/WeakObject.hpp>
 
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -31,7 +30,6 @@
 
 namespace com::kel::vona::hierarchy {
 
-class DesktopChangeNotifier;
 class DesktopVocabulary;
 class DesktopCommandTask;
 class DesktopPropertyTask;
@@ -100,10 +98,6 @@ public:
         struct stat toStat() const;
     };
 
-    // Keyed by the content's own shared path: no second copy of the text.
-    using Registry
-        = std::unordered_map<SharedPath, DesktopContent*, SharedPath::Hash, SharedPath::Equal>;
-
     // The path of the invisible top node: no absolute path can take it.
     static constexpr char16_t s_aTopNodeName[] = u"**SuperSpecialDesktopTopNode**";
     // The same as a view: compared without measuring the text first.
@@ -112,17 +106,9 @@ public:
 
     // --- class-wide ------------------------------------------------------------------------------
 
-    // The one live content for a path. The lookup and the first reference are
-    // one step under the registry mutex, so a content whose count has reached
-    // zero (about to be destroyed) is never handed out: it counts as absent.
-    struct ContentEntry {
-        DesktopContent* pContent = nullptr;
-        Reference<ucb::XContent> xContent;
-        bool is() const { return pContent != nullptr; }
-    };
+    // The one live content for a path (see ContentRegistry), or empty.
+    using ContentEntry = hierarchy::ContentEntry;
     static ContentEntry findDesktopContent(const String& rPath);
-    // The same for a path that is normalized already.
-    static ContentEntry findNormalized(std::u16string_view aPath);
     // The registered content, else a new one of the kind the path's own status
     // asks for; empty when nothing exists at the path.
     static ContentEntry createDesktopContent(
@@ -132,9 +118,6 @@ public:
     static ContentEntry createDesktopContent(const SharedPath& rPath,
         const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);
 
-    // Room in the registry for nMore contents beyond those it holds: a folder
-    // about to make many children sizes it once instead of step by step.
-    static void reserveRegistry(std::size_t nMore);
     // Room in a hash map for nCount entries; never shrinks it (reserve may).
     template <class Map> static void reserveFor(Map& rMap, std::size_t nCount)
     {
@@ -380,19 +363,6 @@ protected:
     bool m_bTitleIsName = false; // under m_aStateMutex
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
-
-public:
-    // Made at load and deliberately never destroyed: contents that outlive the
-    // library's static destructors (held by a client at exit) still find them.
-    static Registry& s_aAllDesktopContents;
-    static Mutex& s_aAllDesktopContentsMutex;
-    // Keyed by a number that grows with each registration: the order of
-    // registration, and a place in the list that a pass can resume from.
-    using TimerClients = std::map<std::uint64_t, DesktopContent*>;
-    static TimerClients& s_aAllTimerClients;
-    static Mutex& s_aAllTimerClientsMutex;
-    static std::shared_ptr<DesktopChangeNotifier> s_aTimerThread;
-    static struct timeval s_aTimerIntervall;
 
 private:
     void commandInsert(DesktopCommandTask* pTask);

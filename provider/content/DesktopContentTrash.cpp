@@ -257,14 +257,12 @@ void DesktopContent::handleRenamed(const String& rNewPath, DesktopContent* pNewP
     aEvent.Id = getIdentifier();
     SharedPath aNewPath;
     {
-        Guard aGuard(s_aAllDesktopContentsMutex);
-        auto aFound = s_aAllDesktopContents.find(getSharedPath());
+        ContentRegistry::Lock aLock;
         // Another live content's entry is not this one's to remove.
-        if (aFound != s_aAllDesktopContents.end() && aFound->second == this)
-            s_aAllDesktopContents.erase(aFound);
+        ContentRegistry::remove(getSharedPath(), this);
         setPath(rNewPath);
         aNewPath = getSharedPath();
-        s_aAllDesktopContents.insert_or_assign(aNewPath, this);
+        ContentRegistry::enter(aNewPath, this);
     }
     setIdentifier(new DesktopIdentifier(aNewPath, u"file"));
     const ContentEntry aParent = getParent();

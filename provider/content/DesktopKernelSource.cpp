@@ -4,6 +4,7 @@
 #include "component/DesktopTrace.hpp"
 #include "component/ProviderContext.hpp"
 #include "content/DesktopContent.hpp"
+#include "content/TimerClients.hpp"
 
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/registry.hpp>
@@ -39,16 +40,6 @@ std::atomic<State> s_eState { State::Undecided };
 // Made once and never destroyed: contents that outlive the library's static
 // destructors still unregister here.
 DesktopKernelSource* s_pSource = nullptr;
-
-// Polling on, or not decided yet (-1) and so no answer.
-std::optional<bool> pollingIsOn()
-{
-    Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-    const struct timeval& rInterval = DesktopContent::s_aTimerIntervall;
-    if (rInterval.tv_sec == -1)
-        return std::nullopt;
-    return rInterval.tv_sec > 0 || rInterval.tv_usec > 0;
-}
 
 // The settings file's Notify-Kernel key; true unless it says false.
 bool wantedBySettings()
@@ -157,7 +148,7 @@ DesktopKernelSource* DesktopKernelSource::instance()
 {
     if (s_eState.load() != State::Undecided)
         return s_eState.load() == State::On ? s_pSource : nullptr;
-    const std::optional<bool> bPolling = pollingIsOn();
+    const std::optional<bool> bPolling = TimerClients::pollingIsOn();
     if (!bPolling)
         return nullptr;
     // Decided outside the start lock: the settings may take a while.

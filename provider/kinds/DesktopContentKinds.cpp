@@ -43,7 +43,7 @@ DesktopContent* makeContent(const SharedPath& rPath,
 DesktopContent::ContentEntry DesktopContent::createDesktopContent(
     const String& rPath, const Reference<XUnxDesktopConnector>& xConnector)
 {
-    Guard aGuard(s_aAllDesktopContentsMutex);
+    ContentRegistry::Lock aLock;
     ContentEntry aEntry = findDesktopContent(rPath);
     if (aEntry.is())
         return aEntry;
@@ -70,15 +70,7 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(const SharedPa
     Reference<ucb::XContent> xMade(static_cast<ucb::XContent*>(
         makeContent(rPath, xConnector, rStat, askFirstTexts(rPath, xConnector, rStat))));
     auto* pMade = static_cast<DesktopContent*>(xMade.get());
-    Guard aGuard(s_aAllDesktopContentsMutex);
-    auto [aFound, bEntered] = s_aAllDesktopContents.try_emplace(rPath, pMade);
-    if (!bEntered && aFound->second->tryAcquire())
-        return { aFound->second,
-            Reference<ucb::XContent>(static_cast<ucb::XContent*>(aFound->second), NoAcquire) };
-    // A content whose count reached zero gives its entry up to this one. (The
-    // one made here in vain goes only after the lock: xMade outlives aGuard.)
-    aFound->second = pMade;
-    return { pMade, std::move(xMade) };
+    return ContentRegistry::enterUnlessLive(rPath, pMade, std::move(xMade));
 }
 
 } // namespace com::kel::vona::hierarchy

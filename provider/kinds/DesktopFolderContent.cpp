@@ -223,7 +223,7 @@ void DesktopFolderContent::insertAppeared(
     // Room for every name at once: growing step by step rehashes the map
     // again and again and frees ever larger bucket arrays.
     reserveFor(m_aMembers, rNames.size());
-    reserveRegistry(rNames.size());
+    ContentRegistry::reserve(rNames.size());
     // A large directory's children are made on a few threads; they enter the
     // map and are reported on this one, in the directory's order.
     struct Made {

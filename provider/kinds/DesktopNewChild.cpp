@@ -70,7 +70,7 @@ Int32 DesktopNewChild::createOnDisk(DesktopContent& rContent, const String& rPar
     const String aNewPath = childPath(rParentPath, aName);
     const std::string aSystemPath = ProviderContext::convertFilename(aNewPath);
     // From the creation to the registry entry no other object may be made for the path.
-    Guard aRegistry(DesktopContent::s_aAllDesktopContentsMutex);
+    ContentRegistry::Lock aRegistry;
     if (const Int32 nError = fMake(aSystemPath))
         return nError;
     rContent.adoptNewPath(

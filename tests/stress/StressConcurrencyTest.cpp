@@ -28,6 +28,7 @@
 #include <filehelper/FileInStream.hpp>
 
 using namespace com::kel::vona;
+using com::kel::vona::hierarchy::ContentRegistry;
 using com::kel::vona::hierarchy::DesktopContent;
 using com::kel::vona::hierarchy::FileInStream;
 namespace fs = std::filesystem;
@@ -72,21 +73,14 @@ std::size_t threadCount()
     return nThreads;
 }
 
-std::size_t liveContents()
-{
-    Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
-    return DesktopContent::s_aAllDesktopContents.size();
-}
+std::size_t liveContents() { return ContentRegistry::size(); }
 
 // A few of the contents still registered, for the failure message.
 std::string someLiveContents()
 {
-    Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
     std::string aNames;
-    int nShown = 0;
-    for (const auto& rEntry : DesktopContent::s_aAllDesktopContents)
-        if (nShown++ < 5)
-            aNames += " " + toAscii(rEntry.first.str());
+    for (const hierarchy::SharedPath& rPath : ContentRegistry::somePaths(5))
+        aNames += " " + toAscii(rPath.str());
     return aNames;
 }
 

@@ -5,6 +5,7 @@
 
 #include "content/DesktopChangeNotifier.hpp"
 #include "content/DesktopContent.hpp"
+#include "content/TimerClients.hpp"
 #include "support/StubContent.hpp"
 
 #include <sys/stat.h>
@@ -22,6 +23,7 @@ namespace com::kel::vona::test {
 using namespace std::chrono_literals;
 using hierarchy::DesktopChangeNotifier;
 using hierarchy::DesktopContent;
+using hierarchy::TimerClients;
 
 // Long enough for any loaded machine; a wait that runs out is a failure.
 inline constexpr std::chrono::milliseconds aPatience = 60s;
@@ -96,16 +98,8 @@ inline bool releaseClient(Reference<TimerClient>& xClient)
 }
 
 // The notifier that runs now, if any.
-inline std::shared_ptr<DesktopChangeNotifier> currentNotifier()
-{
-    Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-    return DesktopContent::s_aTimerThread;
-}
+inline std::shared_ptr<DesktopChangeNotifier> currentNotifier() { return TimerClients::notifier(); }
 
-inline std::size_t registeredClients()
-{
-    Guard aGuard(DesktopContent::s_aAllTimerClientsMutex);
-    return DesktopContent::s_aAllTimerClients.size();
-}
+inline std::size_t registeredClients() { return TimerClients::size(); }
 
 } // namespace com::kel::vona::test

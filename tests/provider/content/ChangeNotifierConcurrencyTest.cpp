@@ -29,8 +29,7 @@ constexpr int nPasses = 3;
 TEST(ChangeNotifierConcurrencyTest, ClientsComeAndGoWhileTheWorkerPolls)
 {
     ASSERT_TRUE(bIntervalSet);
-    Reference<TimerClient> xPacer(
-        new TimerClient([] { Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex); }));
+    Reference<TimerClient> xPacer(new TimerClient([] { hierarchy::ContentRegistry::Lock aLock; }));
     std::atomic<bool> bDone { false };
     std::vector<std::thread> aThreads;
     for (int i = 0; i < nThreads; ++i)
@@ -38,9 +37,8 @@ TEST(ChangeNotifierConcurrencyTest, ClientsComeAndGoWhileTheWorkerPolls)
             while (!bDone.load()) {
                 Reference<TimerClient> xClient;
                 {
-                    Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
-                    xClient = new TimerClient(
-                        [] { Guard aInner(DesktopContent::s_aAllDesktopContentsMutex); });
+                    hierarchy::ContentRegistry::Lock aLock;
+                    xClient = new TimerClient([] { hierarchy::ContentRegistry::Lock aInner; });
                 }
                 yieldThread();
                 xClient.clear();

@@ -30,7 +30,7 @@ TEST_F(RegistryConcurrencyTest, LookupAndLastReleaseRaceSafely)
         for (int n = 0; n < 2000; ++n) {
             DesktopContent::ContentEntry aEntry;
             {
-                Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
+                hierarchy::ContentRegistry::Lock aLock;
                 aEntry = DesktopContent::findDesktopContent(aName);
                 if (!aEntry.is()) {
                     ++g_nAlive;

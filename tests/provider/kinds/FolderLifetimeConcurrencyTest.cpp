@@ -14,11 +14,7 @@ namespace {
 // runs, and the passes that matter are made by the tests themselves.
 const bool bIntervalSet = setenv("VONA_CHANGENOTIFIER_UPDATEINTERVAL", "3600", 1) == 0;
 
-std::size_t liveContents()
-{
-    Guard aGuard(DesktopContent::s_aAllDesktopContentsMutex);
-    return DesktopContent::s_aAllDesktopContents.size();
-}
+std::size_t liveContents() { return hierarchy::ContentRegistry::size(); }
 
 class FolderLifetimeTest : public KindsTest {
 protected:
