@@ -53,6 +53,8 @@ std::string humanSize(Int64 nSize)
     return aText;
 }
 
+std::string sizeWithUnit(Int64 nSize) { return humanSize(nSize) + (nSize < 1024 ? " B" : ""); }
+
 namespace {
 
 // What an entry shows, in the order in which it is asked for.
@@ -235,8 +237,9 @@ void appendEntry(
     aLine += aColumns + shownName(toLocal(rEntry.aTitle));
     if (rStyle.bUrl)
         aLine += "  " + shownUrl(rEntry.aURL);
+    // A bookmark's target is any text its file holds: quoted as a name is.
     if (!rEntry.aTarget.empty())
-        aLine += " -> " + shownUrl(rEntry.aTarget);
+        aLine += " -> " + shownName(shownUrl(rEntry.aTarget));
     rOut += aLine;
 }
 

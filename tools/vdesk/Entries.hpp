@@ -35,6 +35,8 @@ Entry readEntry(Session& rSession, const vona::Reference<vona::ucb::XContent>& x
 
 // A size in bytes as people read it: 512, 1.5 KiB, 3.0 MiB, ...
 std::string humanSize(vona::Int64 nSize);
+// The same with a unit also for a few bytes (7 B), for a size in a sentence.
+std::string sizeWithUnit(vona::Int64 nSize);
 
 // The line (or JSON record) that shows the entry, without its end, appended.
 void appendEntry(

@@ -89,7 +89,7 @@ int emptyTrash(Session& rSession, const Arguments& rArguments)
         aURLs.push_back(rItem.TrashURL);
     }
     std::string aQuestion = "delete " + std::to_string(aItems.size())
-        + (aItems.size() == 1 ? " item" : " items") + " (" + humanSize(nSize)
+        + (aItems.size() == 1 ? " item" : " items") + " (" + sizeWithUnit(nSize)
         + ") in the trash for good";
     if (!rSession.confirm(aQuestion))
         throw Failure(EXIT_NOT_DONE, "nothing was deleted: not approved");

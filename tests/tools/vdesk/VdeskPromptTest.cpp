@@ -145,3 +145,16 @@ TEST(VdeskPromptTest, AnInterruptClearsTheProgressBarsLineFirst)
     EXPECT_EQ(WEXITSTATUS(nStatus), 1);
     EXPECT_FALSE(std::filesystem::exists(aDest + "/album"));
 }
+
+// The question names the size with its unit, also for a few bytes.
+TEST(VdeskPromptTest, EmptyingTheTrashNamesTheSizeWithItsUnit)
+{
+    TempTree aTree;
+    aTree.writeFile("home/small", "seven b");
+    ASSERT_EQ(runVdesk({ "rm", "--trash", aTree.home() + "/small" }).nExit, 0);
+    VdeskResult aResult = runVdesk({ "--json", "--answer", "approve", "trash", "--empty" });
+    EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
+    EXPECT_NE(aResult.aOut.find("\"reason\":\"delete 1 item (7 B) in the trash for good\""),
+        std::string::npos)
+        << aResult.aOut;
+}
