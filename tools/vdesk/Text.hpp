@@ -35,8 +35,10 @@ std::string shownUrl(const String& rIdentifier);
 // The same, appended to what is there.
 void appendShownUrl(std::string& rOut, const String& rIdentifier);
 
-// A name for a terminal line: as it is unless it holds control characters,
-// else quoted as ls does ($'a\nb'), so that no name can forge a line.
+// A name for a terminal line: as it is unless it holds control characters
+// or bytes that are no character of the locale's encoding, else quoted as ls
+// does ($'a\nb', $'caf\351'), so that no name can forge a line or send the
+// terminal codes.
 std::string shownName(const std::string& rBytes);
 
 // ISO 8601 with the local offset (2026-12-20T21:15:56-05:00), or in UTC with

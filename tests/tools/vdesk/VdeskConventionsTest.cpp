@@ -325,7 +325,12 @@ TEST(VdeskConventionsTest, NamesSortByTheirBytesInTheCLocales)
     SavedEnvironment aSaved({ "LC_ALL" });
     for (const char* pLocale : { "C", "C.UTF-8" }) {
         SavedEnvironment::set("LC_ALL", pLocale);
-        EXPECT_EQ(linesOf(runVdesk({ "ls", aDir }).aOut), aNames) << pLocale;
+        // In ASCII the accented name is no text: it is shown quoted, in its place.
+        std::vector<std::string> aShown = aNames;
+        if (std::string(pLocale) == "C")
+            std::replace(aShown.begin(), aShown.end(), std::string("\xc3\xa9t\xc3\xa9"),
+                std::string("$'\\303\\251t\\303\\251'"));
+        EXPECT_EQ(linesOf(runVdesk({ "ls", aDir }).aOut), aShown) << pLocale;
     }
 }
 
@@ -399,4 +404,39 @@ TEST(VdeskConventionsTest, VersionAndEveryCommandsHelp)
     EXPECT_EQ(aVersion.nExit, 0);
     EXPECT_TRUE(std::regex_match(aVersion.aOut, std::regex("vdesk \\d+\\.\\d+(\\.\\d+)?\n")))
         << aVersion.aOut;
+}
+
+// Whatever reaches a terminal is quoted as ls quotes names: control characters, bytes that are
+// no character of the locale's encoding, C1 controls, and the target of a bookmark, whose file
+// may hold any text (escape codes that would retitle or clear the terminal).
+TEST(VdeskConventionsTest, TextThatReachesATerminalIsQuotedAsLsQuotesNames)
+{
+    TempTree aTree;
+    const std::string aDir = aTree.makeDir("home/q");
+    SavedEnvironment aSaved({ "LC_ALL" });
+    SavedEnvironment::set("LC_ALL", "C.UTF-8");
+    const std::pair<std::string, std::string> aNames[] = {
+        { "caf\xe9", "$'caf\\351'" },
+        { "na\xc3\xafve", "na\xc3\xafve" },
+        { "c1\xc2\x85x", "$'c1\\302\\205x'" },
+        { "over\xc0\xaflong", "$'over\\300\\257long'" },
+        { "it's", "it's" },
+        { "tab\tand'quote", "$'tab\\tand\\'quote'" },
+    };
+    for (const auto& [aName, aShown] : aNames) {
+        aTree.writeFile("home/q/" + aName, "");
+        EXPECT_EQ(runVdesk({ "ls", aDir }).aOut, aShown + "\n");
+        EXPECT_TRUE(contains(runVdesk({ "tree", aDir }).aOut, aShown + "  file://")) << aShown;
+        // In a message the whole path is quoted.
+        const std::string aPath = aShown.rfind("$'", 0) == 0 ? "$'" + aDir + "/" + aShown.substr(2)
+                                                             : aDir + "/" + aShown;
+        EXPECT_EQ(
+            runVdesk({ "ls", aDir + "/" + aName }).aErr, "vdesk: " + aPath + ": not a folder\n");
+        fs::remove(aDir + "/" + aName);
+    }
+    aTree.writeFile(
+        "home/q/evil.url", "[InternetShortcut]\nURL=http://x/\033]0;PWNED\007\033[2J\n");
+    VdeskResult aLong = runVdesk({ "ls", "-l", aDir });
+    EXPECT_TRUE(contains(aLong.aOut, " -> $'http://x/\\033]0;PWNED\\007\\033[2J'\n")) << aLong.aOut;
+    EXPECT_FALSE(contains(aLong.aOut, "\033")) << aLong.aOut;
 }
