@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,33 @@ TEST_F(SecondUserTest, AUserWithoutAnAccountHasTheTrashInHome)
     EXPECT_EQ(contentsOf(aFile), "notes");
     VdeskResult aAgain = run({ "restore", aFile }, aUser);
     EXPECT_EQ(aAgain.nExit, 1) << "nothing left to restore";
+}
+
+// What a user may not make anew in a move across file systems (a device node) is named, and
+// the move leaves everything where it was.
+TEST_F(SecondUserTest, AMoveNamesTheEntryItCannotMake)
+{
+    struct stat aShm, aHere;
+    if (::stat("/dev/shm", &aShm) != 0 || ::stat(m_aTree.root().c_str(), &aHere) != 0
+        || aShm.st_dev == aHere.st_dev)
+        GTEST_SKIP() << "no other file system at /dev/shm";
+    const std::string aItem = m_aTree.makeDir("user/m2");
+    m_aTree.writeFile("user/m2/notes", "notes");
+    ASSERT_EQ(::mknod((aItem + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    for (const char* pName : { "", "/notes", "/null" })
+        ::chown((aItem + pName).c_str(), OTHER_USER, OTHER_USER);
+    char aTemplate[] = "/dev/shm/vona-second-XXXXXX";
+    ASSERT_NE(::mkdtemp(aTemplate), nullptr);
+    const std::string aOther = aTemplate;
+    ::chown(aOther.c_str(), OTHER_USER, OTHER_USER);
+
+    const VdeskResult aRun = run({ "mv", aItem, aOther });
+    EXPECT_EQ(aRun.nExit, 1);
+    EXPECT_NE(aRun.aErr.find("cannot copy 'm2/null': operation not permitted"), std::string::npos)
+        << aRun.aErr;
+    EXPECT_EQ(contentsOf(aItem + "/notes"), "notes");
+    EXPECT_TRUE(fs::is_empty(aOther)) << "nothing half made";
+    fs::remove_all(aOther);
 }
 
 // Another user plants a link in a sticky world-writable folder that points at a file of ours:

@@ -4,6 +4,7 @@
 #include <functional>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace com::kel::vona {
 
@@ -12,6 +13,9 @@ namespace com::kel::vona {
 // with O_NOFOLLOW, so a link met anywhere is removed and never followed, and
 // a directory renamed or swapped for a link meanwhile cannot lead it out of
 // the tree. It does not descend into another mounted file system (EXDEV).
+// However deep the tree, it holds a bounded number of descriptors: past that
+// depth the folders above are closed and reopened on the way back by "..",
+// which must still be the folder that was left (device and inode), as rm does.
 class TreeRemoval {
 public:
     // Hears the size of each file or link removed, in bytes.
@@ -38,11 +42,21 @@ public:
     int removeEntry(int nDir, const char* pName);
 
 private:
+    struct Level;
+
     int unlinkObserved(int nDir, const char* pName);
     int removeDirectory(int nDir, const char* pName);
-    // Takes over nDirFd.
-    int removeContents(int nDirFd);
-    int removeChild(int nDirFd, const char* pName, unsigned char nType);
+    // Opens the directory pName of nDir as a level of the walk: 0, a negative
+    // number when it turned out to be no directory and was unlinked instead,
+    // or the error.
+    int enter(int nDir, const char* pName, Level& rLevel);
+    // Takes the next entry of the deepest level: unlinks it, or enters it.
+    void step(std::vector<Level>& rLevels, int& rFirstError);
+    // The deepest level is read through: removes it from its parent, which
+    // is reopened first where it was closed.
+    int leave(std::vector<Level>& rLevels, int nTopDir, const char* pTopName);
+    static int reopenAbove(const Level& rBelow, Level& rAbove);
+    static void closeShallowLevels(std::vector<Level>& rLevels);
 
     bool m_bOwnTree;
     Observer m_aObserver;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/DeepTree.hpp"
 #include "support/TempTree.hpp"
 #include "support/VdeskRunner.hpp"
 
@@ -390,4 +391,18 @@ TEST_F(VdeskCommandsTest, TreeDescendsLinksToFoldersAndCutsLoops)
     VdeskResult aFile = runVdesk({ "tree", m_aDocs + "/a.txt" });
     EXPECT_EQ(aFile.nExit, 1);
     EXPECT_EQ(aFile.aErr, "vdesk: " + m_aDocs + "/a.txt: not a folder\n");
+}
+
+// However deep the tree, rm -r holds a bounded number of descriptors: one a level would run out.
+TEST_F(VdeskCommandsTest, RemovesATreeDeeperThanTheDescriptorLimit)
+{
+    const std::string aTop = m_aTree.makeDir("deep");
+    makeDeepTree(aTop, 3000);
+    VdeskResult aResult;
+    {
+        const FewDescriptors aFew(64);
+        aResult = runVdesk({ "rm", "-r", aTop });
+    }
+    EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
+    EXPECT_FALSE(fs::exists(aTop));
 }

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // docs/album: files (one of several MiB, one owned by another user where
-// the test may set that), a sub-folder, a link, old times.
+// the test may set that, one with a second name), a sub-folder, a link, a
+// pipe, old times.
 void makeAlbum(const std::string& rAlbum)
 {
     fs::create_directories(rAlbum + "/sub");
@@ -31,6 +32,8 @@ void makeAlbum(const std::string& rAlbum)
     write(rAlbum + "/photo.jpg", std::string((1u << 20) + 1, 'p'));
     write(rAlbum + "/sub/note.txt", "note");
     fs::create_symlink("photo.jpg", rAlbum + "/cover");
+    fs::create_hard_link(rAlbum + "/photo.jpg", rAlbum + "/sub/same-photo.jpg");
+    ASSERT_EQ(::mkfifo((rAlbum + "/sub/pipe").c_str(), 0640), 0);
     ASSERT_EQ(::chmod((rAlbum + "/sub/note.txt").c_str(), 0600), 0);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown((rAlbum + "/sub/note.txt").c_str(), 65534, 65534), 0);
@@ -97,6 +100,8 @@ TEST_F(VdeskTransferTest, MoveAcrossFileSystemsEndsAsMvDoes)
     EXPECT_EQ(snapshot(aDest + "/album"), aBefore);
     EXPECT_EQ(owners(aDest + "/album"), aOwners);
     EXPECT_EQ(owners(aCoreutils + "/album"), aOwners);
+    EXPECT_TRUE(fs::equivalent(aDest + "/album/photo.jpg", aDest + "/album/sub/same-photo.jpg"))
+        << "hard links stay links";
     EXPECT_FALSE(fs::exists(m_aShm + "/album"));
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(aDest), {}),
         std::vector<fs::path> { aDest + "/album" })
