@@ -6,14 +6,16 @@
 
 #include <com/kel/vona/io.hpp>
 #include <trash/TrashLocation.hpp>
+#include <vona/BoundedReader.hpp>
+#include <vona/DirectoryReader.hpp>
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +31,14 @@ constexpr std::size_t MAX_SIZES = 4u << 20;
 
 [[noreturn]] void refuse(const std::string& rPath, const std::string& rWhy)
 {
-    throw io::IOException(pathToString("the trash directory " + rPath + ": " + rWhy));
+    throw io::IOException(pathToString("the trash directory " + quotedPath(rPath) + " " + rWhy));
+}
+
+// A failed call on the trash's own folder, said once with its path.
+[[noreturn]] void refuse(const std::string& rPath, const SystemError& rError)
+{
+    throw io::IOException(pathToString(
+        SystemError(rError.code(), rError.operation() + " the trash directory", rPath).text()));
 }
 
 bool exists(const std::string& rPath)
@@ -43,19 +52,19 @@ bool exists(const std::string& rPath)
 void checkOwnDirectory(const std::string& rPath, bool bCreate)
 {
     if (bCreate && ::mkdir(rPath.c_str(), 0700) != 0 && errno != EEXIST)
-        refuse(rPath, "cannot make it: error " + std::to_string(errno));
+        refuse(rPath, SystemError::fromErrno("make", rPath));
     int nFd = ::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (nFd < 0 && errno == ENOENT && !bCreate)
         return;
     if (nFd < 0 && (errno == ELOOP || errno == ENOTDIR))
         refuse(rPath, "is not a directory (or is a link)");
     if (nFd < 0)
-        refuse(rPath, "cannot open it: error " + std::to_string(errno));
+        refuse(rPath, SystemError::fromErrno("open", rPath));
     struct stat aStatus;
     int nError = ::fstat(nFd, &aStatus) == 0 ? 0 : errno;
     ::close(nFd);
     if (nError)
-        refuse(rPath, "cannot examine it: error " + std::to_string(nError));
+        refuse(rPath, SystemError(nError, "examine", rPath));
     if (aStatus.st_uid != ::geteuid())
         refuse(rPath, "is not owned by this user");
     if (aStatus.st_mode & (S_IWGRP | S_IWOTH))
@@ -100,14 +109,11 @@ unsigned long long diskUsage(const std::string& rPath)
     unsigned long long nBytes = (unsigned long long)aStatus.st_blocks * 512;
     if (!S_ISDIR(aStatus.st_mode))
         return nBytes;
-    DIR* pDir = ::opendir(rPath.c_str());
-    if (!pDir)
-        return nBytes;
+    // The sizes cache is a hint its readers check: what cannot be read counts nothing.
+    DirectoryReader aReader(::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> aNames;
-    while (struct dirent* pEntry = ::readdir(pDir))
-        if (std::strcmp(pEntry->d_name, ".") != 0 && std::strcmp(pEntry->d_name, "..") != 0)
-            aNames.emplace_back(pEntry->d_name);
-    ::closedir(pDir);
+    while (const dirent* pEntry = aReader.next())
+        aNames.emplace_back(pEntry->d_name);
     for (const std::string& rName : aNames)
         nBytes += diskUsage(rPath + "/" + rName);
     return nBytes;
@@ -212,8 +218,8 @@ bool FreedesktopTrashLayout::writeRecord(const TrashEntry& rEntry) const
     if (nFd < 0 && errno == EEXIST)
         return false;
     if (nFd < 0)
-        throw io::IOException(pathToString(
-            "cannot make the trash record " + aPath + ": error " + std::to_string(errno)));
+        throw io::IOException(
+            pathToString(SystemError::fromErrno("make the trash record", aPath).text()));
     std::string aText = recordText(rEntry.aOriginalPath, rEntry.nTime);
     ssize_t nWritten = ::write(nFd, aText.data(), aText.size());
     int nError = nWritten == ssize_t(aText.size()) ? 0 : nWritten < 0 ? errno : ENOSPC;
@@ -221,8 +227,8 @@ bool FreedesktopTrashLayout::writeRecord(const TrashEntry& rEntry) const
         nError = errno;
     if (nError) {
         ::unlink(aPath.c_str());
-        throw io::IOException(pathToString(
-            "cannot write the trash record " + aPath + ": error " + std::to_string(nError)));
+        throw io::IOException(
+            pathToString(SystemError(nError, "write the trash record", aPath).text()));
     }
     return true;
 }
@@ -246,7 +252,7 @@ void FreedesktopTrashLayout::removeRecord(const TrashEntry& rEntry) const
         return; // a part of an item: the item's record stays
     std::string aPath = recordPath(aName), aText;
     // Only the record of this item goes: one that another program wrote at this name stays.
-    if (readWholeFile(aPath, aText, MAX_RECORD) != 0)
+    if (BoundedReader::read(aPath, aText, MAX_RECORD, BoundedReader::Links::Refuse) != 0)
         return;
     TrashEntry aRecorded = parseRecord(aText, aName);
     if (!aText.empty()
@@ -264,7 +270,7 @@ void FreedesktopTrashLayout::updateSizes(const std::string& rName, const std::st
     std::string aPath = directory() + "/directorysizes", aText, aOut;
     struct stat aStatus;
     if (::lstat(aPath.c_str(), &aStatus) != 0 || !S_ISREG(aStatus.st_mode)
-        || readWholeFile(aPath, aText, MAX_SIZES) != 0)
+        || BoundedReader::read(aPath, aText, MAX_SIZES, BoundedReader::Links::Refuse) != 0)
         return;
     const std::string aEncoded = percentEncodePath(rName);
     std::string_view aLine;
@@ -337,17 +343,21 @@ TrashEntry FreedesktopTrashLayout::parseRecord(
 
 void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) const
 {
-    DIR* pDir = ::opendir(info().c_str());
-    if (!pDir)
+    DirectoryReader aReader(
+        ::open(info().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (aReader.openError() == ENOENT)
         return;
     std::vector<std::string> aNames;
     const std::string aSuffix = RECORD_SUFFIX;
-    while (struct dirent* pEntry = ::readdir(pDir)) {
+    while (const dirent* pEntry = aReader.next()) {
         std::string aName = pEntry->d_name;
         if (aName.size() > aSuffix.size() && aName.ends_with(aSuffix))
             aNames.push_back(aName.substr(0, aName.size() - aSuffix.size()));
     }
-    ::closedir(pDir);
+    // A listing that left records out would hide what the trash holds.
+    if (int nError = aReader.openError() ? aReader.openError() : aReader.readError())
+        throw io::IOException(
+            pathToString(SystemError(nError, "read the trash records in", info()).text()));
     std::sort(aNames.begin(), aNames.end());
     std::vector<TrashEntry> aRecords;
     for (const std::string& rName : aNames) {
@@ -360,7 +370,7 @@ void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) cons
         std::string aRecord = recordPath(rName), aText;
         struct stat aStatus;
         bool bReadable = ::lstat(aRecord.c_str(), &aStatus) == 0 && S_ISREG(aStatus.st_mode)
-            && readWholeFile(aRecord, aText, MAX_RECORD) == 0;
+            && BoundedReader::read(aRecord, aText, MAX_RECORD, BoundedReader::Links::Refuse) == 0;
         TrashEntry aEntry = bReadable ? parseRecord(aText, rName) : damaged();
         // A record without its item is not an item.
         if (!exists(aPlace))

@@ -4,10 +4,12 @@
 
 #include <com/kel/vona/io.hpp>
 #include <trash/TrashLocation.hpp>
+#include <vona/DirectoryReader.hpp>
 #include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
 
 #include <algorithm>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace com::kel::vona {
@@ -16,15 +18,18 @@ namespace {
 
 constexpr int MAX_SIBLINGS = 100000;
 
+// The names in a folder of the trash; a folder that cannot be read whole is reported, since a
+// listing without its items would hide what the trash holds.
 std::vector<std::string> sortedNames(const std::string& rFolder)
 {
     std::vector<std::string> aNames;
-    DIR* pDir = ::opendir(rFolder.c_str());
-    if (!pDir)
-        return aNames;
-    while (struct dirent* pEntry = ::readdir(pDir))
+    DirectoryReader aReader(
+        ::open(rFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    while (const dirent* pEntry = aReader.next())
         aNames.emplace_back(pEntry->d_name);
-    ::closedir(pDir);
+    if (int nError = aReader.openError() ? aReader.openError() : aReader.readError())
+        throw io::IOException(
+            pathToString(SystemError(nError, "read the trash folder", rFolder).text()));
     std::sort(aNames.begin(), aNames.end());
     return aNames;
 }
@@ -100,8 +105,7 @@ std::vector<TrashEntry> OwnTrashLayout::found(const std::vector<TrashEntry>& rEn
         for (const std::string& rName : sortedNames(aFolder)) {
             std::string aPath = aFolder + "/" + rName;
             // Names of the trash itself and copies still being made are not items.
-            if (rName == "." || rName == ".." || rName.rfind(".vona-tmp-", 0) == 0
-                || !isInside(aPath) || isNamed(aPath))
+            if (rName.rfind(".vona-tmp-", 0) == 0 || !isInside(aPath) || isNamed(aPath))
                 continue;
             struct stat aStatus, aOriginal;
             if (::lstat(aPath.c_str(), &aStatus) != 0)

@@ -8,6 +8,7 @@
 #include <trash/TrashCanNames.hpp>
 #include <trash/TrashJournal.hpp>
 #include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
 #include <vona/TreeRemoval.hpp>
 
 #include <algorithm>
@@ -51,14 +52,6 @@ Int64 sizeOf(const std::string& rPath)
     }
     ::fts_close(pWalk);
     return nSize;
-}
-
-String reasonOf(int nError)
-{
-    std::string aText = std::generic_category().message(nError);
-    if (!aText.empty())
-        aText[0] = char(std::tolower(static_cast<unsigned char>(aText[0])));
-    return pathToString(aText);
 }
 
 // Removes the item at rTrashPath, which lies inside rDirectory, without leaving the trash: the
@@ -111,8 +104,8 @@ TrashedContent listed(const TrashEntry& rEntry)
     default:
         break;
     }
-    aItem.TrashURL = u"file://" + pathToString(rEntry.aTrashPath);
-    aItem.OriginalURL = u"file://" + pathToString(rEntry.aOriginalPath);
+    aItem.TrashURL = fileIdentifier(pathToString(rEntry.aTrashPath));
+    aItem.OriginalURL = fileIdentifier(pathToString(rEntry.aOriginalPath));
     aItem.Size = sizeOf(rEntry.aTrashPath);
     return aItem;
 }
@@ -164,14 +157,15 @@ void TrashCanContent::removeContentEventListener(const Reference<XContentEventLi
 void TrashCanContent::trashContent(const Reference<XPropertyTaskProcessor>& Properties,
     const Reference<XContentIdentifier>& Identifier)
 {
-    String aURL = Identifier.is() ? Identifier->getContentIdentifier() : String();
-    if (!aURL.starts_with(u"file:///"))
+    std::optional<String> aNamed
+        = Identifier.is() ? identifierPath(Identifier->getContentIdentifier()) : std::nullopt;
+    if (!aNamed || !aNamed->starts_with(u"/"))
         throw lang::IllegalArgumentException(u"the trash takes only file:// identifiers");
-    std::string aPath = stringToPath(aURL.substr(7));
+    std::string aPath = stringToPath(*aNamed);
     std::shared_ptr<const TrashLayout> pTrash = m_aPlaces.holding(aPath);
     if (!pTrash)
-        throw lang::IllegalArgumentException(
-            pathToString(aPath + " does not lie inside the trash " + m_aPlaces.directory()));
+        throw lang::IllegalArgumentException(pathToString(quotedPath(aPath)
+            + " does not lie inside the trash " + quotedPath(m_aPlaces.directory())));
     TrashJournal(pTrash).record(aPath, m_pClock());
     broadcast(ContentAction::INSERTED, Reference<XContent>(Properties, Query), Identifier);
 }
@@ -234,11 +228,11 @@ Sequence<PurgedContent> TrashCanContent::purgeTrashedContents(const Sequence<Str
     for (const TrashedContent& rItem : aChosen) {
         PurgedContent aResult;
         aResult.Item = rItem;
-        aResult.Error = purge(stringToPath(rItem.TrashURL.substr(7)), aRemoved);
+        const String aPlace = identifierPath(rItem.TrashURL).value_or(String());
+        aResult.Error = purge(stringToPath(aPlace), aRemoved);
         if (aResult.Error.empty())
             broadcast(ContentAction::REMOVED, {},
-                Reference<XContentIdentifier>(
-                    new ContentIdentifier(u"file", rItem.TrashURL.substr(7))));
+                Reference<XContentIdentifier>(new ContentIdentifier(u"file", aPlace)));
         aPurged.push_back(std::move(aResult));
     }
     if (Progress.is())
@@ -256,7 +250,7 @@ std::vector<TrashedContent> TrashCanContent::chosen(
         = [](const TrashEntry& rEntry) { return rEntry.eState != TrashEntry::State::DAMAGED; };
     for (const String& rURL : rTrashURLs) {
         bool bListed = std::any_of(aEntries.begin(), aEntries.end(), [&](const TrashEntry& rEntry) {
-            return isItem(rEntry) && u"file://" + pathToString(rEntry.aTrashPath) == rURL;
+            return isItem(rEntry) && fileIdentifier(pathToString(rEntry.aTrashPath)) == rURL;
         });
         if (!bListed)
             throw lang::IllegalArgumentException(rURL + u" is not in the trash");
@@ -287,7 +281,9 @@ String TrashCanContent::purge(
         aJournal.finish(aOperation);
         struct stat aLeft;
         // Gone is gone, whoever removed the last of it.
-        return nError && ::lstat(rTrashPath.c_str(), &aLeft) == 0 ? reasonOf(nError) : String();
+        return nError && ::lstat(rTrashPath.c_str(), &aLeft) == 0
+            ? pathToString(systemErrorText(nError))
+            : String();
     } catch (const io::IOException& rError) {
         // The record could not be written: what is left stays listed, what is gone is settled
         // by the next call.

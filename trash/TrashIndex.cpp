@@ -3,6 +3,7 @@
 
 #include "framework/services/FileReplacement.hpp"
 
+#include <vona/BoundedReader.hpp>
 #include <vona/Errno.hpp>
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
@@ -127,23 +128,6 @@ TrashEntry damaged(const std::string& rLine)
     return aEntry;
 }
 
-// At most MAX_SIZE bytes of the index; EFBIG when there was more.
-int readBounded(int nFd, std::string& rText)
-{
-    char aBuffer[65536];
-    for (;;) {
-        ssize_t nRead = retryOnInterrupt(::read, nFd, aBuffer, sizeof aBuffer);
-        if (nRead < 0)
-            return errno;
-        if (nRead == 0)
-            return 0;
-        std::size_t nTake = std::min(std::size_t(nRead), TrashIndex::MAX_SIZE - rText.size());
-        rText.append(aBuffer, nTake);
-        if (nTake < std::size_t(nRead))
-            return EFBIG;
-    }
-}
-
 } // namespace
 
 TrashIndex::TrashIndex(std::string aTrashDirectory)
@@ -178,15 +162,10 @@ bool TrashIndex::isInside(const std::string& rPath) const
 int TrashIndex::read(std::vector<TrashEntry>& rEntries) const
 {
     rEntries.clear();
-    int nFd = ::open(path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (nFd < 0)
-        return errno == ENOENT ? 0 : errno == ELOOP ? EINVAL : errno;
-    struct stat aStatus;
-    int nError = ::fstat(nFd, &aStatus) != 0 ? errno : S_ISREG(aStatus.st_mode) ? 0 : EINVAL;
     std::string aText;
-    if (!nError)
-        nError = readBounded(nFd, aText);
-    ::close(nFd);
+    int nError = BoundedReader::read(path(), aText, MAX_SIZE, BoundedReader::Links::Refuse);
+    if (nError == ENOENT)
+        return 0;
     if (nError && nError != EFBIG)
         return nError;
     std::string_view aLine;

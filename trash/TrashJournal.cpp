@@ -8,15 +8,17 @@
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/lang.hpp>
 #include <filehelper/CrossDeviceMove.hpp>
+#include <vona/DirectoryReader.hpp>
 #include <vona/Errno.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/Mutex.hpp>
 #include <vona/Path.hpp>
 #include <vona/RandomHex.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,10 +40,12 @@ Mutex& processMutex()
     return aMutex;
 }
 
-[[noreturn]] void fail(const std::string& rText, int nError = 0)
+[[noreturn]] void fail(const std::string& rText) { throw io::IOException(pathToString(rText)); }
+
+// What was being done to which path, and the system's words for why it failed.
+[[noreturn]] void fail(int nError, const std::string& rOperation, const std::string& rPath = {})
 {
-    throw io::IOException(
-        pathToString(nError ? rText + ": error " + std::to_string(nError) : rText));
+    fail(SystemError(nError, rOperation, rPath).text());
 }
 
 bool exists(const std::string& rPath)
@@ -75,7 +79,7 @@ std::string randomHex()
 {
     std::string aText = randomHex16();
     if (aText.empty())
-        fail("cannot name a trash operation", errno);
+        fail(errno, "name a trash operation");
     return aText;
 }
 
@@ -111,10 +115,10 @@ public:
         lockDirectory();
         int nError = m_aIndex.read(m_aEntries);
         if (nError == EINVAL)
-            fail("the trash index " + m_aIndex.path() + " is not a regular file");
+            fail("the trash index " + quotedPath(m_aIndex.path()) + " is not a regular file");
         m_bTooLarge = nError == EFBIG;
         if (nError && !m_bTooLarge)
-            fail("cannot read the trash index " + m_aIndex.path(), nError);
+            fail(nError, "read the trash index", m_aIndex.path());
         m_rLayout.readRecords(m_aEntries);
         m_bChanged = settle();
     }
@@ -129,13 +133,14 @@ public:
     void save()
     {
         if (m_bTooLarge)
-            fail("the trash index " + m_aIndex.path() + " is too large to be rewritten");
+            fail(
+                "the trash index " + quotedPath(m_aIndex.path()) + " is too large to be rewritten");
         compact();
         std::vector<TrashEntry> aKept;
         std::copy_if(m_aEntries.begin(), m_aEntries.end(), std::back_inserter(aKept),
             [&](const TrashEntry& rEntry) { return m_rLayout.indexKeeps(rEntry); });
         if (int nError = m_aIndex.write(aKept))
-            fail("cannot write the trash index " + m_aIndex.path(), nError);
+            fail(nError, "write the trash index", m_aIndex.path());
         m_bChanged = false;
     }
 
@@ -152,7 +157,7 @@ public:
         rOperation.m_nLock
             = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (rOperation.m_nLock < 0 || ::flock(rOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
-            fail("cannot start a trash operation in " + m_rJournal.directory(), errno);
+            fail(errno, "start a trash operation in", m_rJournal.directory());
         return aLock;
     }
 
@@ -228,13 +233,13 @@ public:
     TrashEntry& claim(const std::string& rTrashPath, State eAction, const std::string& rName)
     {
         if (m_bMissing || !m_rLayout.isInside(rTrashPath) || !exists(rTrashPath))
-            fail(rTrashPath + " is not in the trash");
+            fail(quotedPath(rTrashPath) + " is not in the trash");
         TrashEntry* pEntry = nullptr;
         for (TrashEntry& rEntry : m_aEntries)
             if (rEntry.eState != State::DAMAGED && rEntry.aTrashPath == rTrashPath)
                 pEntry = &rEntry;
         if (pEntry && pEntry->eState != State::DONE)
-            fail(rTrashPath + " is being moved by another task");
+            fail(quotedPath(rTrashPath) + " is being moved by another task");
         if (!pEntry) {
             const TrashEntry* pAbove = holding(rTrashPath, true);
             TrashEntry aEntry;
@@ -244,7 +249,7 @@ public:
                 ? pAbove->aOriginalPath + rTrashPath.substr(pAbove->aTrashPath.size())
                 : m_rLayout.defaultOriginal(rTrashPath);
             if (aEntry.aOriginalPath.empty())
-                fail(rTrashPath + " is not in the trash");
+                fail(quotedPath(rTrashPath) + " is not in the trash");
             m_aEntries.push_back(aEntry);
             pEntry = &m_aEntries.back();
         }
@@ -276,11 +281,12 @@ private:
     void lockDirectory()
     {
         const std::string& rDirectory = m_rJournal.directory();
-        m_aLock.n = ::open(rDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_aLock.n < 0)
-            fail("cannot open the trash directory " + rDirectory, errno);
-        if (retryOnInterrupt(::flock, m_aLock.n, LOCK_EX) != 0)
-            fail("cannot lock the trash directory " + rDirectory, errno);
+        m_aLock = FileDescriptor(
+            ::open(rDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!m_aLock.valid())
+            fail(errno, "open the trash directory", rDirectory);
+        if (retryOnInterrupt(::flock, m_aLock.get(), LOCK_EX) != 0)
+            fail(errno, "lock the trash directory", rDirectory);
     }
 
     // Settles the operations of dead processes and removes what dead writers left; whether the
@@ -340,19 +346,18 @@ private:
 
     void removeLeftovers()
     {
-        DIR* pDir = ::opendir(m_rJournal.directory().c_str());
-        if (!pDir)
-            return;
+        // What a folder read that failed left unread waits for the next settling.
+        DirectoryReader aReader(
+            ::openat(m_aLock.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         std::vector<std::string> aNames;
-        while (struct dirent* pEntry = ::readdir(pDir))
+        while (const dirent* pEntry = aReader.next())
             aNames.emplace_back(pEntry->d_name);
-        ::closedir(pDir);
         for (const std::string& rName : aNames) {
             // Only the lock holder writes the index, so every temporary of it is a dead one's.
             bool bDead = isIndexTemporary(rName)
                 || (isOperationLock(rName) && !byOperation(rName) && !isAlive(lockPath(rName)));
             if (bDead)
-                ::unlinkat(m_aLock.n, rName.c_str(), 0);
+                ::unlinkat(m_aLock.get(), rName.c_str(), 0);
         }
     }
 
@@ -389,14 +394,7 @@ private:
     TrashIndex m_aIndex;
     Guard m_aGuard;
     // Closed (and so unlocked) also when the constructor throws.
-    struct Descriptor {
-        int n = -1;
-        ~Descriptor()
-        {
-            if (n >= 0)
-                ::close(n);
-        }
-    } m_aLock;
+    FileDescriptor m_aLock;
     std::vector<TrashEntry> m_aEntries;
     bool m_bMissing = false;
     bool m_bTooLarge = false;
@@ -456,7 +454,7 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
         }
         if (nTry == MAX_PLACE_TRIES) {
             aLocked.abandon(aLock, rIntent);
-            fail("no free place in the trash for " + rOriginal);
+            fail("no free place in the trash for " + quotedPath(rOriginal));
         }
         rIntent.aTrashPath = aLocked.layout().place(aLocked.entries(), rOriginal);
     }
@@ -491,7 +489,8 @@ void TrashJournal::markCopying(Operation& rOperation)
     Locked aLocked(*this, true);
     TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName);
     if (!pEntry)
-        fail("the trash operation on " + rOperation.m_aTrashPath + " is no longer recorded");
+        fail("the trash operation on " + quotedPath(rOperation.m_aTrashPath)
+            + " is no longer recorded");
     pEntry->eState = isRestore(pEntry->eState) ? State::RESTORING_BY_COPY : State::TRASHING_BY_COPY;
     aLocked.save();
 }

@@ -31,15 +31,20 @@ Reference<registry::XRegistryKey> trashKey(const Reference<registry::XSimpleRegi
     return xKey;
 }
 
-[[noreturn]] void refuse(const std::string& rText) { throw io::IOException(fromAscii(rText)); }
+[[noreturn]] void refuse(const std::string& rText) { throw io::IOException(pathToString(rText)); }
 
 [[noreturn]] void refuse(const std::string& rPath, const std::string& rWhy)
 {
     throw io::IOException(pathToString("the trash directory " + quotedPath(rPath) + " " + rWhy));
 }
 
+// A failed call on the way to the trash, or on the trash directory itself, said with its path
+// once.
 [[noreturn]] void refuse(const std::string& rPath, const SystemError& rError)
 {
+    if (rError.path() == rPath)
+        refuse(
+            SystemError(rError.code(), rError.operation() + " the trash directory", rPath).text());
     refuse(rPath, "cannot be used: " + rError.text());
 }
 

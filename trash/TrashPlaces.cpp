@@ -4,11 +4,11 @@
 
 #include "FreedesktopTrashLayout.hpp"
 #include "OwnTrashLayout.hpp"
-#include "framework/services/FileReplacement.hpp"
 
 #include <com/kel/vona/io.hpp>
 #include <com/kel/vona/registry.hpp>
 #include <trash/TrashLocation.hpp>
+#include <vona/BoundedReader.hpp>
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
@@ -60,8 +60,8 @@ std::vector<std::string> mountedTops()
     const char* pTable = std::getenv("VONA_MOUNT_TABLE");
     std::string aText;
     std::vector<std::string> aTops;
-    if (readWholeFile(
-            pTable && pTable[0] == '/' ? pTable : "/proc/self/mountinfo", aText, 16u << 20)
+    if (BoundedReader::read(pTable && pTable[0] == '/' ? pTable : "/proc/self/mountinfo", aText,
+            16u << 20, BoundedReader::Links::Follow)
         != 0)
         return aTops;
     std::string_view aLine;

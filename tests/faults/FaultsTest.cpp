@@ -637,6 +637,40 @@ TEST_F(HostileTrashTest, DamagedAndOutsideEntriesAreNeverListedAsTrashed)
 
 } // namespace
 
+// A trash folder whose reading fails part way: the listing, the restore and the emptying say so
+// and end with 1, as ls does, instead of showing a trash that holds nothing.
+TEST(TrashReadErrorTest, AFolderOfTheTrashThatCannotBeReadIsReported)
+{
+    for (const char* pLayout : { "own", "freedesktop" }) {
+        SCOPED_TRACE(pLayout);
+        TempTree aTree;
+        aTree.writeFile(
+            "home/.config/vona/settings", std::string("Trash-Layout = ") + pLayout + "\n");
+        const std::string aItem = aTree.writeFile("home/docs/item", "keep me");
+        ASSERT_EQ(runVdesk({ "rm", "--trash", aItem }).nExit, 0);
+        const std::string aFolder = std::string(pLayout) == "own"
+            ? aTree.path("home/.qv-fsys-trash")
+            : aTree.path("home/.local/share/Trash/info");
+        const std::vector<std::vector<std::string>> aCommands
+            = { { "trash" }, { "restore", aItem }, { "--answer", "approve", "trash", "--empty" } };
+        for (const auto& rCommand : aCommands) {
+            SCOPED_TRACE(rCommand.back());
+            VdeskResult aResult;
+            {
+                ScopedEnvironment aFaults({ { "LD_PRELOAD", VONA_FAULT_LIBRARY },
+                    { "VONA_FAULT_READDIR", "EIO" }, { "VONA_FAULT_PREFIX", aFolder } });
+                aResult = runVdesk(rCommand);
+            }
+            EXPECT_EQ(aResult.nExit, 1) << aResult.aOut << aResult.aErr;
+            EXPECT_NE(aResult.aErr.find("input/output error"), std::string::npos) << aResult.aErr;
+        }
+        VdeskResult aList = runVdesk({ "trash" });
+        EXPECT_NE(aList.aOut.find(aItem), std::string::npos)
+            << "still in the trash: " << aList.aOut;
+        EXPECT_FALSE(fs::exists(aItem));
+    }
+}
+
 // Ctrl-C while a copy across file systems is surely under way (paused by the
 // fault library after its first MiB) aborts the task: the client ends with
 // 1, the source is whole, and neither the item nor a temporary is left.
