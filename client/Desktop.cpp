@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -61,6 +63,17 @@ std::string absenceCause(const std::string& rPath)
     if (::lstat(rPath.c_str(), &aStatus) == 0 || errno == ENOENT)
         return "no such file or directory";
     return systemErrorText(errno);
+}
+
+// "scheme:" before any "/": a URI, though a relative path could in principle be spelt so.
+bool looksLikeUri(std::string_view aText)
+{
+    const std::size_t nColon = aText.find(':');
+    if (nColon == std::string_view::npos || nColon == 0
+        || !std::isalpha(static_cast<unsigned char>(aText[0])))
+        return false;
+    return std::all_of(aText.begin(), aText.begin() + nColon,
+        [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 // Relative paths are taken from where the program runs, as the shell's tools take them.
@@ -290,7 +303,7 @@ std::vector<ucb::PurgedContent> Desktop::emptyTrash(
 String Desktop::identifierOf(std::string_view aPathOrUri)
 {
     std::string aPath(aPathOrUri);
-    if (aPath.compare(0, 5, "file:") == 0) {
+    if (looksLikeUri(aPath)) {
         const std::optional<std::string> aDecoded = fileUriToPath(aPathOrUri);
         if (!aDecoded)
             throw ClientError(aPath, "not a local file URI");

@@ -21,7 +21,8 @@ namespace com::kel::vona::client {
 /// that names the path (or service) and the cause; no call returns an empty reference.
 ///
 /// Paths are the system's bytes ("/home/u/Desktop", or relative to the working folder); a path
-/// may also be given as a file URI ("file:///home/u/My%20Files"). The provider's identifiers are
+/// may also be given as a file URI ("file:///home/u/My%20Files"): text that begins with a URI
+/// scheme ("file:", "http:") is taken as a URI. The provider's identifiers are
 /// "file://" + the raw path (see identifierOf).
 ///
 /// A Desktop may be used from several threads at once; the tasks it runs run on the calling
