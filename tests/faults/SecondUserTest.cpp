@@ -184,8 +184,7 @@ TEST_F(SecondUserTest, AMoveNamesTheEntryItCannotMake)
 // writing through it is refused, as cp refuses, and our file stays as it was.
 TEST_F(SecondUserTest, APlantedLinkInAStickyFolderLeadsNowhere)
 {
-    const ProtectedSymlinks aProtection;
-    if (!aProtection.on())
+    if (!protectSymlinks())
         GTEST_SKIP() << "fs.protected_symlinks cannot be turned on here";
     const std::string aVictim = m_aTree.writeFile("own/precious", "mine");
     const std::string aLink = m_aTree.path("sticky/planted");

@@ -1,37 +1,18 @@
-// Turning the kernel's protection of links in sticky folders on for a test.
+// Turning the kernel's protection of links in sticky folders on for the tests.
 #include "support/ProtectedSymlinks.hpp"
 
 #include <fstream>
-#include <sstream>
+#include <string>
 
 namespace com::kel::vona::test {
 
-namespace {
-
-constexpr const char* pSetting = "/proc/sys/fs/protected_symlinks";
-
-std::string setting()
+bool protectSymlinks()
 {
-    std::ifstream aIn(pSetting);
-    std::ostringstream aText;
-    aText << aIn.rdbuf();
-    return aText.str();
-}
-
-} // namespace
-
-ProtectedSymlinks::ProtectedSymlinks()
-    : m_aWas(setting())
-{
-    if (m_aWas != "1\n")
-        std::ofstream(pSetting) << "1\n";
-    m_bOn = setting() == "1\n";
-}
-
-ProtectedSymlinks::~ProtectedSymlinks()
-{
-    if (m_bOn && m_aWas == "0\n")
-        std::ofstream(pSetting) << m_aWas;
+    constexpr const char* pSetting = "/proc/sys/fs/protected_symlinks";
+    std::ofstream(pSetting) << "1\n";
+    std::string aValue;
+    std::ifstream(pSetting) >> aValue;
+    return aValue == "1";
 }
 
 } // namespace com::kel::vona::test

@@ -1,24 +1,11 @@
 #pragma once
 
-#include <string>
-
 namespace com::kel::vona::test {
 
-// The kernel's protection of sticky folders (fs.protected_symlinks: a link in a sticky
-// world-writable folder is followed only by its owner or the folder's) on for as long as this
-// lives, as most systems have it; on() is false where it cannot be had.
-class ProtectedSymlinks {
-public:
-    ProtectedSymlinks();
-    ~ProtectedSymlinks();
-    ProtectedSymlinks(const ProtectedSymlinks&) = delete;
-    ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
-
-    bool on() const { return m_bOn; }
-
-private:
-    std::string m_aWas;
-    bool m_bOn = false;
-};
+// Turns on the kernel's protection of sticky folders (fs.protected_symlinks: a link in a sticky
+// world-writable folder is followed only by its owner or the folder's), as most systems have
+// it, and says whether it is on. It is left on: turning it off again at the end of one test
+// would pull it from under another that runs beside it.
+bool protectSymlinks();
 
 } // namespace com::kel::vona::test

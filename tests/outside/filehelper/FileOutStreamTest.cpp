@@ -19,7 +19,7 @@
 using namespace com::kel::vona;
 using com::kel::vona::hierarchy::file_helper;
 using com::kel::vona::hierarchy::FileOutStream;
-using com::kel::vona::test::ProtectedSymlinks;
+using com::kel::vona::test::protectSymlinks;
 using com::kel::vona::test::TempTree;
 
 namespace {
@@ -193,8 +193,7 @@ TEST_F(FileOutStreamTest, ADanglingLinkGetsItsTargetOnlyOnceWritten)
 // stays as it was.
 TEST_F(FileOutStreamTest, ALinkTheKernelWillNotFollowIsNotWrittenThrough)
 {
-    const ProtectedSymlinks aProtection;
-    if (::geteuid() != 0 || !aProtection.on())
+    if (::geteuid() != 0 || !protectSymlinks())
         GTEST_SKIP() << "needs root and fs.protected_symlinks";
     const std::string aVictim = tree.writeFile("own/precious", "mine");
     const std::string aLink = tree.makeDir("sticky") + "/planted";
