@@ -1,7 +1,11 @@
 // The folders below a search's folder, opened on a few threads at once.
 #include "FolderWalk.hpp"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <system_error>
 #include <thread>
 
@@ -10,6 +14,8 @@
 
 #include "Entries.hpp"
 #include "EventPrinter.hpp"
+#include "Text.hpp"
+#include <vona/SystemError.hpp>
 
 namespace vdesk {
 
@@ -110,12 +116,38 @@ void FolderWalk::visit(const Candidate& rCandidate)
         m_rSession, xFolder, nMode, aShown, [&](const Reference<ucb::XContent>& xChild) {
             aFound.push_back(Candidate { xChild, {}, rCandidate.nLevelsLeft - 1, false });
         });
+    const bool bAllThere = reportTooLong(xFolder);
     std::lock_guard aGuard(m_aMutex);
     m_pKept->push_back(xFolder);
     if (m_fMet)
         for (const Candidate& rFound : aFound)
             m_fMet(rFound.xContent);
-    done(std::move(aFound), eStatus == ucb::ContentTaskStatus::DONE);
+    done(std::move(aFound), eStatus == ucb::ContentTaskStatus::DONE && bAllThere);
+}
+
+// No content can be made for a path of PATH_MAX bytes or more: the folder
+// leaves such children out without a word. Near the limit the directory is
+// read here, and each entry left out is named, so that a search that could
+// not look everywhere says so.
+bool FolderWalk::reportTooLong(const Reference<ucb::XContent>& xFolder)
+{
+    const std::string aPath = toLocal(identifierPath(urlOf(xFolder)).value_or(String()));
+    if (aPath.empty() || aPath.size() + 1 + NAME_MAX < PATH_MAX)
+        return true;
+    DIR* pDirectory = ::opendir(aPath.c_str());
+    if (!pDirectory)
+        return true; // the folder's own open has said why
+    bool bAllThere = true;
+    while (const struct dirent* pEntry = ::readdir(pDirectory)) {
+        const std::string aName = pEntry->d_name;
+        if (aName == "." || aName == ".." || aPath.size() + 1 + aName.size() < PATH_MAX)
+            continue;
+        bAllThere = false;
+        m_rSession.output().error(shownName(aPath + "/" + aName) + ": "
+            + systemErrorText(ENAMETOOLONG) + ", not searched");
+    }
+    ::closedir(pDirectory);
+    return bAllThere;
 }
 
 void FolderWalk::done(std::vector<Candidate>&& rFound, bool bComplete)

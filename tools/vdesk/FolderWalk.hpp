@@ -54,6 +54,9 @@ private:
     // The content a link or bookmark points at (kept), through further ones;
     // empty when it points nowhere on this machine.
     vona::Reference<vona::ucb::XContent> followed(vona::Reference<vona::ucb::XContent> xContent);
+    // Names the entries of the folder that are past the system's limit on a
+    // path; false when there were any.
+    bool reportTooLong(const vona::Reference<vona::ucb::XContent>& xFolder);
     // Under the lock: false when the folder was opened before.
     bool firstOpening(const vona::Reference<vona::ucb::XContent>& xFolder);
     // Under the lock: a candidate is done, and what it found waits its turn.

@@ -1,9 +1,11 @@
 // The vdesk commands run end to end on a temporary tree, with their output and exit codes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "support/DeepTree.hpp"
@@ -405,4 +407,34 @@ TEST_F(VdeskCommandsTest, RemovesATreeDeeperThanTheDescriptorLimit)
     }
     EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
     EXPECT_FALSE(fs::exists(aTop));
+}
+
+// Below the system's limit on a path the provider has no contents: a deep search names the
+// folder it could not go into and fails, instead of stopping there without a word.
+TEST_F(VdeskCommandsTest, ADeepSearchNamesWhatIsPastTheLimitOfAPath)
+{
+    const std::string aTop = m_aTree.makeDir("home/deep");
+    std::string aPath = aTop;
+    int nFolder = ::open(aTop.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(nFolder, 0);
+    int nBelowLimit = 0;
+    for (int n = 0; n < 21; ++n) {
+        const std::string aName(250, char('a' + n));
+        ASSERT_EQ(::mkdirat(nFolder, aName.c_str(), 0755), 0);
+        const int nNext = ::openat(nFolder, aName.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(nFolder);
+        ASSERT_GE(nFolder = nNext, 0);
+        aPath += "/" + aName;
+        const int nFile = ::openat(nFolder, "t.txt", O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(nFile, 0);
+        ::close(nFile);
+        nBelowLimit += aPath.size() + 6 < PATH_MAX;
+    }
+    ::close(nFolder);
+    VdeskResult aResult = runVdesk({ "search", aTop, "--deep", "Title=t.txt" });
+    EXPECT_EQ(aResult.nExit, 1);
+    EXPECT_EQ(linesOf(aResult.aOut).size(), std::size_t(nBelowLimit));
+    const auto aErrors = linesOf(aResult.aErr);
+    ASSERT_EQ(aErrors.size(), 1u) << aResult.aErr;
+    EXPECT_TRUE(aErrors[0].ends_with(": file name too long, not searched")) << aErrors[0];
 }
