@@ -13,15 +13,19 @@ const std::vector<CommandSpec>& commands()
             "unless it leads back to one the tree is in ([recursive, not followed]).",
             { { "--depth", true } }, runTree },
         { "ls",
-            "ls TARGET [--folders | --documents] [-l [-h] [--url]] [--sort name|time|size] [-r] "
-            "[-U]",
-            "The children of a folder (of a link's folder), sorted by name in the locale's\n"
-            "order. -l adds kind, MIME type, size, modification date, read-only and hidden\n"
-            "flags and shows the title; -h gives sizes in KiB, MiB, ...; --url adds the URL.\n"
-            "--sort time puts the newest first, --sort size the largest; -r reverses;\n"
-            "-U keeps the order in which the provider delivers them.",
+            "ls [TARGET...] [--folders | --documents] [-l [-h] [--url]] [--sort name|time|size] "
+            "[-r] [-U] [-R] [-0]",
+            "The children of each folder TARGET (of a link's folder; the working folder\n"
+            "when none is named), sorted by name in the locale's order, under the folder's\n"
+            "name when there are several. -l adds kind, MIME type, size, modification\n"
+            "date, read-only and hidden flags and shows the title; -h gives sizes in KiB,\n"
+            "MiB, ...; --url adds the URL. --sort time puts the newest first, --sort size\n"
+            "the largest; -r reverses; -U keeps the order in which the provider delivers\n"
+            "them. -R lists the folders below too (not through links). -0 (--null) ends\n"
+            "each line with a zero byte and shows names as they are, for xargs -0.",
             { { "--folders", false }, { "--documents", false }, { "-l", false }, { "-h", false },
-                { "--url", false }, { "--sort", true }, { "-r", false }, { "-U", false } },
+                { "--url", false }, { "--sort", true }, { "-r", false }, { "-U", false },
+                { "-R", false }, { "-0", false }, { "--null", false } },
             runList },
         { "info", "info TARGET",
             "Every property of the content with its value and state, and its commands.", {},
@@ -74,15 +78,18 @@ const std::vector<CommandSpec>& commands()
             "written and taken from the link's folder (as ln -s does), an absolute path or\n"
             "file URI absolute.",
             {}, runRelink },
-        { "search", "search FOLDER [--one-level | --deep] [--include-base] [--follow] [-i] TERM...",
+        { "search",
+            "search FOLDER [--one-level | --deep] [--include-base] [--follow] [-i] [-0] TERM...",
             "Finds contents whose properties match every TERM: NAME=VALUE, NAME!=VALUE,\n"
             "NAME~VALUE (contains), NAME<VALUE, NAME>VALUE, NAME (true) or !NAME (false).\n"
             "It searches the folder's children (--one-level, the default) or everything\n"
             "below it (--deep); --include-base tests the folder too. -i compares text\n"
             "without regard to case; --follow follows links and bookmarks, and reports\n"
-            "each match once. Sizes compare as numbers (Size>1000).",
+            "each match once. An operand is of its property's type: Size>1000,\n"
+            "IsFolder=yes, DateModified>2026-12-20 (or a date as vdesk shows it). -0\n"
+            "(--null) prints each match's path as it is, ending with a zero byte.",
             { { "--one-level", false }, { "--deep", false }, { "--include-base", false },
-                { "--follow", false }, { "-i", false } },
+                { "--follow", false }, { "-i", false }, { "-0", false }, { "--null", false } },
             runSearch },
         { "watch", "watch TARGET... [--for SECONDS]",
             "Prints content events and property changes as they happen, for SECONDS or\n"

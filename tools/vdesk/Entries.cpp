@@ -226,7 +226,8 @@ void appendEntry(
     }
     std::string aLine(std::size_t(nIndent) * 2, ' ');
     if (!rStyle.bLong) {
-        rOut += aLine + shownName(toLocal(nameOf(rEntry.aURL)));
+        const std::string aName = toLocal(nameOf(rEntry.aURL));
+        rOut += aLine + (rStyle.bRaw ? aName : shownName(aName));
         return;
     }
     char aColumns[200];
@@ -307,6 +308,16 @@ Reference<ucb::XContent> followLinks(
         if (!xContent.is())
             throw Failure(EXIT_NOT_DONE, aNamed + ": " + Session::absenceCause(rTarget));
     }
+}
+
+bool nullTerminated(Output& rOutput, const Arguments& rArguments)
+{
+    if (!rArguments.has("-0") && !rArguments.has("--null"))
+        return false;
+    if (rOutput.json())
+        throw Failure(EXIT_USAGE, "-0 gives names only: it does not go with --json");
+    rOutput.endLinesWith('\0');
+    return true;
 }
 
 int finish(Session& rSession, ucb::ContentTaskStatus eStatus)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Arguments.hpp"
 #include "Session.hpp"
 
 namespace vdesk {
@@ -29,7 +30,13 @@ struct ListStyle {
     bool bLong = false; // kind, type, size, date and flags before the title
     bool bHumanSizes = false; // KiB, MiB, ... instead of bytes
     bool bUrl = false; // the URL after the title
+    bool bRaw = false; // names as they are, for programs (-0)
 };
+
+// Whether -0 (--null) asks for lines that end with a zero byte and names as
+// they are, for programs that split them (xargs -0); it goes with neither
+// --json nor -l. Output is switched to zero bytes at once.
+bool nullTerminated(Output& rOutput, const Arguments& rArguments);
 
 Entry readEntry(Session& rSession, const vona::Reference<vona::ucb::XContent>& xContent);
 

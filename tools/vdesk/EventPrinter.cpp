@@ -3,6 +3,7 @@
 
 #include "Text.hpp"
 #include "Values.hpp"
+#include <vona/Path.hpp>
 
 namespace vdesk {
 
@@ -82,7 +83,8 @@ void EventPrinter::contentEvent(const ucb::ContentEvent& rEvent)
                              .raw("content", urlOrNull(aContent))
                              .raw("id", urlOrNull(aId)));
     } else if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
-        m_rOutput.line(shownUrl(aContent));
+        m_rOutput.line(
+            m_bPaths ? toLocal(identifierPath(aContent).value_or(aContent)) : shownUrl(aContent));
     } else if (rEvent.Action == ucb::ContentAction::EXCHANGED && !aId.empty() && aId != aContent) {
         // An exchange that names the identifier from before is a new path.
         m_rOutput.line("renamed " + shownUrl(aId) + " -> " + shownUrl(aContent));

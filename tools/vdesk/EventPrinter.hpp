@@ -16,6 +16,8 @@ class EventPrinter final : public vona::WeakObject,
                            public vona::beans::XPropertiesChangeListener {
 public:
     explicit EventPrinter(Output& rOutput);
+    // Search matches go out as their paths as they are (for -0), not as URLs.
+    void printMatchesAsPaths() { m_bPaths = true; }
 
     vona::Any queryInterface(const vona::Type& rType) override;
     VONA_FORWARD_REFCOUNT(WeakObject)
@@ -26,6 +28,7 @@ public:
 
 private:
     Output& m_rOutput;
+    bool m_bPaths = false;
     std::mutex m_aMutex;
     std::set<vona::String> m_aMatched; // search matches reported so far
 };

@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <vector>
 
 #include "Commands.hpp"
 #include "Entries.hpp"
+#include "EventPrinter.hpp"
 #include "Failure.hpp"
 #include "ListingLines.hpp"
 #include "Text.hpp"
@@ -74,6 +77,90 @@ Int32 openMode(const Arguments& rArguments)
                                         : OPEN_ALL;
 }
 
+// How ls was asked to list.
+struct ListOptions {
+    Int32 nMode = OPEN_ALL;
+    ListStyle aStyle;
+    bool bSorted = true;
+    std::string aOrder;
+    bool bReverse = false;
+    bool bRecursive = false;
+};
+
+ListOptions listOptions(Output& rOutput, const Arguments& rArguments)
+{
+    ListOptions aOptions;
+    aOptions.nMode = openMode(rArguments);
+    aOptions.aStyle = ListStyle { rArguments.has("-l"), rArguments.has("-h"),
+        rArguments.has("--url"), nullTerminated(rOutput, rArguments) };
+    if (aOptions.aStyle.bRaw && aOptions.aStyle.bLong)
+        throw Failure(EXIT_USAGE, "-0 gives names only: it does not go with -l");
+    aOptions.bSorted = !rArguments.has("-U");
+    aOptions.aOrder = rArguments.value("--sort", "name");
+    aOptions.bReverse = rArguments.has("-r");
+    aOptions.bRecursive = rArguments.has("-R");
+    return aOptions;
+}
+
+// The folders among a folder's children (not links to folders: ls -R does
+// not follow them either), in the order of their names.
+std::vector<std::pair<std::string, Reference<ucb::XContent>>> subfolders(Session& rSession,
+    const Reference<ucb::XContent>& xFolder, const std::string& rShown, bool bReverse)
+{
+    std::vector<std::pair<std::string, Reference<ucb::XContent>>> aFolders;
+    forEachChild(
+        rSession, xFolder, OPEN_FOLDERS, rShown, [&](const Reference<ucb::XContent>& xChild) {
+            aFolders.emplace_back(toLocal(nameOf(urlOf(xChild))), xChild);
+        });
+    std::sort(aFolders.begin(), aFolders.end(), [&](const auto& a, const auto& b) {
+        return (std::strcoll(a.first.c_str(), b.first.c_str()) < 0) != bReverse;
+    });
+    return aFolders;
+}
+
+// Lists one folder (and with -R those below it), under its name when
+// bHeaders; false when a listing was aborted.
+bool listFolder(Session& rSession, const Reference<ucb::XContent>& xFolder,
+    const std::string& rShown, const ListOptions& rOptions, bool bHeaders, bool& rFirst)
+{
+    Output& rOutput = rSession.output();
+    if (bHeaders && !rOutput.json()) {
+        if (!rFirst)
+            rOutput.line("");
+        const String aURL = urlOf(xFolder);
+        rOutput.line(
+            (rOptions.aStyle.bRaw ? toLocal(identifierPath(aURL).value_or(aURL)) : rShown) + ":");
+    }
+    rFirst = false;
+    ListingLines aLines(rOutput.json(), rOptions.aStyle);
+    // The children's properties are read and their lines made on a few
+    // threads while the folder delivers them; the lines come back in the
+    // order of delivery.
+    OrderedWork<Reference<ucb::XContent>, ListingLines::Prepared> aWork(
+        [&](const Reference<ucb::XContent>& xChild) {
+            return aLines.prepare(readEntry(rSession, xChild));
+        },
+        [&](ListingLines::Prepared& rLine) {
+            if (rOptions.bSorted)
+                aLines.add(rLine);
+            else
+                rOutput.line(rLine.line());
+        });
+    auto eStatus = forEachChild(rSession, xFolder, rOptions.nMode, rShown,
+        [&](const Reference<ucb::XContent>& xChild) { aWork.add(xChild); });
+    aWork.finish();
+    if (rOptions.bSorted)
+        aLines.print(rOutput, rOptions.aOrder, rOptions.bReverse);
+    bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
+    if (!rOptions.bRecursive)
+        return bComplete;
+    for (const auto& [aName, xChild] : subfolders(rSession, xFolder, rShown, rOptions.bReverse))
+        bComplete = listFolder(rSession, xChild, rShown + "/" + shownName(aName), rOptions,
+                        bHeaders, rFirst)
+            && bComplete;
+    return bComplete;
+}
+
 } // namespace
 
 int runTree(Session& rSession, const Arguments& rArguments)
@@ -100,37 +187,34 @@ int runTree(Session& rSession, const Arguments& rArguments)
 
 int runList(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(1, false, "ls TARGET");
-    Int32 nMode = openMode(rArguments);
-    ListStyle aStyle { rArguments.has("-l"), rArguments.has("-h"), rArguments.has("--url") };
-    bool bSorted = !rArguments.has("-U");
-    std::string aOrder = rArguments.value("--sort", "name");
-    Target aTarget = rSession.target(rArguments.positional()[0]);
-    // A link to a folder lists the folder, as ls LINK/ and gio list do.
-    Target aListed = aTarget;
-    auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
-    if (!readEntry(rSession, xFolder).bFolder)
-        throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
-    ListingLines aLines(rSession.output().json(), aStyle);
-    // The children's properties are read and their lines made on a few
-    // threads while the folder delivers them; the lines come back in the
-    // order of delivery.
-    OrderedWork<Reference<ucb::XContent>, ListingLines::Prepared> aWork(
-        [&](const Reference<ucb::XContent>& xChild) {
-            return aLines.prepare(readEntry(rSession, xChild));
-        },
-        [&](ListingLines::Prepared& rLine) {
-            if (bSorted)
-                aLines.add(rLine);
-            else
-                rSession.output().line(rLine.line());
-        });
-    auto eStatus = forEachChild(rSession, xFolder, nMode, aTarget.aShown,
-        [&](const Reference<ucb::XContent>& xChild) { aWork.add(xChild); });
-    aWork.finish();
-    if (bSorted)
-        aLines.print(rSession.output(), aOrder, rArguments.has("-r"));
-    return rSession.endOfReading(finish(rSession, eStatus));
+    const ListOptions aOptions = listOptions(rSession.output(), rArguments);
+    std::vector<std::string> aTargets = rArguments.positional();
+    if (aTargets.empty())
+        aTargets.push_back(".");
+    // As ls: several folders, or a folder and those below it, each under
+    // its name; a target that fails is named and the others are listed.
+    const bool bHeaders = aTargets.size() > 1 || aOptions.bRecursive;
+    bool bFirst = true;
+    bool bComplete = true;
+    for (const std::string& rArgument : aTargets) {
+        try {
+            Target aTarget = rSession.target(rArgument);
+            // A link to a folder lists the folder, as ls LINK/ and gio list do.
+            Target aListed = aTarget;
+            auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
+            if (!rSession.isFolder(xFolder))
+                throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
+            bComplete = listFolder(rSession, xFolder, aTarget.aShown, aOptions, bHeaders, bFirst)
+                && bComplete;
+        } catch (const Failure& rFailure) {
+            if (rFailure.exitCode() == EXIT_USAGE || aTargets.size() == 1)
+                throw;
+            rSession.output().error(rFailure.what());
+            bComplete = false;
+        }
+    }
+    return rSession.endOfReading(finish(
+        rSession, bComplete ? ucb::ContentTaskStatus::DONE : ucb::ContentTaskStatus::ABORTED));
 }
 
 } // namespace vdesk

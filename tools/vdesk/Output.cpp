@@ -96,7 +96,7 @@ void Output::line(std::string_view aText)
 {
     std::lock_guard aGuard(m_aMutex);
     std::fwrite(aText.data(), 1, aText.size(), stdout);
-    std::fputc('\n', stdout);
+    std::fputc(m_cEnd, stdout);
     if (m_bFlushEachLine)
         std::fflush(stdout);
 }

@@ -48,6 +48,8 @@ public:
     ~Output();
 
     bool json() const { return m_bJson; }
+    // Text lines end with this byte instead of a newline (a zero for -0).
+    void endLinesWith(char cEnd) { m_cEnd = cEnd; }
     void line(std::string_view aText);
     void record(const JsonRecord& rRecord);
     void flush();
@@ -61,6 +63,7 @@ public:
 private:
     bool m_bJson;
     bool m_bFlushEachLine;
+    char m_cEnd = '\n';
     std::mutex m_aMutex;
 };
 

@@ -127,8 +127,8 @@ plixo::SearchTerm parseTerm(const std::string& rWord, bool bCaseSensitive)
 
 int runSearch(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(
-        2, true, "search FOLDER [--one-level | --deep] [--include-base] [--follow] [-i] TERM...");
+    rArguments.expect(2, true,
+        "search FOLDER [--one-level | --deep] [--include-base] [--follow] [-i] [-0] TERM...");
     if (rArguments.has("--one-level") && rArguments.has("--deep"))
         throw Failure(EXIT_USAGE, "--one-level and --deep exclude each other");
     Target aTarget = rSession.target(rArguments.positional()[0]);
@@ -183,6 +183,8 @@ int runSearch(Session& rSession, const Arguments& rArguments)
     aInfo.Criteria = { aCriterium };
 
     Reference<EventPrinter> xPrinter(new EventPrinter(rSession.output()));
+    if (nullTerminated(rSession.output(), rArguments))
+        xPrinter->printMatchesAsPaths();
     Reference<ucb::XContentEventListener> xListener(xPrinter.get());
     xFolder->addContentEventListener(xListener);
     auto eStatus = rSession.execute(xFolder, "search", Any(aInfo), "search", aTarget.aShown);

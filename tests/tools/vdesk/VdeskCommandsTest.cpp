@@ -13,6 +13,7 @@
 #include "support/VdeskRunner.hpp"
 
 using namespace com::kel::vona::test;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -255,7 +256,7 @@ TEST_F(VdeskCommandsTest, FailuresAreOneLineWithTheRightExitCode)
         { { "ls", m_aDocs + "/missing" }, 1 },
         { { "cat", m_aDocs + "/missing" }, 1 },
         { { "frobnicate" }, 2 },
-        { { "ls" }, 2 },
+        { { "get" }, 2 },
         { { "ls", m_aDocs, "--no-such-option" }, 2 },
         { { "--answer", "maybe", "ls", m_aDocs }, 2 },
         { { "tree", "--depth", "x" }, 2 },
@@ -437,4 +438,43 @@ TEST_F(VdeskCommandsTest, ADeepSearchNamesWhatIsPastTheLimitOfAPath)
     const auto aErrors = linesOf(aResult.aErr);
     ASSERT_EQ(aErrors.size(), 1u) << aResult.aErr;
     EXPECT_TRUE(aErrors[0].ends_with(": file name too long, not searched")) << aErrors[0];
+}
+
+// ls as people know it: the working folder without TARGET, several folders each under its name
+// (one that fails is named and the others listed), -R for those below, -0 for xargs -0.
+TEST_F(VdeskCommandsTest, ListsTheWorkingFolderSeveralFoldersAndThoseBelow)
+{
+    fs::path aOld = fs::current_path();
+    fs::current_path(m_aDocs + "/sub");
+    VdeskResult aHere = runVdesk({ "ls" });
+    fs::current_path(aOld);
+    EXPECT_EQ(aHere.aOut, "b.txt\n") << aHere.aErr;
+
+    const std::string aSub = m_aDocs + "/sub";
+    m_aTree.writeFile("home/docs/sub/deeper/c\nd", "");
+    struct Case {
+        std::vector<std::string> aArguments;
+        int nExit;
+        std::string aOut;
+    };
+    const Case aCases[] = {
+        { { "ls", aSub, aSub + "/deeper" }, 0,
+            aSub + ":\nb.txt\ndeeper\n\n" + aSub + "/deeper:\n$'c\\nd'\n" },
+        { { "ls", aSub + "/none", aSub + "/deeper" }, 1, aSub + "/deeper:\n$'c\\nd'\n" },
+        { { "ls", "-R", aSub }, 0, aSub + ":\nb.txt\ndeeper\n\n" + aSub + "/deeper:\n$'c\\nd'\n" },
+        { { "ls", "-0", aSub + "/deeper" }, 0, "c\nd\0"s },
+        { { "ls", "--null", "-R", aSub }, 0,
+            aSub + ":\0b.txt\0deeper\0\0"s + aSub + "/deeper:\0c\nd\0"s },
+        { { "search", aSub, "--deep", "-0", "Title~d" }, 0,
+            aSub + "/deeper\0"s + aSub + "/deeper/c\nd\0"s },
+        { { "ls", "-0", "-l", aSub }, 2, "" },
+        { { "--json", "ls", "-0", aSub }, 2,
+            "{\"kind\":\"error\",\"message\":\"-0 gives names only: it does not go with "
+            "--json\"}\n" },
+    };
+    for (const Case& rCase : aCases) {
+        VdeskResult aResult = runVdesk(rCase.aArguments);
+        EXPECT_EQ(aResult.nExit, rCase.nExit) << rCase.aArguments[1] << ": " << aResult.aErr;
+        EXPECT_EQ(aResult.aOut, rCase.aOut) << rCase.aArguments[1];
+    }
 }
