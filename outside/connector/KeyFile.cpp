@@ -16,6 +16,30 @@ std::string_view trimmed(std::string_view aText)
     return aText.substr(nBegin, nEnd - nBegin + 1);
 }
 
+// Of a trimmed line.
+bool isHeader(std::string_view aContent)
+{
+    return aContent.size() >= 2 && aContent.front() == '[' && aContent.back() == ']';
+}
+
+// A line's key and value: nothing for headers, comments, blank lines and lines without "=".
+std::optional<std::pair<std::string_view, std::string_view>> keyAndValue(std::string_view aLine)
+{
+    const std::string_view aContent = trimmed(aLine);
+    if (aContent.empty() || aContent.front() == '#' || isHeader(aContent))
+        return std::nullopt;
+    const std::size_t nEqual = aContent.find('=');
+    if (nEqual == std::string_view::npos)
+        return std::nullopt;
+    return std::pair(trimmed(aContent.substr(0, nEqual)), trimmed(aContent.substr(nEqual + 1)));
+}
+
+bool hasKey(std::string_view aLine, const std::string& rKey)
+{
+    const auto aPair = keyAndValue(aLine);
+    return aPair && aPair->first == rKey;
+}
+
 } // namespace
 
 KeyFile::KeyFile(const std::string& rText)
@@ -24,22 +48,16 @@ KeyFile::KeyFile(const std::string& rText)
     m_bFinalNewline = m_aText.empty() || m_aText.back() == '\n';
     Range* pGroup = nullptr;
     std::string_view aText;
+    // Only the headers are looked at here: the keys of the few groups asked for are found then.
     for (LineReader aLines(m_aText); aLines.next(aText);) {
-        Line& rLine = m_aLines.emplace_back();
-        rLine.aText = aText;
-        const std::string_view aContent = trimmed(aText);
-        if (aContent.size() >= 2 && aContent.front() == '[' && aContent.back() == ']') {
-            rLine.bHeader = true;
+        m_aLines.push_back(aText);
+        const std::string_view aContent
+            = aText.find('[') == std::string_view::npos ? std::string_view() : trimmed(aText);
+        if (isHeader(aContent)) {
             const std::size_t nHeader = m_aLines.size() - 1;
             auto [aAt, bFirst] = m_aGroups.try_emplace(
                 std::string(aContent.substr(1, aContent.size() - 2)), nHeader, nHeader + 1);
             pGroup = bFirst ? &aAt->second : nullptr;
-        } else if (!aContent.empty() && aContent.front() != '#') {
-            std::size_t nEqual = aContent.find('=');
-            if (nEqual != std::string_view::npos) {
-                rLine.aKey = trimmed(aContent.substr(0, nEqual));
-                rLine.aValue = trimmed(aContent.substr(nEqual + 1));
-            }
         }
         if (pGroup)
             pGroup->second = m_aLines.size();
@@ -59,15 +77,14 @@ std::optional<std::string> KeyFile::getValue(
 {
     if (std::optional<Range> aGroup = findGroup(rGroup))
         for (std::size_t i = aGroup->first + 1; i < aGroup->second; ++i)
-            if (m_aLines[i].aKey == rKey)
-                return std::string(m_aLines[i].aValue);
+            if (const auto aPair = keyAndValue(m_aLines[i]); aPair && aPair->first == rKey)
+                return std::string(aPair->second);
     return std::nullopt;
 }
 
-KeyFile::Line KeyFile::written(const std::string& rKey, const std::string& rValue)
+std::string_view KeyFile::written(const std::string& rKey, const std::string& rValue)
 {
-    const std::string_view aText = m_aWritten.emplace_back(rKey + '=' + rValue);
-    return Line { aText, aText.substr(0, rKey.size()), aText.substr(rKey.size() + 1), false };
+    return m_aWritten.emplace_back(rKey + '=' + rValue);
 }
 
 bool KeyFile::setValue(
@@ -78,12 +95,11 @@ bool KeyFile::setValue(
         return false;
     std::size_t nInsert = aGroup->first;
     for (std::size_t i = aGroup->first + 1; i < aGroup->second; ++i) {
-        Line& rLine = m_aLines[i];
-        if (rLine.aKey == rKey) {
-            rLine = written(rKey, rValue);
+        if (hasKey(m_aLines[i], rKey)) {
+            m_aLines[i] = written(rKey, rValue);
             return true;
         }
-        if (!trimmed(rLine.aText).empty())
+        if (!trimmed(m_aLines[i]).empty())
             nInsert = i;
     }
     m_aLines.insert(
@@ -100,7 +116,7 @@ std::string KeyFile::toString() const
 {
     std::string aText;
     for (std::size_t i = 0; i < m_aLines.size(); ++i) {
-        aText += m_aLines[i].aText;
+        aText += m_aLines[i];
         if (i + 1 < m_aLines.size() || m_bFinalNewline)
             aText += '\n';
     }

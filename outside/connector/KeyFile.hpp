@@ -31,24 +31,18 @@ public:
     std::string toString() const;
 
 private:
-    struct Line {
-        std::string_view aText;
-        std::string_view aKey; // empty for group headers, comments and blank lines
-        std::string_view aValue;
-        bool bHeader = false;
-    };
     // The lines of a group: its header and what follows up to the next header.
     using Range = std::pair<std::size_t, std::size_t>;
 
     // A line "Key=Value" that setValue writes.
-    Line written(const std::string& rKey, const std::string& rValue);
+    std::string_view written(const std::string& rKey, const std::string& rValue);
     // The lines of the first group of that name, or nothing.
     std::optional<Range> findGroup(const std::string& rGroup) const;
 
     const std::string m_aText;
     // The texts of the lines setValue wrote, where their views point.
     std::deque<std::string> m_aWritten;
-    std::vector<Line> m_aLines;
+    std::vector<std::string_view> m_aLines;
     // The first group of each name: icon theme indexes hold hundreds of groups, read key by key,
     // and a group holds a few keys.
     std::unordered_map<std::string, Range> m_aGroups;
