@@ -7,6 +7,8 @@
 #include <com/kel/vona/io.hpp>
 #include <trash/TrashCanNames.hpp>
 #include <trash/TrashJournal.hpp>
+#include <vona/DirectoryReader.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/Path.hpp>
 #include <vona/SystemError.hpp>
 #include <vona/TreeRemoval.hpp>
@@ -54,39 +56,97 @@ Int64 sizeOf(const std::string& rPath)
     return nSize;
 }
 
+// The folder that holds the item at rTrashPath, which lies inside rDirectory, opened folder by
+// folder from the trash directory without following links; rTrash gets the trash's status.
+FileDescriptor openParentInside(
+    const std::string& rDirectory, const std::string& rTrashPath, struct stat& rTrash, int& rError)
+{
+    FileDescriptor aFd(::open(rDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!aFd.valid() || ::fstat(aFd.get(), &rTrash) != 0) {
+        rError = errno;
+        return {};
+    }
+    std::string aRest = rTrashPath.substr(rDirectory.size() + 1);
+    for (std::size_t nSlash; (nSlash = aRest.find('/')) != std::string::npos;) {
+        aFd = FileDescriptor(::openat(aFd.get(), aRest.substr(0, nSlash).c_str(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!aFd.valid()) {
+            rError = errno;
+            return {};
+        }
+        aRest.erase(0, nSlash + 1);
+    }
+    struct stat aParent;
+    rError = ::fstat(aFd.get(), &aParent) != 0 ? errno
+        : aParent.st_dev != rTrash.st_dev      ? EXDEV
+                                               : 0;
+    return rError ? FileDescriptor() : std::move(aFd);
+}
+
 // Removes the item at rTrashPath, which lies inside rDirectory, without leaving the trash: the
 // folders on the way are opened one by one without following links, the walk below the item
 // follows no link and stays on the trash's file system. 0 or the first error.
 int removeInside(const std::string& rDirectory, const std::string& rTrashPath,
     const TreeRemoval::Observer& rRemoved)
 {
-    int nFd = ::open(rDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat aTrash;
-    if (nFd < 0 || ::fstat(nFd, &aTrash) != 0) {
-        int nError = errno;
-        if (nFd >= 0)
-            ::close(nFd);
+    int nError = 0;
+    FileDescriptor aParent = openParentInside(rDirectory, rTrashPath, aTrash, nError);
+    if (nError)
         return nError;
-    }
-    std::string aRest = rTrashPath.substr(rDirectory.size() + 1);
-    for (std::size_t nSlash; (nSlash = aRest.find('/')) != std::string::npos;) {
-        int nNext = ::openat(
-            nFd, aRest.substr(0, nSlash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int nError = errno;
-        ::close(nFd);
-        if (nNext < 0)
-            return nError;
-        nFd = nNext;
-        aRest.erase(0, nSlash + 1);
-    }
-    struct stat aParent;
-    int nError = ::fstat(nFd, &aParent) != 0 ? errno : aParent.st_dev != aTrash.st_dev ? EXDEV : 0;
     TreeRemoval aRemoval(true, rRemoved);
     aRemoval.stayOn(aTrash.st_dev);
-    if (!nError)
-        nError = aRemoval.removeEntry(nFd, aRest.c_str());
-    ::close(nFd);
-    return nError;
+    return aRemoval.removeEntry(aParent.get(), basenameOf(rTrashPath).c_str());
+}
+
+// The largest file below a folder of the trash, found without following links or leaving the
+// trash's file system.
+struct LargestFile {
+    FileDescriptor aFolder;
+    std::string aName;
+    off_t nSize = -1;
+
+    void lookIn(int nFolderFd, dev_t nDevice)
+    {
+        DirectoryReader aReader(::dup(nFolderFd));
+        while (const dirent* pEntry = aReader.next()) {
+            struct stat aStatus;
+            if (::fstatat(aReader.fd(), pEntry->d_name, &aStatus, AT_SYMLINK_NOFOLLOW) != 0
+                || aStatus.st_dev != nDevice)
+                continue;
+            if (S_ISREG(aStatus.st_mode) && aStatus.st_size > nSize) {
+                aFolder = FileDescriptor(::dup(aReader.fd()));
+                aName = pEntry->d_name;
+                nSize = aStatus.st_size;
+            } else if (S_ISDIR(aStatus.st_mode)) {
+                FileDescriptor aSub(::openat(
+                    aReader.fd(), pEntry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (aSub.valid())
+                    lookIn(aSub.get(), nDevice);
+            }
+        }
+    }
+};
+
+// Frees space on a full disk for the record of a deletion for good: removes the item's largest
+// file (the item itself when it is one). Whether anything went.
+bool removeLargestFile(const std::string& rDirectory, const std::string& rTrashPath)
+{
+    struct stat aTrash, aItem;
+    int nError = 0;
+    FileDescriptor aParent = openParentInside(rDirectory, rTrashPath, aTrash, nError);
+    const std::string aName = basenameOf(rTrashPath);
+    if (nError || ::fstatat(aParent.get(), aName.c_str(), &aItem, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISDIR(aItem.st_mode))
+        return ::unlinkat(aParent.get(), aName.c_str(), 0) == 0;
+    FileDescriptor aTop(
+        ::openat(aParent.get(), aName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    LargestFile aLargest;
+    if (aTop.valid())
+        aLargest.lookIn(aTop.get(), aTrash.st_dev);
+    return aLargest.nSize >= 0
+        && ::unlinkat(aLargest.aFolder.get(), aLargest.aName.c_str(), 0) == 0;
 }
 
 TrashedContent listed(const TrashEntry& rEntry)
@@ -276,7 +336,8 @@ String TrashCanContent::purge(
         return pathToString(rTrashPath + " is not in the trash");
     try {
         TrashJournal aJournal(pTrash);
-        TrashJournal::Operation aOperation = aJournal.beginPurge(rTrashPath);
+        TrashJournal::Operation aOperation = aJournal.beginPurge(
+            rTrashPath, [&] { return removeLargestFile(aJournal.directory(), rTrashPath); });
         int nError = removeInside(aJournal.directory(), rTrashPath, rRemoved);
         aJournal.finish(aOperation);
         struct stat aLeft;

@@ -132,6 +132,13 @@ public:
 
     void save()
     {
+        if (int nError = write())
+            fail(nError, "write the trash index", m_aIndex.path());
+    }
+
+    // Saves the entries: 0 or the system's error.
+    int write()
+    {
         if (m_bTooLarge)
             fail(
                 "the trash index " + quotedPath(m_aIndex.path()) + " is too large to be rewritten");
@@ -139,9 +146,10 @@ public:
         std::vector<TrashEntry> aKept;
         std::copy_if(m_aEntries.begin(), m_aEntries.end(), std::back_inserter(aKept),
             [&](const TrashEntry& rEntry) { return m_rLayout.indexKeeps(rEntry); });
-        if (int nError = m_aIndex.write(aKept))
-            fail(nError, "write the trash index", m_aIndex.path());
-        m_bChanged = false;
+        int nError = m_aIndex.write(aKept);
+        if (!nError)
+            m_bChanged = false;
+        return nError;
     }
 
     std::string lockPath(const std::string& rName) const
@@ -161,11 +169,15 @@ public:
         return aLock;
     }
 
-    // Saves the intent of a new operation; when that fails, its lock file goes as well.
-    void saveIntent(const std::string& rLock)
+    // Saves the intent of a new operation; when that fails, its lock file goes as well. Where
+    // the disk is full, rMakeRoom may free space first (false: it has nothing left to free).
+    void saveIntent(const std::string& rLock, const RoomMaker& rMakeRoom = {})
     {
         try {
-            save();
+            int nError;
+            while ((nError = write()) == ENOSPC && rMakeRoom && rMakeRoom()) { }
+            if (nError)
+                fail(nError, "write the trash index", m_aIndex.path());
         } catch (...) {
             ::unlink(rLock.c_str());
             throw;
@@ -465,13 +477,14 @@ TrashJournal::Operation TrashJournal::beginRestore(const std::string& rTrashPath
     return beginOnItem(rTrashPath, State::RESTORING);
 }
 
-TrashJournal::Operation TrashJournal::beginPurge(const std::string& rTrashPath)
+TrashJournal::Operation TrashJournal::beginPurge(
+    const std::string& rTrashPath, const RoomMaker& rMakeRoom)
 {
-    return beginOnItem(rTrashPath, State::PURGING);
+    return beginOnItem(rTrashPath, State::PURGING, rMakeRoom);
 }
 
 TrashJournal::Operation TrashJournal::beginOnItem(
-    const std::string& rTrashPath, TrashEntry::State eAction)
+    const std::string& rTrashPath, TrashEntry::State eAction, const RoomMaker& rMakeRoom)
 {
     Locked aLocked(*this, false);
     Operation aOperation;
@@ -480,7 +493,7 @@ TrashJournal::Operation TrashJournal::beginOnItem(
     aOperation.m_aOriginalPath
         = aLocked.claim(rTrashPath, eAction, aOperation.m_aName).aOriginalPath;
     std::string aLock = aLocked.lockOperation(aOperation);
-    aLocked.saveIntent(aLock);
+    aLocked.saveIntent(aLock, rMakeRoom);
     return aOperation;
 }
 

@@ -3,6 +3,7 @@
 #include <trash/TrashLayout.hpp>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,10 +48,15 @@ public:
     // Records the intent to move the item at rTrashPath back; its original place comes from the
     // index (or from the layout for an item no entry names). Throws io::IOException.
     Operation beginRestore(const std::string& rTrashPath);
+    // Frees some space on a full disk; false when there is nothing left to free.
+    using RoomMaker = std::function<bool()>;
+
     // Records the intent to delete the item at rTrashPath for good. Its entry stays until the
     // item is gone: finish drops it then, and keeps it listed while anything of the item is
-    // left. Throws io::IOException.
-    Operation beginPurge(const std::string& rTrashPath);
+    // left. Where the disk is too full for the intent, rMakeRoom (which may remove parts of
+    // the item: whatever is left stays listed) frees space until it fits. Throws
+    // io::IOException.
+    Operation beginPurge(const std::string& rTrashPath, const RoomMaker& rMakeRoom = {});
     // The move is going across file systems by copying (which a recovery finishes differently).
     void markCopying(Operation& rOperation);
     // The move happened / did not happen.
@@ -68,7 +74,8 @@ public:
 private:
     class Locked;
     // A restore or a purge of the item at rTrashPath.
-    Operation beginOnItem(const std::string& rTrashPath, TrashEntry::State eAction);
+    Operation beginOnItem(
+        const std::string& rTrashPath, TrashEntry::State eAction, const RoomMaker& rMakeRoom = {});
 
     std::shared_ptr<const TrashLayout> m_pLayout;
 };
