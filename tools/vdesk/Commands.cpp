@@ -27,21 +27,23 @@ const std::vector<CommandSpec>& commands()
                 { "--url", false }, { "--sort", true }, { "-r", false }, { "-U", false },
                 { "-R", false }, { "-0", false }, { "--null", false } },
             runList },
-        { "info", "info TARGET",
-            "Every property of the content with its value and state, and its commands.", {},
-            runInfo },
+        { "info", "info TARGET...",
+            "Every property of each content with its value and state, and its commands;\n"
+            "several under their names.",
+            {}, runInfo },
         { "get", "get TARGET NAME...", "Reads properties.", {}, runGet },
         { "set", "set TARGET NAME=VALUE...", "Writes properties.", {}, runSet },
-        { "cat", "cat TARGET",
-            "Writes the file's bytes to standard output; a link is followed to its file.", {},
-            runCat },
+        { "cat", "cat TARGET...",
+            "Writes the files' bytes to standard output, one after the other; a link is\n"
+            "followed to its file. One that cannot be read is named, the others follow.",
+            {}, runCat },
         { "put", "put TARGET [FILE | -]",
             "Writes the bytes of FILE (or standard input) into TARGET, creating it if needed.\n"
             "A folder as TARGET takes FILE under its own name; a link is written through.",
             {}, runPut },
-        { "mkdir", "mkdir [-p] TARGET",
-            "Creates a folder; -p creates the missing folders above it too and accepts one\n"
-            "that exists.",
+        { "mkdir", "mkdir [-p] TARGET...",
+            "Creates each folder; -p creates the missing folders above it too and accepts\n"
+            "one that exists.",
             { { "-p", false } }, runMakeFolder },
         { "rm", "rm [--trash] [-r] TARGET...",
             "Deletes, into the trash with --trash, else for good; a folder that is not\n"

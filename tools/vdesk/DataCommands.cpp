@@ -27,12 +27,10 @@ Reference<ucb::XContent> requireFile(Session& rSession, Target& rTarget, Entry& 
     return xContent;
 }
 
-} // namespace
-
-int runCat(Session& rSession, const Arguments& rArguments)
+// One file's bytes to standard output; false when they did not all come.
+bool catOne(Session& rSession, const std::string& rArgument)
 {
-    rArguments.expect(1, false, "cat TARGET");
-    Target aTarget = rSession.target(rArguments.positional()[0]);
+    Target aTarget = rSession.target(rArgument);
     Entry aEntry;
     auto xContent = requireFile(rSession, aTarget, aEntry);
     rSession.output().flush();
@@ -51,8 +49,20 @@ int runCat(Session& rSession, const Arguments& rArguments)
     // The output's own failure is named as such, not as one of the input.
     if (int nError = xOut->writeError())
         throw Failure(EXIT_NOT_DONE, "standard output: " + vona::systemErrorText(nError));
+    return eStatus == ucb::ContentTaskStatus::DONE;
+}
+
+} // namespace
+
+// The files one after the other, as cat does; one that cannot be read is
+// named and the next follows.
+int runCat(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(1, true, "cat TARGET...");
+    const bool bDone = eachTarget(rSession, rArguments.positional(),
+        [&](const std::string& rArgument) { return catOne(rSession, rArgument); });
     // The data owns standard output: no status line follows it, not even with --json.
-    return eStatus == ucb::ContentTaskStatus::DONE ? 0 : EXIT_NOT_DONE;
+    return bDone ? 0 : EXIT_NOT_DONE;
 }
 
 int runPut(Session& rSession, const Arguments& rArguments)

@@ -320,6 +320,23 @@ bool nullTerminated(Output& rOutput, const Arguments& rArguments)
     return true;
 }
 
+bool eachTarget(Session& rSession, const std::vector<std::string>& rArguments,
+    const std::function<bool(const std::string&)>& fOne)
+{
+    bool bAllDone = true;
+    for (const std::string& rArgument : rArguments) {
+        try {
+            bAllDone = fOne(rArgument) && bAllDone;
+        } catch (const Failure& rFailure) {
+            if (rFailure.exitCode() == EXIT_USAGE)
+                throw;
+            rSession.output().error(rFailure.what());
+            bAllDone = false;
+        }
+    }
+    return bAllDone;
+}
+
 int finish(Session& rSession, ucb::ContentTaskStatus eStatus)
 {
     rSession.reportStatus(eStatus);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Arguments.hpp"
 #include "Session.hpp"
@@ -72,6 +73,12 @@ vona::ucb::ContentTaskStatus forEachChild(Session& rSession,
 // is none); the target follows. A Failure when the chain ends nowhere.
 vona::Reference<vona::ucb::XContent> followLinks(
     Session& rSession, Target& rTarget, vona::Reference<vona::ucb::XContent> xContent);
+
+// Runs fOne for each argument and goes on after one that fails, as
+// coreutils do: its Failure (a usage one ends everything) is said and the
+// next is taken. False when any failed.
+bool eachTarget(Session& rSession, const std::vector<std::string>& rArguments,
+    const std::function<bool(const std::string&)>& fOne);
 
 // Exit code of a finished task, with the JSON status line.
 int finish(Session& rSession, vona::ucb::ContentTaskStatus eStatus);

@@ -82,13 +82,18 @@ ucb::ContentTaskStatus makeParents(Session& rSession, const Target& rTarget)
 
 int runMakeFolder(Session& rSession, const Arguments& rArguments)
 {
-    rArguments.expect(1, false, "mkdir [-p] TARGET");
-    Target aTarget = rSession.target(rArguments.positional()[0]);
-    if (rArguments.has("-p"))
-        return finish(rSession, makeParents(rSession, aTarget));
-    if (rSession.content(aTarget).is())
-        throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": already exists");
-    return finish(rSession, createThroughFolder(rSession, aTarget, NEW_FOLDER, Any()));
+    rArguments.expect(1, true, "mkdir [-p] TARGET...");
+    const bool bDone
+        = eachTarget(rSession, rArguments.positional(), [&](const std::string& rArgument) {
+              Target aTarget = rSession.target(rArgument);
+              if (rArguments.has("-p"))
+                  return makeParents(rSession, aTarget) == ucb::ContentTaskStatus::DONE;
+              if (rSession.content(aTarget).is())
+                  throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": already exists");
+              return createThroughFolder(rSession, aTarget, NEW_FOLDER, Any())
+                  == ucb::ContentTaskStatus::DONE;
+          });
+    return finish(rSession, bDone ? ucb::ContentTaskStatus::DONE : ucb::ContentTaskStatus::ABORTED);
 }
 
 // Goes on after a target that fails, and fails at the end, as rm does.
@@ -97,17 +102,12 @@ int runRemove(Session& rSession, const Arguments& rArguments)
     rArguments.expect(1, true, "rm [--trash] [-r] TARGET...");
     bool bTrash = rArguments.has("--trash");
     bool bRecursive = rArguments.has("-r");
-    auto eStatus = ucb::ContentTaskStatus::DONE;
-    for (const std::string& rArgument : rArguments.positional()) {
-        try {
-            if (removeOne(rSession, rArgument, bTrash, bRecursive) != ucb::ContentTaskStatus::DONE)
-                eStatus = ucb::ContentTaskStatus::ABORTED;
-        } catch (const Failure& rFailure) {
-            rSession.output().error(rFailure.what());
-            eStatus = ucb::ContentTaskStatus::ABORTED;
-        }
-    }
-    return finish(rSession, eStatus);
+    const bool bDone
+        = eachTarget(rSession, rArguments.positional(), [&](const std::string& rArgument) {
+              return removeOne(rSession, rArgument, bTrash, bRecursive)
+                  == ucb::ContentTaskStatus::DONE;
+          });
+    return finish(rSession, bDone ? ucb::ContentTaskStatus::DONE : ucb::ContentTaskStatus::ABORTED);
 }
 
 int runMove(Session& rSession, const Arguments& rArguments)

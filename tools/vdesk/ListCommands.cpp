@@ -195,24 +195,15 @@ int runList(Session& rSession, const Arguments& rArguments)
     // its name; a target that fails is named and the others are listed.
     const bool bHeaders = aTargets.size() > 1 || aOptions.bRecursive;
     bool bFirst = true;
-    bool bComplete = true;
-    for (const std::string& rArgument : aTargets) {
-        try {
-            Target aTarget = rSession.target(rArgument);
-            // A link to a folder lists the folder, as ls LINK/ and gio list do.
-            Target aListed = aTarget;
-            auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
-            if (!rSession.isFolder(xFolder))
-                throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
-            bComplete = listFolder(rSession, xFolder, aTarget.aShown, aOptions, bHeaders, bFirst)
-                && bComplete;
-        } catch (const Failure& rFailure) {
-            if (rFailure.exitCode() == EXIT_USAGE || aTargets.size() == 1)
-                throw;
-            rSession.output().error(rFailure.what());
-            bComplete = false;
-        }
-    }
+    const bool bComplete = eachTarget(rSession, aTargets, [&](const std::string& rArgument) {
+        Target aTarget = rSession.target(rArgument);
+        // A link to a folder lists the folder, as ls LINK/ and gio list do.
+        Target aListed = aTarget;
+        auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
+        if (!rSession.isFolder(xFolder))
+            throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
+        return listFolder(rSession, xFolder, aTarget.aShown, aOptions, bHeaders, bFirst);
+    });
     return rSession.endOfReading(finish(
         rSession, bComplete ? ucb::ContentTaskStatus::DONE : ucb::ContentTaskStatus::ABORTED));
 }

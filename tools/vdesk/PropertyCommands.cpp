@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "Commands.hpp"
 #include "Entries.hpp"
@@ -146,10 +147,12 @@ int writeProperties(Session& rSession, const Target& rTarget,
 
 } // namespace
 
-int runInfo(Session& rSession, const Arguments& rArguments)
+namespace {
+
+// Every property of one content and its commands; false when one could not be read.
+bool infoOf(Session& rSession, const Target& rTarget)
 {
-    rArguments.expect(1, false, "info TARGET");
-    Target aTarget = rSession.target(rArguments.positional()[0]);
+    const Target& aTarget = rTarget;
     auto xContent = rSession.require(aTarget);
     Reference<ucb::XPropertyTaskProcessor> xProperties(xContent, Query);
     Sequence<String> aNames;
@@ -173,6 +176,27 @@ int runInfo(Session& rSession, const Arguments& rArguments)
         if (!rSession.output().json())
             rSession.output().line("commands: " + aList);
     }
+    return bAllRead;
+}
+
+} // namespace
+
+int runInfo(Session& rSession, const Arguments& rArguments)
+{
+    rArguments.expect(1, true, "info TARGET...");
+    // Several contents each under its name, as ls shows several folders.
+    const bool bHeaders = rArguments.positional().size() > 1 && !rSession.output().json();
+    bool bFirst = true;
+    const bool bAllRead
+        = eachTarget(rSession, rArguments.positional(), [&](const std::string& rArgument) {
+              const Target aTarget = rSession.target(rArgument);
+              if (bHeaders) {
+                  if (!std::exchange(bFirst, false))
+                      rSession.output().line("");
+                  rSession.output().line(aTarget.aShown + ":");
+              }
+              return infoOf(rSession, aTarget);
+          });
     return rSession.endOfReading(bAllRead ? 0 : EXIT_NOT_DONE);
 }
 

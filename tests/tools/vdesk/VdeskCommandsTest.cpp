@@ -478,3 +478,36 @@ TEST_F(VdeskCommandsTest, ListsTheWorkingFolderSeveralFoldersAndThoseBelow)
         EXPECT_EQ(aResult.aOut, rCase.aOut) << rCase.aArguments[1];
     }
 }
+
+// cat, info and mkdir take several targets, as coreutils do: each is done, one that fails is
+// named on standard error, the others are done all the same, and the exit tells.
+TEST_F(VdeskCommandsTest, SeveralTargetsAreEachDoneAndOneThatFailsIsNamed)
+{
+    const std::string aA = m_aDocs + "/a.txt";
+    const std::string aB = m_aDocs + "/sub/b.txt";
+    const std::string aNone = m_aDocs + "/none";
+    struct Case {
+        std::vector<std::string> aArguments;
+        int nExit;
+        std::string aOut; // a part of it
+        std::string aErr; // all of it
+    };
+    const Case aCases[] = {
+        { { "cat", aA, aB }, 0, "alpha\nbeta\n", "" },
+        { { "cat", aA, aNone, aB }, 1, "alpha\nbeta\n",
+            "vdesk: " + aNone + ": no such file or directory\n" },
+        { { "info", aA, aB }, 0, aA + ":\nTitle = a.txt\n", "" },
+        { { "info", aNone, aB }, 1, aB + ":\nTitle = b.txt\n",
+            "vdesk: " + aNone + ": no such file or directory\n" },
+        { { "mkdir", m_aDocs + "/x", m_aDocs + "/sub", m_aDocs + "/y" }, 1, "",
+            "vdesk: " + m_aDocs + "/sub: already exists\n" },
+    };
+    for (const Case& rCase : aCases) {
+        VdeskResult aResult = runVdesk(rCase.aArguments);
+        EXPECT_EQ(aResult.nExit, rCase.nExit) << rCase.aArguments[0];
+        EXPECT_NE(aResult.aOut.find(rCase.aOut), std::string::npos) << aResult.aOut;
+        EXPECT_EQ(aResult.aErr, rCase.aErr) << rCase.aArguments[0];
+    }
+    EXPECT_TRUE(fs::is_directory(m_aDocs + "/x"));
+    EXPECT_TRUE(fs::is_directory(m_aDocs + "/y"));
+}
