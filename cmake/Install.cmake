@@ -13,17 +13,19 @@ foreach(lib vona vonaclient filehelper vonatrash unxdesktop desktopprovider)
 endforeach()
 
 # The installed registry names the component libraries relative to itself, so
-# that the installation works wherever it is put.
+# that the installation works wherever it is put. A staged installation
+# (DESTDIR, as packaging makes) is registered where it is staged.
 get_property(components GLOBAL PROPERTY VONA_COMPONENTS)
 set(installed_libs)
 foreach(component ${components})
-  list(APPEND installed_libs "\${CMAKE_INSTALL_PREFIX}/${VONA_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${component}>")
+  list(APPEND installed_libs "\${staged}/${VONA_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${component}>")
 endforeach()
 if(TARGET vona-register AND components)
   install(CODE "
-    set(registry \"\${CMAKE_INSTALL_PREFIX}/${VONA_INSTALL_LIBDIR}/vona.registry\")
+    set(staged \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(registry \"\${staged}/${VONA_INSTALL_LIBDIR}/vona.registry\")
     file(REMOVE \"\${registry}\")
-    execute_process(COMMAND \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vona-register\"
+    execute_process(COMMAND \"\${staged}/${CMAKE_INSTALL_BINDIR}/vona-register\"
                             --relative \"\${registry}\" ${installed_libs}
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
@@ -33,3 +35,4 @@ if(TARGET vona-register AND components)
 endif()
 
 include(cmake/Package.cmake)
+include(cmake/Debian.cmake)
