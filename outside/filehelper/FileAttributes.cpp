@@ -22,6 +22,9 @@ int listAttributes(int nFd, std::vector<char>& rNames)
         const ssize_t nSize = ::flistxattr(nFd, nullptr, 0);
         if (nSize < 0)
             return errno;
+        rNames.clear();
+        if (nSize == 0) // most files have none: no second call
+            return 0;
         rNames.resize(static_cast<size_t>(nSize));
         const ssize_t nRead = ::flistxattr(nFd, rNames.data(), rNames.size());
         if (nRead >= 0) {

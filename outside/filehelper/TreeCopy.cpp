@@ -29,18 +29,20 @@ void report(CopyControl* pControl, ssize_t nBytes)
         pControl->copied(static_cast<std::uint64_t>(nBytes));
 }
 
-int readWriteRest(int nIn, int nOut, CopyControl* pControl)
+// The buffer is the copy's own, made once: a fresh one for each of many
+// small files would cost more than their data.
+int readWriteRest(int nIn, int nOut, CopyControl* pControl, std::vector<char>& rBuffer)
 {
-    std::vector<char> aBuffer(nChunk);
+    rBuffer.resize(nChunk);
     for (;;) {
         if (stopped(pControl))
             return ECANCELED;
-        const ssize_t nRead = retryOnInterrupt(::read, nIn, aBuffer.data(), aBuffer.size());
+        const ssize_t nRead = retryOnInterrupt(::read, nIn, rBuffer.data(), rBuffer.size());
         if (nRead < 0)
             return errno;
         if (nRead == 0)
             return 0;
-        if (const int nError = writeAll(nOut, aBuffer.data(), static_cast<size_t>(nRead)))
+        if (const int nError = writeAll(nOut, rBuffer.data(), static_cast<size_t>(nRead)))
             return nError;
         report(pControl, nRead);
     }
@@ -48,7 +50,7 @@ int readWriteRest(int nIn, int nOut, CopyControl* pControl)
 
 // The kernel moves the data where it can (a reflinking file system shares the
 // blocks); plain reads and writes carry on from where it stopped.
-int copyData(int nIn, int nOut, CopyControl* pControl)
+int copyData(int nIn, int nOut, CopyControl* pControl, std::vector<char>& rBuffer)
 {
     DescriptorCopy aCopy(nIn, nOut);
     for (;;) {
@@ -56,7 +58,7 @@ int copyData(int nIn, int nOut, CopyControl* pControl)
             return ECANCELED;
         const std::size_t nMoved = aCopy.move(nChunk);
         if (nMoved == 0)
-            return readWriteRest(nIn, nOut, pControl);
+            return readWriteRest(nIn, nOut, pControl, rBuffer);
         report(pControl, static_cast<ssize_t>(nMoved));
     }
 }
@@ -192,7 +194,7 @@ int TreeCopy::copyFile(
     if (!aOut.valid())
         return errno;
     m_bMadeTop = m_bMadeTop || bTop;
-    if (const int nError = copyData(aIn.get(), aOut.get(), m_pControl))
+    if (const int nError = copyData(aIn.get(), aOut.get(), m_pControl, m_aBuffer))
         return nError;
     if (const int nError = copyUserAttributes(aIn.get(), aOut.get()))
         return nError;

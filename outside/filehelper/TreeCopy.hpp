@@ -70,6 +70,8 @@ private:
     // Files with several names, by device and inode: the path of their copy
     // from the destination's top folder.
     std::map<std::pair<dev_t, ino_t>, std::string> m_aCopiedLinks;
+    // For the data the kernel does not move itself.
+    std::vector<char> m_aBuffer;
 };
 
 } // namespace com::kel::vona::hierarchy::filehelper
