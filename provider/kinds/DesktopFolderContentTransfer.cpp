@@ -8,7 +8,6 @@
 #include "tasks/DesktopCommandTask.hpp"
 
 #include <vona/DesktopRequests.hpp>
-#include <vona/OrderedWork.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
 #include <vona/SystemError.hpp>
@@ -60,43 +59,6 @@ void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask, Int32 nError)
         TRANSFER_REFUSED_REQUEST_ID, aCause);
     handleError(nAbortFlag, Any(aRequest), xTask);
     pTask->abort();
-}
-
-void DesktopFolderContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopContent* pOrigin,
-    const Reference<ucb::XSearchCriteriaMatcher>& xMatcher, DesktopCommandTask* pTask) const
-{
-    DesktopContent::commandSearch(rInfo, pOrigin, xMatcher, pTask);
-    if (rInfo.Recursion == plixo::SearchRecursion::NONE)
-        return;
-    if (rInfo.Recursion == plixo::SearchRecursion::ONE_LEVEL && pOrigin != this)
-        return;
-    const std::vector<ChildEntry> aChildren = snapshotChildren();
-    if (pOrigin != this) {
-        for (const ChildEntry& rChild : aChildren)
-            rChild.pContent->commandSearch(rInfo, pOrigin, xMatcher, pTask);
-        return;
-    }
-    // The searched folder's children, each with all below it, are searched on
-    // a few threads; what they find is reported here, on the task's thread, in
-    // the order in which one thread would have found it. A deep search starts
-    // the helpers at once: a child can stand for a whole tree.
-    using Work = OrderedWork<const ChildEntry*, std::vector<ucb::ContentEvent>>;
-    const Work::Pace aPace
-        = rInfo.Recursion == plixo::SearchRecursion::ONE_LEVEL ? Work::Pace() : Work::Pace { 0, 1 };
-    Work aWork(
-        [&](const ChildEntry* const& pChild) {
-            KeptMatches aKept;
-            pChild->pContent->commandSearch(rInfo, pOrigin, xMatcher, pTask);
-            return std::move(aKept.aEvents);
-        },
-        [&](std::vector<ucb::ContentEvent>& rFound) {
-            for (ucb::ContentEvent& rEvent : rFound)
-                reportMatch(pOrigin, rEvent, pTask);
-        },
-        aPace);
-    for (const ChildEntry& rChild : aChildren)
-        aWork.add(&rChild);
-    aWork.finish();
 }
 
 } // namespace com::kel::vona::hierarchy
