@@ -2,9 +2,9 @@
 // connection to the desktop connector and the content provider interfaces.
 #include "component/SuperRootContent.hpp"
 
-#include "component/DesktopIdentifier.hpp"
 #include "component/DesktopTrace.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopIdentifier.hpp"
 
 #include <filehelper/file_helper.hpp>
 #include <vona/Path.hpp>

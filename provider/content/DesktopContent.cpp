@@ -2,11 +2,11 @@
 // content's data, disposal and the listener lists.
 #include "content/DesktopContent.hpp"
 
-#include "component/DesktopIdentifier.hpp"
 #include "component/DesktopTrace.hpp"
 #include "component/DesktopVocabulary.hpp"
 #include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
+#include "content/DesktopIdentifier.hpp"
 #include "content/DesktopKernelSource.hpp"
 #include "content/DesktopKindLists.hpp"
 

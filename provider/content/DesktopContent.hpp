@@ -144,6 +144,9 @@ public:
         Int32 nFlags, const Any& rRequest, const Reference<ucb::XContentTask>& xTask);
     static Int32 handleIOError(
         Int32 nError, Int32 nFlags, const Reference<ucb::XContentTask>& xTask);
+    // The framework face of a command task, or null for none. Content code
+    // reaches its tasks only through it: the tasks build on the contents.
+    static ucb::XCommandTask* asCommandTask(DesktopCommandTask* pTask);
     // A command that would do nothing for this content: the client is told
     // why (abort is the only answer) and the task ends aborted.
     static void refuseCommand(ucb::IOErrorCode eReason, DesktopCommandTask* pTask);

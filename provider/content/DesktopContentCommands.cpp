@@ -5,7 +5,6 @@
 #include "component/DesktopTrace.hpp"
 #include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
-#include "tasks/DesktopCommandTask.hpp"
 
 #include <vona/Thread.hpp>
 
@@ -48,7 +47,7 @@ void DesktopContent::commandInsert(DesktopCommandTask* pTask)
     if (const ContentEntry aParent = getParent(); aParent.is())
         aParent.pContent->materializeChild(this);
     if (!hasIdentifier() && pTask)
-        pTask->abort();
+        asCommandTask(pTask)->abort();
 }
 
 Reference<lang::XInterface> DesktopContent::createBroker()
@@ -88,7 +87,7 @@ void DesktopContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopConten
     Reference<ucb::XPropertyTaskProcessor> xProperties(pThis);
     Reference<ucb::XContentTaskEnvironment> xEnvironment;
     if (pTask)
-        xEnvironment = pTask->getEnvironment();
+        xEnvironment = asCommandTask(pTask)->getEnvironment();
     if (!xMatcher->matches(xProperties, xEnvironment))
         return;
     ucb::ContentEvent aEvent;
@@ -104,8 +103,7 @@ void DesktopContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopConten
 void DesktopContent::reportMatch(
     DesktopContent* pOrigin, ucb::ContentEvent& rEvent, DesktopCommandTask* pTask)
 {
-    pOrigin->broadcastContentEvent(
-        rEvent, pTask ? static_cast<ucb::XCommandTask*>(pTask) : nullptr);
+    pOrigin->broadcastContentEvent(rEvent, asCommandTask(pTask));
 }
 
 DesktopContent::KeptMatches::KeptMatches()
@@ -120,14 +118,6 @@ DesktopContent::KeptMatches*& DesktopContent::KeptMatches::onThisThread()
 {
     static thread_local KeptMatches* pKept VONA_STATIC_TLS = nullptr;
     return pKept;
-}
-
-Reference<ucb::XCommandTask> DesktopContent::createCommandTask(const ucb::Command& rCommand,
-    const Reference<ucb::XResultAcceptor>& xAcceptor,
-    const Reference<ucb::XContentTaskEnvironment>& xEnvironment)
-{
-    return Reference<ucb::XCommandTask>(
-        new DesktopCommandTask(xEnvironment, xAcceptor, rCommand, this));
 }
 
 Reference<ucb::XCommandInfo> DesktopContent::getCommandsInfo()

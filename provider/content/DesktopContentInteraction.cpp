@@ -5,7 +5,6 @@
 #include "interaction/IOErrorCodeMapping.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "interaction/InteractionRequest.hpp"
-#include "tasks/DesktopCommandTask.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -71,11 +70,11 @@ void DesktopContent::refuseCommand(ucb::IOErrorCode eReason, DesktopCommandTask*
 {
     if (!pTask)
         return;
-    Reference<ucb::XCommandTask> xTask(pTask);
+    Reference<ucb::XCommandTask> xTask(asCommandTask(pTask));
     ucb::InteractiveIOException aRequest(String(), Reference<lang::XInterface>(xTask),
         task::InteractionClassification::ERROR, eReason);
     handleError(nAbortFlag, Any(aRequest), xTask);
-    pTask->abort();
+    xTask->abort();
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -5,7 +5,6 @@
 #include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
-#include "tasks/DesktopPropertyTask.hpp"
 
 #include <com/kel/vona/awt.hpp>
 #include <vona/Path.hpp>
@@ -204,14 +203,6 @@ DesktopContent::propState DesktopContent::renameByTitle(const String& rTitle)
     Guard aGuard(m_aStateMutex);
     takeTitle(aEntry.title);
     return propOk;
-}
-
-Reference<ucb::XPropertyTask> DesktopContent::createPropertyTask(ucb::PropertyTaskType eType,
-    const Sequence<beans::PropertyValue>& rProperties,
-    const Reference<ucb::XContentTaskEnvironment>& xEnvironment)
-{
-    return Reference<ucb::XPropertyTask>(
-        new DesktopPropertyTask(xEnvironment, rProperties, eType, this));
 }
 
 Reference<beans::XPropertySetInfo> DesktopContent::getPropertySetInfo()

@@ -2,10 +2,9 @@
 // their consequences into the content tree.
 #include "content/DesktopContent.hpp"
 
-#include "component/DesktopIdentifier.hpp"
 #include "component/ProviderContext.hpp"
+#include "content/DesktopIdentifier.hpp"
 #include "interaction/InteractionContinuation.hpp"
-#include "tasks/DesktopCommandTask.hpp"
 
 #include <com/kel/vona/io.hpp>
 #include <filehelper/CrossDeviceMove.hpp>
@@ -25,14 +24,13 @@ namespace {
 
 Reference<ucb::XContentTask> taskReference(DesktopCommandTask* pTask)
 {
-    return pTask ? Reference<ucb::XContentTask>(static_cast<ucb::XCommandTask*>(pTask))
-                 : Reference<ucb::XContentTask>();
+    return Reference<ucb::XContentTask>(DesktopContent::asCommandTask(pTask));
 }
 
 void abortTask(DesktopCommandTask* pTask)
 {
     if (pTask)
-        pTask->abort();
+        DesktopContent::asCommandTask(pTask)->abort();
 }
 
 // Runs rStep until it succeeds or the user gives up; the last error number,

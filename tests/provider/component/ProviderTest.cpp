@@ -1,6 +1,6 @@
 // The provider component: initialising from the environment, finding contents, comparing ids.
 #include "RootFixture.hpp"
-#include "component/DesktopIdentifier.hpp"
+#include "content/DesktopIdentifier.hpp"
 #include "support/TempTree.hpp"
 
 #include <vona/Security.hpp>

@@ -1,5 +1,5 @@
 // DesktopIdentifier: an immutable content identifier of a scheme and a path.
-#include "component/DesktopIdentifier.hpp"
+#include "content/DesktopIdentifier.hpp"
 
 namespace com::kel::vona::hierarchy {
 

@@ -1,5 +1,5 @@
 // The desktop content identifier: its text and its interfaces.
-#include "component/DesktopIdentifier.hpp"
+#include "content/DesktopIdentifier.hpp"
 
 #include <gtest/gtest.h>
 
