@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -51,7 +52,10 @@ public:
     // waiting to be taken stay few.
     static constexpr std::size_t WINDOW = 64;
 
-    OrderedWork(Work fWork, Take fTake, Pace aPace = Pace(), unsigned nHelpers = helpersWanted())
+    // Without a number of helpers, helpersWanted() decides once the stream is long enough: most
+    // streams (the entries of a small folder) never ask what the machine has.
+    OrderedWork(Work fWork, Take fTake, Pace aPace = Pace(),
+        std::optional<unsigned> nHelpers = std::nullopt)
         : m_fWork(std::move(fWork))
         , m_fTake(std::move(fTake))
         , m_aPace(aPace)
@@ -106,11 +110,14 @@ private:
     // still worked on at once, or when no helper could be had.
     bool startHelpersAt(std::size_t nAdded)
     {
-        if (m_bHelpersTried || nAdded <= m_aPace.nStartAt || m_nHelpersWanted == 0)
+        if (m_bHelpersTried || nAdded <= m_aPace.nStartAt)
             return false;
         m_bHelpersTried = true;
+        const unsigned nWanted = m_nHelpersWanted.value_or(helpersWanted());
+        if (nWanted == 0)
+            return false;
         m_aFilling.reserve(m_aPace.nBatch);
-        for (unsigned n = 0; n < m_nHelpersWanted; ++n) {
+        for (unsigned n = 0; n < nWanted; ++n) {
             try {
                 m_aHelpers.emplace_back([this] { help(); });
             } catch (const std::system_error&) {
@@ -212,7 +219,7 @@ private:
     Work m_fWork;
     Take m_fTake;
     Pace m_aPace;
-    unsigned m_nHelpersWanted;
+    std::optional<unsigned> m_nHelpersWanted;
     std::size_t m_nAdded = 0;
     bool m_bHelpersTried = false;
     std::vector<std::thread> m_aHelpers;
