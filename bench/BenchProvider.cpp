@@ -1,6 +1,7 @@
 // The provider as a client meets it, for the in-process benchmarks.
 #include "BenchProvider.hpp"
 
+#include <vona/Path.hpp>
 #include <vona/ServiceManager.hpp>
 #include <vona/Strings.hpp>
 #include <vona/TextConversion.hpp>
@@ -29,7 +30,7 @@ BenchProvider::BenchProvider()
 Reference<ucb::XContent> BenchProvider::content(const std::string& rPath) const
 {
     // The fixtures are ASCII; the provider's own conversion applies past the URL.
-    String aURL = u"file://" + convertTextToUnicode(rPath, 76, 0x333);
+    String aURL = fileIdentifier(convertTextToUnicode(rPath, 76, 0x333));
     return m_xProvider->queryContent(m_xIdentifiers->createContentIdentifier(aURL));
 }
 

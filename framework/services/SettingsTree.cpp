@@ -2,6 +2,7 @@
 #include "SettingsTree.hpp"
 
 #include <vona/LineReader.hpp>
+#include <vona/Path.hpp>
 #include <vona/Strings.hpp>
 #include <vona/ValueEscapes.hpp>
 
@@ -116,7 +117,7 @@ void SettingsTree::writeNode(const Node& rNode, const String& rPath, std::string
     }
     for (const auto& [rName, pChild] : rNode.aChildren) {
         if (!pChild->aChildren.empty() || !pChild->aValue)
-            writeNode(*pChild, rPath.empty() ? rName : rPath + u"/" + rName, rOut);
+            writeNode(*pChild, joinPath(rPath, rName), rOut);
     }
 }
 

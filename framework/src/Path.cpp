@@ -81,10 +81,14 @@ template <class S> S joined(const S& rFolder, const S& rName)
 {
     if (rFolder.empty())
         return rName;
-    S aPath = rFolder;
+    // In one block: a folder's listing joins a path for every child.
+    S aPath;
+    aPath.reserve(rFolder.size() + 1 + rName.size());
+    aPath += rFolder;
     if (aPath.back() != '/')
         aPath.push_back('/');
-    return aPath + rName;
+    aPath += rName;
+    return aPath;
 }
 
 // Where the last component lies, trailing "/" ignored: [rStart, rEnd); false when there is none.
@@ -263,6 +267,8 @@ std::optional<std::string> percentDecodePath(std::string_view rEncoded)
     }
     return aPath;
 }
+
+bool hasFileScheme(std::string_view aText) { return startsWithNoCase(aText, "file:"); }
 
 std::string pathToFileUri(const std::string& rPath)
 {

@@ -3,6 +3,7 @@
 
 #include <vona/DirectoryReader.hpp>
 #include <vona/FileDescriptor.hpp>
+#include <vona/Path.hpp>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,11 +15,6 @@ namespace com::kel::vona::hierarchy::filehelper {
 namespace {
 
 constexpr int nDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-std::string childPath(const std::string& rPath, const char* pName)
-{
-    return rPath == "/" ? rPath + pName : rPath + "/" + pName;
-}
 
 } // namespace
 
@@ -83,7 +79,7 @@ int CopiedRemoval::removeContents(
         return aReader.openError();
     int nFirstError = 0;
     while (const dirent* pEntry = aReader.next()) {
-        const std::string aPath = childPath(rPath, pEntry->d_name);
+        const std::string aPath = joinPath(rPath, pEntry->d_name);
         const auto it = rEntry.aChildren.find(pEntry->d_name);
         const int nError = it == rEntry.aChildren.end()
             ? leave(aPath, 0)

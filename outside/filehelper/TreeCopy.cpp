@@ -4,6 +4,7 @@
 #include "FileAttributes.hpp"
 #include <vona/DirectoryReader.hpp>
 #include <vona/FileDescriptor.hpp>
+#include <vona/Path.hpp>
 
 #include <vona/DescriptorCopy.hpp>
 #include <vona/Errno.hpp>
@@ -144,8 +145,8 @@ std::string TreeCopy::below(const std::string& rTop, const char* pName) const
 {
     std::string aPath = rTop;
     for (const std::string& rEntered : m_aEntered)
-        aPath += "/" + rEntered;
-    return aPath + "/" + pName;
+        aPath = joinPath(aPath, rEntered);
+    return joinPath(aPath, pName);
 }
 
 int TreeCopy::linkToCopied(const struct stat& rStat, int nDestDir, const char* pDestName, bool bTop)

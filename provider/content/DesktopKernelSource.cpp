@@ -9,6 +9,8 @@
 #include <com/kel/vona/frame.hpp>
 #include <com/kel/vona/registry.hpp>
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
 #include <vona/Thread.hpp>
 
 #include <poll.h>
@@ -23,7 +25,6 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 namespace com::kel::vona::hierarchy {
 
@@ -69,8 +70,6 @@ bool wanted()
     }
 }
 
-std::string errorText(int nError) { return std::generic_category().message(nError); }
-
 std::size_t watchBudget()
 {
     const char* pValue = std::getenv("VONA_NOTIFY_KERNEL_WATCHES");
@@ -103,7 +102,7 @@ void acquireEach(const Contents& rContents, std::vector<Reference<DesktopContent
 String entryPath(const String& rDirectory, const std::string& rName)
 {
     return file_helper::normalizeFileName(
-        rDirectory + u"/" + ProviderContext::convertFilename(rName));
+        joinPath(rDirectory, ProviderContext::convertFilename(rName)));
 }
 
 // Names that came (created, moved in) and were not renamed within: the
@@ -166,8 +165,8 @@ DesktopKernelSource* DesktopKernelSource::open()
     const int nInotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const int nWake = nInotify < 0 ? -1 : ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (nWake < 0) {
-        desktopTrace(
-            "kernel notification: unavailable (%s), polling alone\n", errorText(errno).c_str());
+        desktopTrace("kernel notification: unavailable (%s), polling alone\n",
+            systemErrorText(errno).c_str());
         if (nInotify >= 0)
             ::close(nInotify);
         return nullptr;
@@ -256,7 +255,7 @@ void DesktopKernelSource::watch(DesktopContent* pContent)
             aDirectory.c_str());
     else
         desktopTrace("kernel notification: cannot watch %s (%s), it is seen by polling only\n",
-            aDirectory.c_str(), errorText(nError).c_str());
+            aDirectory.c_str(), systemErrorText(nError).c_str());
 }
 
 void DesktopKernelSource::run()
@@ -270,7 +269,7 @@ void DesktopKernelSource::run()
                 std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(aWait).count()));
         }
         if (::poll(aDescriptors, 2, nTimeout) < 0 && errno != EINTR)
-            desktopTrace("kernel notification: poll failed (%s)\n", errorText(errno).c_str());
+            desktopTrace("kernel notification: poll failed (%s)\n", systemErrorText(errno).c_str());
         if (aDescriptors[1].revents & POLLIN) {
             std::uint64_t nWakes = 0;
             if (::read(m_nWake, &nWakes, sizeof nWakes) < 0 && errno != EAGAIN)

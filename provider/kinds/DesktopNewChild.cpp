@@ -4,6 +4,7 @@
 #include "component/ProviderContext.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/Path.hpp>
 
 #include <cerrno>
 #include <string_view>
@@ -21,13 +22,7 @@ bool DesktopNewChild::isSingleName(const String& rName)
 
 String DesktopNewChild::childPath(const String& rFolder, const String& rName)
 {
-    // Joined in one block: a folder's listing makes a path for every child.
-    String aPath;
-    aPath.reserve(rFolder.size() + 1 + rName.size());
-    aPath += rFolder;
-    aPath += u'/';
-    aPath += rName;
-    return file_helper::normalizeFileName(aPath);
+    return file_helper::normalizeFileName(joinPath(rFolder, rName));
 }
 
 DesktopNewChild::PathsIn::PathsIn(const String& rFolder)

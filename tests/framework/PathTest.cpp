@@ -104,6 +104,14 @@ TEST(PathTest, OnlyLocalWellFormedFileUrisNameAPath)
     EXPECT_EQ(fileUriToPath(String(u"file:///\u00e9%E9")), "/\xc3\xa9\xe9");
 }
 
+TEST(PathTest, AFileUriIsToldFromAPathByItsScheme)
+{
+    for (const char* pUri : { "file:///a", "FILE:///a", "File://localhost/a", "file:a" })
+        EXPECT_TRUE(hasFileScheme(pUri)) << pUri;
+    for (const char* pPath : { "/a", "a", "file", "files:/a", "./file:a", "" })
+        EXPECT_FALSE(hasFileScheme(pPath)) << pPath;
+}
+
 TEST(PathTest, EveryByteSurvivesBothUrlForms)
 {
     for (int nByte = 1; nByte <= 0xFF; ++nByte) {

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vona/DirectoryReader.hpp>
+#include <vona/Path.hpp>
 
 namespace com::kel::vona::test {
 
@@ -14,19 +16,16 @@ namespace {
 
 void snapshotInto(const std::string& rRoot, const std::string& rRelative, Snapshot& rShot)
 {
-    const std::string aPath = rRelative.empty() ? rRoot : rRoot + "/" + rRelative;
+    const std::string aPath = rRelative.empty() ? rRoot : joinPath(rRoot, rRelative);
     rShot[rRelative] = describe(aPath);
     struct stat aStat;
     if (::lstat(aPath.c_str(), &aStat) != 0 || !S_ISDIR(aStat.st_mode))
         return;
-    DIR* pDir = ::opendir(aPath.c_str());
-    ASSERT_NE(pDir, nullptr) << aPath;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const std::string aName = pEntry->d_name;
-        if (aName != "." && aName != "..")
-            snapshotInto(rRoot, rRelative.empty() ? aName : rRelative + "/" + aName, rShot);
-    }
-    ::closedir(pDir);
+    DirectoryReader aReader(::open(aPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(aReader.openError(), 0) << aPath;
+    while (const dirent* pEntry = aReader.next())
+        snapshotInto(rRoot, joinPath(rRelative, pEntry->d_name), rShot);
+    ASSERT_EQ(aReader.readError(), 0) << aPath;
 }
 
 } // namespace

@@ -32,7 +32,7 @@ bool hasChildren(Session& rSession, const Reference<ucb::XContent>& xFolder, con
 void refuseSpecialNames(const std::string& rArgument)
 {
     std::string aPath = rArgument;
-    if (aPath.rfind("file:", 0) == 0)
+    if (hasFileScheme(aPath))
         aPath = fileUriToPath(std::string_view(aPath)).value_or(aPath);
     while (aPath.size() > 1 && aPath.back() == '/')
         aPath.pop_back();

@@ -1,7 +1,6 @@
 // The client's session: the service manager, the provider root, targets and tasks.
 #include "Session.hpp"
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,10 +112,7 @@ Session::Session(Output& rOutput, const std::string& rAnswer)
 
 // A TARGET is a path (raw bytes) or a file URI ("file:///", "file://localhost/",
 // percent-encoded), as other programs hand them over.
-bool Session::isUri(const std::string& rArgument)
-{
-    return rArgument.size() >= 5 && strncasecmp(rArgument.c_str(), "file:", 5) == 0;
-}
+bool Session::isUri(const std::string& rArgument) { return hasFileScheme(rArgument); }
 
 Target Session::target(const std::string& rArgument) const
 {

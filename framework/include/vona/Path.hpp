@@ -56,6 +56,8 @@ std::string percentEncodePath(const std::string& rPath);
 // escape or an escaped NUL.
 std::optional<std::string> percentDecodePath(std::string_view rEncoded);
 
+// Whether a text is written as a file URI (the scheme "file", in any case) rather than as a path.
+bool hasFileScheme(std::string_view aText);
 // What people and other programs read and type is a file URI: "file://" + the encoded path.
 std::string pathToFileUri(const std::string& rPath);
 // The bytes of the local path a file URI names ("file:///path" or "file://localhost/path",

@@ -1,10 +1,10 @@
 // Listings of directories, and the statuses of their entries taken on several threads at once.
 #include "support/TempTree.hpp"
 #include <filehelper/DirectoryListing.hpp>
+#include <vona/DirectoryReader.hpp>
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,16 +34,14 @@ std::string makeFolder(const TempTree& rTree, std::size_t nCount)
     return aDir;
 }
 
-// The names in the directory's own order, as readdir gives them.
-std::vector<std::string> readdirOrder(const std::string& rDir)
+// The names in the directory's own order, as the system gives them.
+std::vector<std::string> systemOrder(const std::string& rDir)
 {
     std::vector<std::string> aNames;
-    DIR* pDir = ::opendir(rDir.c_str());
-    while (const dirent* pEntry = pDir ? ::readdir(pDir) : nullptr)
-        if (std::string aName = pEntry->d_name; aName != "." && aName != "..")
-            aNames.push_back(aName);
-    if (pDir)
-        ::closedir(pDir);
+    DirectoryReader aReader(::open(rDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (const dirent* pEntry = aReader.next())
+        aNames.push_back(pEntry->d_name);
+    EXPECT_EQ(aReader.openError() + aReader.readError(), 0) << rDir;
     return aNames;
 }
 
@@ -68,7 +66,7 @@ TEST(DirectoryListing, NamesInTheDirectorysOrderAndTheirRecordsByPlace)
     const std::string aDir = makeFolder(aTree, 600);
     const DirectoryListing aListing(aDir);
     ASSERT_EQ(aListing.error(), 0);
-    const std::vector<std::string> aExpected = readdirOrder(aDir);
+    const std::vector<std::string> aExpected = systemOrder(aDir);
     ASSERT_EQ(aListing.size(), aExpected.size());
     for (std::size_t i = 0; i < aListing.size(); ++i)
         ASSERT_EQ(aListing.name(i), aExpected[i]) << i;
