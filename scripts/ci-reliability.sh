@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer), then docs/RELIABILITY.md from this run's figures.
 #
 #   scripts/ci-reliability.sh            full run (about 10 minutes)
-#   FUZZ_SECONDS=5 STRESS_SECONDS=10 RELINK_KILLS=100 scripts/ci-reliability.sh   a quick one
+#   FUZZ_SECONDS=5 STRESS_SECONDS=10 RELINK_KILLS=100 BIG_TRASH_KILLS=4 scripts/ci-reliability.sh
+#                                        a quick one
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +27,7 @@ step "default build"
 cmake --preset default -S "$ROOT" >"$FIGURES/configure-default.log"
 cmake --build "$DEFAULT_BUILD" -j"$JOBS" --target vdesk vona_registry vona_faults \
     tests_faults_FaultsTest tests_faults_CrashSafetyTest tests_stress_StressConcurrencyTest \
+    tests_vdesk_VdeskTrashFullDiskTest \
     $(for t in $FUZZ_TARGETS; do echo "fuzz_$t"; done) >"$FIGURES/build-default.log"
 
 run_test() { # name binary...: runs one suite, keeps its output, notes a failure
@@ -47,6 +49,14 @@ VONA_FAULT_TALLY=$FIGURES/faults.tally run_test faults "$DEFAULT_BUILD/bin/tests
 # (each cross-device restore first trashes its folder whole, so the files set the loop's time).
 VONA_CRASH_KILLS=${CRASH_KILLS:-110} VONA_CRASH_FILES=${CRASH_FILES:-800} \
     run_test crash "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest"
+# A 512 MiB file trashed across file systems and restored, killed at random moments of its copy
+# BIG_TRASH_KILLS times (each run copies at most 512 MiB, so the loop stays within a minute or
+# two on two processors): after one settling no byte of a partial copy may be left.
+VONA_BIG_TRASH_MIB=${BIG_TRASH_MIB:-512} VONA_BIG_TRASH_KILLS=${BIG_TRASH_KILLS:-20} \
+    run_test bigtrash "$DEFAULT_BUILD/bin/tests_faults_CrashSafetyTest" \
+    --gtest_filter='TrashCrashTest.KillingALargeCrossDeviceTrashAndRestore*'
+# The trash emptied on a full 2 MiB disk, in both layouts.
+run_test fullempty "$DEFAULT_BUILD/bin/tests_vdesk_VdeskTrashFullDiskTest"
 VONA_STRESS_SECONDS=$STRESS_SECONDS run_test stress "$DEFAULT_BUILD/bin/tests_stress_StressConcurrencyTest"
 
 # vdesk relink run RELINK_KILLS times, killed at a random moment of each (about half the kills

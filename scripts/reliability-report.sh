@@ -114,6 +114,45 @@ if [ -f "$FIGURES/crash.log" ]; then
         "$FIGURES/crash.log"
 fi
 echo
+echo "### A large file across file systems"
+echo
+echo "A 512 MiB file moved by \`vdesk rm --trash\` into a trash on another file system and back by"
+echo "\`vdesk restore\`, killed with SIGKILL at a random moment of each copy. Bytes left: what the"
+echo "partial copies (\`.vona-tmp-*\` and their locks) hold in the trash and in the user's folder,"
+echo "summed over the runs, right after the kills and after one settling (the next \`vdesk trash\`),"
+echo "which must leave 0."
+echo
+big=$(grep -o 'large cross-device trash and restore .*' "$FIGURES/bigtrash.log" 2>/dev/null | tail -1 || true)
+if [ -n "$big" ]; then
+    echo "| Size | Kills (of runs) | Bytes left by the kills | After one settling | Result |"
+    echo "|---|---|---|---|---|"
+    size=$(sed -nE 's/.*\(([0-9]+ MiB)\).*/\1/p' <<<"$big")
+    kills=$(sed -nE 's/.*kills: ([0-9]+ of [0-9]+) runs.*/\1/p' <<<"$big")
+    left=$(sed -nE 's/.*bytes left by the kills: ([0-9]+).*/\1/p' <<<"$big")
+    after=$(sed -nE 's/.*after one settling: ([0-9]+).*/\1/p' <<<"$big")
+    echo "| $size | $kills | $left | $after | $(grep -E '^bigtrash ' "$FIGURES/results" | awk '{print $2}') |"
+else
+    echo "not run"
+fi
+echo
+echo "### Emptying the trash on a full disk"
+echo
+echo "\`vdesk --answer approve trash --empty\` with the home on a 2 MiB tmpfs filled to the last byte"
+echo "after a 1.2 MiB file went to the trash (in a mount namespace of its own): it must exit 0,"
+echo "leave the trash empty and free the item's space."
+echo
+if grep -q 'full-disk empty' "$FIGURES/fullempty.log" 2>/dev/null; then
+    echo "| Layout | Exit | Bytes freed | Result |"
+    echo "|---|---|---|---|"
+    verdict=$(grep -E '^fullempty ' "$FIGURES/results" | awk '{print $2}')
+    sed -nE 's/^(own|freedesktop) full-disk empty: exit ([0-9]+), freed ([0-9]+).*/| \1 | \2 | \3 | '"$verdict"' |/p' \
+        "$FIGURES/fullempty.log"
+elif grep -q 'SKIPPED\|Skipped' "$FIGURES/fullempty.log" 2>/dev/null; then
+    echo "skipped: no mount namespace could be made"
+else
+    echo "not run"
+fi
+echo
 echo "### Relink under SIGKILL"
 echo
 echo "\`vdesk relink\` of a link with a 240-byte name, killed with SIGKILL at a random moment of its"

@@ -142,7 +142,6 @@ public:
         if (m_bTooLarge)
             fail(
                 "the trash index " + quotedPath(m_aIndex.path()) + " is too large to be rewritten");
-        compact();
         std::vector<TrashEntry> aKept;
         std::copy_if(m_aEntries.begin(), m_aEntries.end(), std::back_inserter(aKept),
             [&](const TrashEntry& rEntry) { return m_rLayout.indexKeeps(rEntry); });
@@ -226,6 +225,21 @@ public:
         rEntry.aOperation.clear();
         if (holding(rEntry.aTrashPath, true))
             erase(rEntry);
+    }
+
+    // Entries of items no longer in the trash go once they outnumber the others; whether any
+    // went. Only a listing, which looks at every item anyway, does this: an operation touches
+    // only its own entry.
+    bool compact()
+    {
+        auto isRemoved = [](const TrashEntry& rEntry) {
+            return rEntry.eState == State::DONE && !exists(rEntry.aTrashPath);
+        };
+        std::size_t nRemoved = std::count_if(m_aEntries.begin(), m_aEntries.end(), isRemoved);
+        if (nRemoved <= m_aEntries.size() - nRemoved)
+            return false;
+        std::erase_if(m_aEntries, isRemoved);
+        return true;
     }
 
     void erase(const TrashEntry& rEntry)
@@ -388,17 +402,6 @@ private:
     static std::string parentOf(const std::string& rPath)
     {
         return rPath.substr(0, rPath.rfind('/'));
-    }
-
-    // Entries of items no longer in the trash go once they outnumber the others.
-    void compact()
-    {
-        auto isRemoved = [](const TrashEntry& rEntry) {
-            return rEntry.eState == State::DONE && !exists(rEntry.aTrashPath);
-        };
-        std::size_t nRemoved = std::count_if(m_aEntries.begin(), m_aEntries.end(), isRemoved);
-        if (nRemoved > m_aEntries.size() - nRemoved)
-            std::erase_if(m_aEntries, isRemoved);
     }
 
     const TrashJournal& m_rJournal;
@@ -572,7 +575,7 @@ std::vector<TrashEntry> TrashJournal::list()
     Locked aLocked(*this, false);
     if (aLocked.missing())
         return {};
-    if (aLocked.changed()) {
+    if (aLocked.compact() || aLocked.changed()) {
         try {
             aLocked.save();
         } catch (const io::IOException&) {

@@ -610,3 +610,80 @@ TEST_F(CrashSafetyTest, AWriterInTheFolderDuringATrashAcrossFileSystemsLosesNoth
     EXPECT_EQ(nLost, 0);
     EXPECT_EQ(nExit, nLeft > 0 ? 1 : 0) << "what stayed in place ends the task aborted";
 }
+
+namespace {
+
+// The size of the large file of the big kill loop, in MiB: small in the suite, 512 in the
+// reliability run.
+std::uintmax_t bigMebibytes()
+{
+    const char* pSize = std::getenv("VONA_BIG_TRASH_MIB");
+    return pSize && std::atoi(pSize) > 0 ? std::uintmax_t(std::atoi(pSize)) : 8;
+}
+
+int bigKillsWanted()
+{
+    const char* pKills = std::getenv("VONA_BIG_TRASH_KILLS");
+    return pKills && std::atoi(pKills) > 0 ? std::atoi(pKills) : 4;
+}
+
+// The bytes of the temporaries (partial copies and their locks) below a folder.
+std::uintmax_t temporaryBytes(const std::string& rFolder)
+{
+    std::uintmax_t nBytes = 0;
+    if (!fs::exists(rFolder))
+        return nBytes;
+    for (const auto& rEntry : fs::recursive_directory_iterator(rFolder)) {
+        bool bOurs = rEntry.path().filename().string().rfind(".vona-tmp-", 0) == 0;
+        if (bOurs && rEntry.is_directory()) {
+            for (const auto& rInner : fs::recursive_directory_iterator(rEntry.path()))
+                nBytes += rInner.is_regular_file() ? rInner.file_size() : 0;
+        } else if (bOurs && rEntry.is_regular_file()) {
+            nBytes += rEntry.file_size();
+        }
+    }
+    return nBytes;
+}
+
+} // namespace
+
+// A large file moved across file systems into the trash and back, killed at random moments of the
+// copy: the file is always whole at home or in the trash, and after one settling (the next trash
+// command) not one byte of a partial copy is left, in the trash or in the user's folder.
+TEST_F(TrashCrashTest, KillingALargeCrossDeviceTrashAndRestoreLeavesNoBytesAfterOneSettling)
+{
+    const std::string aBig = m_aDocs + "/big";
+    const std::string aTrash = m_aTrashParent + "/fsys-trash";
+    const std::uintmax_t nSize = bigMebibytes() << 20;
+    {
+        std::ofstream aOut(aBig, std::ios::binary);
+        const std::string aMebibyte = patterned(1u << 20, 3);
+        for (std::uintmax_t i = 0; i < bigMebibytes(); ++i)
+            aOut << aMebibyte;
+    }
+    auto aTrashTime = timed([&] { ASSERT_EQ(runToEnd({ "rm", "--trash", aBig }), 0); });
+    auto aRestoreTime = timed([&] { ASSERT_EQ(runToEnd({ "restore", aBig }), 0); });
+    int nKilled = 0, nRun = 0;
+    std::uintmax_t nLeftByKills = 0, nLeftAfterSettling = 0;
+    for (; nKilled < bigKillsWanted() && nRun < 4 * bigKillsWanted(); ++nRun) {
+        const bool bAtHome = fs::exists(aBig);
+        if (bAtHome)
+            nKilled += runAndKill({ "rm", "--trash", aBig }, "", randomMoment(aTrashTime));
+        else
+            nKilled += runAndKill({ "restore", aBig }, "", randomMoment(aRestoreTime));
+        nLeftByKills += temporaryBytes(aTrash) + temporaryBytes(m_aDocs);
+        ASSERT_EQ(runVdesk({ "trash" }).nExit, 0);
+        nLeftAfterSettling += temporaryBytes(aTrash) + temporaryBytes(m_aDocs);
+        const std::string aPlace = aTrash + aBig;
+        const bool bHome = fs::exists(aBig), bTrash = fs::exists(aPlace);
+        ASSERT_TRUE(bHome != bTrash)
+            << "run " << nRun << ": at home " << bHome << ", in the trash " << bTrash;
+        EXPECT_EQ(fs::file_size(bHome ? aBig : aPlace), nSize) << "run " << nRun;
+    }
+    std::cout << "large cross-device trash and restore (" << bigMebibytes()
+              << " MiB) kills: " << nKilled << " of " << nRun
+              << " runs; bytes left by the kills: " << nLeftByKills
+              << "; after one settling: " << nLeftAfterSettling << " (seed " << m_nSeed << ")"
+              << std::endl;
+    EXPECT_EQ(nLeftAfterSettling, 0u);
+}

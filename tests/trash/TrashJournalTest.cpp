@@ -342,10 +342,13 @@ TEST_F(TrashJournalTest, RemovedEntriesGoOnceTheyOutnumberTheLiveOnes)
     writeIndex(aText);
     aJournal.record(aKept, 1000); // named already: a rewrite only if something changed
     EXPECT_EQ(index(), aText);
+    // An operation touches only its own entry; the listing, which looks at every item, drops
+    // the others.
     trash(aJournal, m_aTree.writeFile("u/new", "x"));
-    EXPECT_EQ(index(),
-        "2026-12-20T10:00:00Z\t" + aKept + "\n1970-01-01T00:16:40Z\t" + inTrash(m_aHome + "/new")
-            + "\n");
+    const std::string aNew = "1970-01-01T00:16:40Z\t" + inTrash(m_aHome + "/new") + "\n";
+    EXPECT_EQ(index(), aText + aNew);
+    EXPECT_EQ(aJournal.list().size(), 2u);
+    EXPECT_EQ(index(), "2026-12-20T10:00:00Z\t" + aKept + "\n" + aNew);
 }
 
 } // namespace
