@@ -22,12 +22,15 @@ mode_t kindOf(int nFd)
 // Only from a regular file or a pipe: their end stays an end, so the reads after the kernel's
 // last move see it again. A terminal's end of input (Ctrl-D) is read once and gone.
 DescriptorCopy::DescriptorCopy(int nIn, int nOut)
+    : DescriptorCopy(nIn, kindOf(nIn), nOut, kindOf(nOut))
+{
+}
+
+DescriptorCopy::DescriptorCopy(int nIn, mode_t nInKind, int nOut, mode_t nOutKind)
     : m_nIn(nIn)
     , m_nOut(nOut)
     , m_eWay(Way::Done)
 {
-    const mode_t nInKind = kindOf(nIn);
-    const mode_t nOutKind = kindOf(nOut);
     if (nInKind == S_IFIFO || (nInKind == S_IFREG && nOutKind == S_IFIFO))
         m_eWay = Way::Splice;
     else if (nInKind == S_IFREG)

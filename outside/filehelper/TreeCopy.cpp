@@ -51,9 +51,10 @@ int readWriteRest(int nIn, int nOut, CopyControl* pControl, std::vector<char>& r
 
 // The kernel moves the data where it can (a reflinking file system shares the
 // blocks); plain reads and writes carry on from where it stopped.
+// Between two regular files.
 int copyData(int nIn, int nOut, CopyControl* pControl, std::vector<char>& rBuffer)
 {
-    DescriptorCopy aCopy(nIn, nOut);
+    DescriptorCopy aCopy(nIn, S_IFREG, nOut, S_IFREG);
     for (;;) {
         if (stopped(pControl))
             return ECANCELED;
@@ -117,11 +118,26 @@ int TreeCopy::copyEntry(int nSrcDir, const char* pSrcName, int nDestDir, const c
     return copyItem(nSrcDir, pSrcName, nDestDir, pDestName, true);
 }
 
-int TreeCopy::copyItem(
-    int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop)
+int TreeCopy::copyItem(int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName,
+    bool bTop, unsigned char nType)
 {
     if (stopped(m_pControl))
         return ECANCELED;
+    // The kind the directory gives saves a status for most entries; others,
+    // and an entry that is no longer a regular file (ENOTSUP, ELOOP: nothing
+    // made yet), are looked at first.
+    int nError = nType == DT_REG ? copyFile(nSrcDir, pSrcName, nDestDir, pDestName, bTop) : ENOTSUP;
+    if (nError == ENOTSUP || nError == ELOOP)
+        nError = copyByKind(nSrcDir, pSrcName, nDestDir, pDestName, bTop);
+    // The deepest entry names the failure; the top one is the caller's to name.
+    if (nError != 0 && nError != ECANCELED && !bTop && m_aFailedEntry.empty())
+        m_aFailedEntry = below(m_aSourceTop, pSrcName);
+    return nError;
+}
+
+int TreeCopy::copyByKind(
+    int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop)
+{
     struct stat aStat;
     int nError = 0;
     if (::fstatat(nSrcDir, pSrcName, &aStat, AT_SYMLINK_NOFOLLOW) != 0)
@@ -135,9 +151,6 @@ int TreeCopy::copyItem(
         nError = copyLink(nSrcDir, pSrcName, aStat, nDestDir, pDestName, bTop);
     else
         nError = copyNode(pSrcName, aStat, nDestDir, pDestName, bTop);
-    // The deepest entry names the failure; the top one is the caller's to name.
-    if (nError != 0 && nError != ECANCELED && !bTop && m_aFailedEntry.empty())
-        m_aFailedEntry = below(m_aSourceTop, pSrcName);
     return nError;
 }
 
@@ -246,8 +259,8 @@ int TreeCopy::copyContents(int nSrcFd, int nDestFd)
     if (aReader.openError())
         return aReader.openError();
     while (const dirent* pEntry = aReader.next()) {
-        if (const int nError
-            = copyItem(aReader.fd(), pEntry->d_name, nDestFd, pEntry->d_name, false))
+        if (const int nError = copyItem(
+                aReader.fd(), pEntry->d_name, nDestFd, pEntry->d_name, false, pEntry->d_type))
             return nError;
     }
     return aReader.readError();

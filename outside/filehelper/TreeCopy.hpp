@@ -3,6 +3,7 @@
 #include "CopyControl.hpp"
 #include "CopyManifest.hpp"
 
+#include <dirent.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -40,7 +41,11 @@ public:
     const std::string& failedEntry() const { return m_aFailedEntry; }
 
 private:
-    int copyItem(int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop);
+    // nType: the kind the directory listing gave (DT_REG...), or DT_UNKNOWN.
+    int copyItem(int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop,
+        unsigned char nType = DT_UNKNOWN);
+    int copyByKind(
+        int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop);
     int copyFile(int nSrcDir, const char* pSrcName, int nDestDir, const char* pDestName, bool bTop);
     int copyDirectory(int nSrcDir, const char* pSrcName, const struct stat& rStat, int nDestDir,
         const char* pDestName, bool bTop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
 
 namespace com::kel::vona {
 
@@ -13,6 +14,8 @@ namespace com::kel::vona {
 class DescriptorCopy {
 public:
     DescriptorCopy(int nIn, int nOut);
+    // The same where the kinds of both ends (S_IFREG, S_IFIFO, ...) are known already.
+    DescriptorCopy(int nIn, mode_t nInKind, int nOut, mode_t nOutKind);
 
     // Moves up to nMax bytes and returns how many; 0 once this way is done. That is at the end
     // of the input, where the kernel cannot move these descriptors' bytes (another file system,
