@@ -78,6 +78,24 @@ void checkSharedFolder(const std::string& rPath)
     if (::lstat(rPath.c_str(), &aStatus) != 0 || !S_ISDIR(aStatus.st_mode)
         || !(aStatus.st_mode & S_ISVTX))
         refuse(rPath, "is not a directory with the sticky bit");
+    // Only the administrator's: whoever owns it may rename the users' folders in it, and so
+    // swap a folder of his own in for a user's trash.
+    if (aStatus.st_uid != 0)
+        refuse(rPath, "is not the administrator's shared folder");
+}
+
+// The user's own trash at the top of a volume: nobody else may rename or replace what the top
+// holds (it is the administrator's or the user's, writable by nobody else unless sticky).
+void checkVolumeTop(const std::string& rTrash)
+{
+    const std::string aTop = dirnameOf(rTrash);
+    struct stat aStatus;
+    if (::lstat(aTop.c_str(), &aStatus) != 0 || !S_ISDIR(aStatus.st_mode))
+        refuse(rTrash, SystemError::fromErrno("examine the top of the volume of", rTrash));
+    bool bOwner = aStatus.st_uid == 0 || aStatus.st_uid == ::geteuid();
+    bool bShared = (aStatus.st_mode & (S_IWGRP | S_IWOTH)) && !(aStatus.st_mode & S_ISVTX);
+    if (!bOwner || bShared)
+        refuse(rTrash, "lies in " + quotedPath(aTop) + ", which other users can change");
 }
 
 std::string trimmed(std::string_view aText)
@@ -148,6 +166,7 @@ bool FreedesktopTrashLayout::prepare(bool bCreate) const
         checkOwnDirectory(directory(), bCreate);
         break;
     case Kind::OWN_VOLUME:
+        checkVolumeTop(directory());
         checkOwnDirectory(directory(), bCreate);
         break;
     }

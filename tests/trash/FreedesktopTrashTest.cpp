@@ -388,5 +388,47 @@ TEST_F(FreedesktopTrashTest, ATrashOnlyThisUserCanWriteIsTakenAsOtherProgramsMad
     }
 }
 
+// A volume's trash is used only where nobody else can swap a folder of his in for it: the shared
+// "$topdir/.Trash" only when it is the administrator's, the user's own "$topdir/.Trash-UID" only
+// in a top that nobody else can change.
+TEST_F(FreedesktopTrashTest, AVolumesTrashIsUsedOnlyWhereNobodyElseCanSwapIt)
+{
+    const std::string aUid = std::to_string(::geteuid());
+    const struct {
+        const char* pName;
+        Kind eKind;
+        uid_t nOwner; // of .Trash, or of the top
+        mode_t nMode;
+        bool bTaken;
+    } aCases[] = {
+        { "the administrator's sticky .Trash", Kind::SHARED_VOLUME, 0, 01777, true },
+        { "another user's sticky .Trash", Kind::SHARED_VOLUME, 65534, 01777, false },
+        { "a top of the administrator's", Kind::OWN_VOLUME, 0, 0755, true },
+        { "a sticky top everyone can write to", Kind::OWN_VOLUME, 0, 01777, true },
+        { "a top everyone can write to", Kind::OWN_VOLUME, 0, 0777, false },
+        { "another user's top", Kind::OWN_VOLUME, 65534, 0755, false },
+    };
+    for (const auto& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        const std::string aTop = m_aTree.makeDir("volume");
+        std::string aTrash = aTop + "/.Trash-" + aUid;
+        std::string aChanged = aTop;
+        if (rCase.eKind == Kind::SHARED_VOLUME) {
+            aChanged = m_aTree.makeDir("volume/.Trash");
+            aTrash = aChanged + "/" + aUid;
+        }
+        ASSERT_EQ(::chown(aChanged.c_str(), rCase.nOwner, rCase.nOwner), 0);
+        ASSERT_EQ(::chmod(aChanged.c_str(), rCase.nMode), 0);
+        FreedesktopTrashLayout aLayout(aTrash, rCase.eKind, aTop);
+        if (rCase.bTaken) {
+            EXPECT_TRUE(aLayout.prepare(true));
+        } else {
+            EXPECT_THROW(aLayout.prepare(true), io::IOException);
+            EXPECT_FALSE(exists(aTrash)) << "nothing is made there";
+        }
+        fs::remove_all(aTop);
+    }
+}
+
 } // namespace
 } // namespace com::kel::vona::test
