@@ -1,7 +1,6 @@
-// Whole-file reads, replacement through a temporary file and directory making for the services.
+// Replacement through a temporary file and directory making for the services.
 #include "FileReplacement.hpp"
 
-#include <vona/BoundedReader.hpp>
 #include <vona/Errno.hpp>
 
 #include <cerrno>
@@ -12,14 +11,6 @@
 #include <unistd.h>
 
 namespace com::kel::vona {
-
-int readWholeFile(const std::string& rPath, std::string& rData, std::size_t nLimit)
-{
-    const int nError = BoundedReader::read(rPath, rData, nLimit, BoundedReader::Links::Follow);
-    if (nError != 0)
-        rData.clear();
-    return nError;
-}
 
 int replaceFile(const std::string& rPath, const std::string& rData, mode_t nNewMode)
 {

@@ -2,19 +2,12 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
-#include <limits>
 #include <string>
 
 namespace com::kel::vona {
 
 // Small whole-file helpers for the services' own files. Each returns 0 or the system error
 // number.
-
-// Reads the whole file into rData: regular files only (EINVAL for anything else, opened
-// without blocking, so a FIFO cannot stall it), and at most nLimit bytes (EFBIG beyond).
-int readWholeFile(const std::string& rPath, std::string& rData,
-    std::size_t nLimit = std::numeric_limits<std::size_t>::max());
 
 // Replaces the file at rPath by rData: the data goes to a new file beside it, reaches the disk
 // and is then renamed over the old one, so that the file is always either the old or the new

@@ -11,6 +11,7 @@
 
 #include <com/kel/vona/registry.hpp>
 #include <vona/Errno.hpp>
+#include <vona/SystemError.hpp>
 #include <vona/TextConversion.hpp>
 
 namespace com::kel::vona {
@@ -136,7 +137,7 @@ RegistryEntries readRegistryFile(const std::string& rPath)
 {
     std::ifstream aFile(rPath, std::ios::binary);
     if (!aFile)
-        fail(rPath, std::generic_category().message(errno));
+        fail(rPath, systemErrorText(errno));
     RegistryEntries aEntries;
     aEntries.try_emplace(u"/");
     std::string aLine;
@@ -167,7 +168,7 @@ void writeRegistryFile(const std::string& rPath, const RegistryEntries& rEntries
     std::string aTemp = rPath + ".XXXXXX";
     int nFd = ::mkstemp(aTemp.data());
     if (nFd < 0)
-        fail(rPath, std::string("cannot write: ") + std::generic_category().message(errno));
+        fail(rPath, std::string("cannot write: ") + systemErrorText(errno));
     try {
         writeText(nFd, aText);
         if (::fchmod(nFd, nMode) != 0 || ::fsync(nFd) != 0)
@@ -175,12 +176,12 @@ void writeRegistryFile(const std::string& rPath, const RegistryEntries& rEntries
     } catch (const std::system_error& rError) {
         ::close(nFd);
         ::unlink(aTemp.c_str());
-        fail(rPath, std::string("cannot write: ") + rError.code().message());
+        fail(rPath, std::string("cannot write: ") + systemErrorText(rError.code().value()));
     }
     if (::close(nFd) != 0 || ::rename(aTemp.c_str(), rPath.c_str()) != 0) {
         int nError = errno;
         ::unlink(aTemp.c_str());
-        fail(rPath, std::string("cannot write: ") + std::generic_category().message(nError));
+        fail(rPath, std::string("cannot write: ") + systemErrorText(nError));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "filehelper/FileInStream.hpp"
 
 #include <vona/Errno.hpp>
+#include <vona/SystemError.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace com::kel::vona::hierarchy {
@@ -20,8 +20,7 @@ constexpr std::size_t nBufferSize = 64 * 1024;
 
 [[noreturn]] void throwError(const char* pWhat, int nError)
 {
-    throw io::IOException(
-        fromUtf8(std::string(pWhat) + ": " + std::generic_category().message(nError)));
+    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + systemErrorText(nError)));
 }
 
 } // namespace

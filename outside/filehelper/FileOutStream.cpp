@@ -7,11 +7,11 @@
 #include <vona/Errno.hpp>
 #include <vona/FileDescriptor.hpp>
 #include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace com::kel::vona::hierarchy {
@@ -196,8 +196,7 @@ void FileOutStream::fail(int nError, const char* pWhat)
     m_nError = nError;
     m_eState = State::Failed;
     discardTemporary();
-    throw io::IOException(
-        fromUtf8(std::string(pWhat) + ": " + std::generic_category().message(nError)));
+    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + systemErrorText(nError)));
 }
 
 void FileOutStream::writeBytes(const Sequence<Int8>& rData)

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <com/kel/vona/ucb.hpp>
 #include <vona/DesktopRequests.hpp>
 #include <vona/Strings.hpp>
+#include <vona/SystemError.hpp>
 
 namespace vdesk {
 
@@ -45,13 +47,15 @@ Subject subjectOfThisThread()
 // A scripted retry that keeps failing must not loop for ever.
 constexpr int MAX_UNATTENDED_RETRIES = 3;
 
-const char* reasonOf(ucb::IOErrorCode eCode)
+// The cause of an I/O request that came without a text: the system's words for
+// the error its code stands for, or ours where we speak of folders and items.
+std::string reasonOf(ucb::IOErrorCode eCode)
 {
     switch (eCode) {
     case ucb::IOErrorCode::ACCESS_DENIED:
-        return "permission denied";
+        return systemErrorText(EACCES);
     case ucb::IOErrorCode::NOT_EXISTING:
-        return "no such file or directory";
+        return systemErrorText(ENOENT);
     case ucb::IOErrorCode::ALREADY_EXISTING:
         return "already exists";
     case ucb::IOErrorCode::DIFFERENT_DEVICES:
@@ -61,25 +65,25 @@ const char* reasonOf(ucb::IOErrorCode eCode)
     case ucb::IOErrorCode::NO_DIRECTORY:
         return "not a folder";
     case ucb::IOErrorCode::INVALID_PARAMETER:
-        return "invalid argument";
+        return systemErrorText(EINVAL);
     case ucb::IOErrorCode::INVALID_ACCESS:
-        return "operation not permitted";
+        return systemErrorText(EPERM);
     case ucb::IOErrorCode::NOT_EXISTING_PATH:
         return "bad path";
     case ucb::IOErrorCode::NOT_SUPPORTED:
         return "not possible for this kind of item";
     case ucb::IOErrorCode::NAME_TOO_LONG:
-        return "file name too long";
+        return systemErrorText(ENAMETOOLONG);
     case ucb::IOErrorCode::OUT_OF_DISK_SPACE:
-        return "no space left on device";
+        return systemErrorText(ENOSPC);
     case ucb::IOErrorCode::OUT_OF_FILE_HANDLES:
-        return "too many open files";
+        return systemErrorText(EMFILE);
     case ucb::IOErrorCode::OUT_OF_MEMORY:
-        return "out of memory";
+        return systemErrorText(ENOMEM);
     case ucb::IOErrorCode::WRITE_PROTECTED:
-        return "read-only file system";
+        return systemErrorText(EROFS);
     case ucb::IOErrorCode::RECURSIVE:
-        return "too many levels of symbolic links";
+        return systemErrorText(ELOOP);
     default:
         return "failed";
     }
@@ -153,7 +157,7 @@ std::string InteractionHandler::describe(
         rCode = codeName(aIO.Code);
         rProviderText = toUtf8(aIO.Message);
         // An I/O request's text, where there is one, is written for people.
-        aMessage += ": " + (aIO.Message.empty() ? std::string(reasonOf(aIO.Code)) : rProviderText);
+        aMessage += ": " + (aIO.Message.empty() ? reasonOf(aIO.Code) : rProviderText);
     } else if (rRequest.get(aPlixo)) {
         rId = aPlixo.ID;
         rProviderText = toUtf8(aPlixo.Message);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "Failure.hpp"
 #include <vona/Errno.hpp>
@@ -21,8 +20,7 @@ namespace {
 
 [[noreturn]] void throwIOError(const char* pWhat)
 {
-    throw io::IOException(
-        fromUtf8(std::string(pWhat) + ": " + std::generic_category().message(errno)));
+    throw io::IOException(fromUtf8(std::string(pWhat) + ": " + systemErrorText(errno)));
 }
 
 } // namespace

@@ -144,6 +144,9 @@ TEST_F(ConfigManagerTest, HostileFilesAreRefusedAndKept)
             "not a regular file" },
         { "5 MiB", [&](const std::string&) { writeSettings(std::string(5 << 20, '#')); },
             "larger than 4 MiB" },
+        { "link to itself",
+            [](const std::string& rPath) { ASSERT_EQ(::symlink(rPath.c_str(), rPath.c_str()), 0); },
+            ": too many levels of symbolic links" },
     };
     std::vector<Case> aAll(std::begin(aCases), std::end(aCases));
     for (const std::size_t nParts : { 32, 3000, 10000, 300000 })
