@@ -102,17 +102,22 @@ String SuperRootContent::getSubPath(const String& rPath)
     return {};
 }
 
+// A first component that names a member leads below that member; an empty
+// one stands for the file system's root, as the top node's own hierarchy
+// identifiers begin (they spell absolute paths), so that they lead back.
 String SuperRootContent::getFullPath(const Sequence<Any>& rIdentifier)
 {
     String aText;
-    for (const Any& rElement : rIdentifier) {
+    for (Int32 i = 0; i < rIdentifier.getLength(); ++i) {
         String aComponent;
-        if (!rElement.get(aComponent))
+        if (!rIdentifier[i].get(aComponent))
             return {};
-        if (!aText.empty())
+        if (i > 0)
             aText += u'/';
         aText += aComponent;
     }
+    if (!rIdentifier.empty() && aText.empty())
+        aText = u"/";
     return getSubPath(aText);
 }
 

@@ -45,8 +45,13 @@ Sequence<Any> DesktopContent::getHierarchyIdentifierFromContent(
     const std::optional<String> aPath = identifierPath(xIdentifier->getContentIdentifier());
     if (!aPath)
         return {};
+    const String aSubPath = getSubPath(*aPath);
     Sequence<Any> aComponents;
-    for (String& rName : splitPath(getSubPath(*aPath)))
+    // Only the top node answers with an absolute path: an empty first
+    // component says so, and its getFullPath reads it back as "/".
+    if (aSubPath.starts_with(u'/'))
+        aComponents.push_back(Any(String()));
+    for (String& rName : splitPath(aSubPath))
         aComponents.push_back(Any(std::move(rName)));
     return aComponents;
 }

@@ -175,11 +175,31 @@ TEST_F(SuperRootNodeTest, SubPathsAndFullPaths)
     EXPECT_EQ(
         m_xRoot->getFullPath(Sequence<Any>({ Any(String(u"report.txt")), Any(String(u"x")) })),
         aItem + u"/x");
-    // An empty first component adds no separator.
-    EXPECT_EQ(
-        m_xRoot->getFullPath(Sequence<Any>({ Any(String()), Any(String(u"report.txt")) })), aItem);
+    // An empty first component stands for the file system's root.
+    EXPECT_EQ(m_xRoot->getFullPath(Sequence<Any>({ Any(String()), Any(String(u"report.txt")) })),
+        u"/report.txt");
+    EXPECT_EQ(m_xRoot->getFullPath(Sequence<Any>({ Any(String()) })), u"/");
     EXPECT_EQ(
         m_xRoot->getFullPath(Sequence<Any>({ Any(String(u"report.txt")), Any(Int32(3)) })), u"");
+}
+
+// What the top node answers for a content leads back to that content, for a
+// desktop item, for what lies below one and for the file system's root.
+TEST_F(SuperRootNodeTest, HierarchyIdentifiersLeadBackToTheirContents)
+{
+    const String aItem = item("report.txt");
+    m_xManager->m_xConnector->setDesktop({ aItem });
+    m_xRoot->updateMembers();
+    const String aDeep = fromUtf8(m_aTree.writeFile("h3/deeper/x.txt", "x"));
+
+    for (const String& rPath : { aItem, aDeep, String(u"/") }) {
+        Reference<ucb::XContent> xContent
+            = m_xRoot->queryContent(m_xRoot->createContentIdentifier(u"file://" + rPath));
+        ASSERT_TRUE(xContent.is()) << toAscii(rPath);
+        const Sequence<Any> aId = m_xRoot->getHierarchyIdentifierFromContent(xContent);
+        EXPECT_FALSE(aId.empty()) << toAscii(rPath);
+        EXPECT_TRUE(m_xRoot->getContentFromHierarchyIdentifier(aId) == xContent) << toAscii(rPath);
+    }
 }
 
 } // namespace
