@@ -65,6 +65,22 @@ void ContentRegistry::remove(const SharedPath& rPath, const DesktopContent* pCon
         s_aAllDesktopContents.erase(aFound);
 }
 
+std::vector<ContentEntry> ContentRegistry::below(std::u16string_view aFolderPath)
+{
+    // "/" ends in its separator; every other folder path is followed by one.
+    const std::size_t nPrefix
+        = aFolderPath.ends_with(u'/') ? aFolderPath.size() : aFolderPath.size() + 1;
+    std::vector<ContentEntry> aBelow;
+    Guard aGuard(s_aAllDesktopContentsMutex);
+    for (const auto& [aPath, pContent] : s_aAllDesktopContents) {
+        const std::u16string_view aView = aPath.view();
+        if (aView.size() > nPrefix && aView.starts_with(aFolderPath) && aView[nPrefix - 1] == u'/'
+            && pContent->tryAcquire())
+            aBelow.push_back(referenceTo(pContent));
+    }
+    return aBelow;
+}
+
 void ContentRegistry::reserve(std::size_t nMore)
 {
     Guard aGuard(s_aAllDesktopContentsMutex);

@@ -35,7 +35,7 @@ public:
     // Holds the registry for steps that must be one with respect to other
     // threads (a lookup and the making of what was missing, a creation on
     // disk and its entry). The lock is recursive and comes before the timer
-    // clients' lock and every content's mutex.
+    // clients' lock.
     class Lock {
     public:
         Lock();
@@ -54,6 +54,10 @@ public:
     // Removes the path's entry if it names pContent: a content made for the
     // same path after pContent's count reached zero keeps its entry.
     static void remove(const SharedPath& rPath, const DesktopContent* pContent);
+
+    // Every live content below the folder path (not the folder itself), each
+    // with a reference, in no particular order.
+    static std::vector<ContentEntry> below(std::u16string_view aFolderPath);
 
     // Room for nMore contents beyond those registered: a folder about to make
     // many children sizes it once instead of step by step.

@@ -161,6 +161,22 @@ DesktopContent::~DesktopContent()
     ContentRegistry::remove(m_aPath, this);
 }
 
+void DesktopContent::moveContentsBelow(const String& rOldFolder, const String& rNewFolder)
+{
+    const std::size_t nOld = rOldFolder.size();
+    for (const ContentEntry& rBelow : ContentRegistry::below(rOldFolder)) {
+        DesktopContent* pContent = rBelow.pContent;
+        const String aPath = pContent->getPath();
+        // One that moved elsewhere since the registry was read stays there.
+        if (aPath.size() <= nOld || aPath.compare(0, nOld, rOldFolder) != 0 || aPath[nOld] != u'/')
+            continue;
+        // The base's rename: a folder's own would walk the registry again for
+        // what this walk moves anyway.
+        pContent->DesktopContent::handleRenamed(
+            rNewFolder + aPath.substr(nOld), pContent->getParent().pContent);
+    }
+}
+
 void DesktopContent::fetchDesktopTexts()
 {
     SharedPath aPath;

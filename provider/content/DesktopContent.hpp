@@ -274,6 +274,10 @@ public:
     // content): the content at the old path follows it to the new one.
     static void followRename(
         DesktopContent* pFolder, const String& rOldPath, const String& rNewPath);
+    // Every live content below the old folder path takes its place below the
+    // new one (path, identifier, registry entry; its parent stays) and tells
+    // its listeners so: whatever moves with a folder is no content deleted.
+    static void moveContentsBelow(const String& rOldFolder, const String& rNewFolder);
     // A closed folder: its directory is watched no longer unless someone
     // listens to it. Called under m_aMutex.
     void unwatchUnlessListened();

@@ -110,12 +110,6 @@ void DesktopFolderContent::forgetDirectoryTime(const struct timespec& rModified)
     m_nLastStatRefresh = 0;
 }
 
-DesktopFolderContent::MemberMap DesktopFolderContent::snapshotMembers() const
-{
-    Guard aGuard(m_aMutex);
-    return m_aMembers;
-}
-
 std::vector<DesktopFolderContent::ChildEntry> DesktopFolderContent::snapshotChildren() const
 {
     Guard aGuard(m_aMutex);
@@ -470,12 +464,11 @@ void DesktopFolderContent::materializeChild(DesktopContent* pChild)
 
 void DesktopFolderContent::handleRenamed(const String& rNewPath, DesktopContent* pNewParent)
 {
-    const String aOldPrefix = getPath() + u"/";
+    const String aOldPath = getPath();
     DesktopContent::handleRenamed(rNewPath, pNewParent);
-    // A child renamed here may call back into this folder: walk a copy.
-    for (const auto& [aName, aEntry] : snapshotMembers())
-        if (aEntry.pContent->getPath().rfind(aOldPrefix, 0) == 0)
-            aEntry.pContent->handleRenamed(DesktopNewChild::childPath(rNewPath, aName.str()), this);
+    // Known children or not, all below goes along: a content left at its old
+    // path would be reported deleted at its next update, though it only moved.
+    moveContentsBelow(aOldPath, getPath());
 }
 
 void DesktopFolderContent::handleDeleted()

@@ -88,7 +88,6 @@ protected:
     PendingList m_aPending;
 
 private:
-    MemberMap snapshotMembers() const;
     // The children alone, in the order of the map, for walks that need no names.
     std::vector<ChildEntry> snapshotChildren() const;
     // The members whose names are not among rNames (the directory's) report

@@ -7,6 +7,7 @@
 #include "kinds/DesktopTransferCopy.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
+#include <filehelper/file_helper.hpp>
 #include <vona/DesktopRequests.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
@@ -45,6 +46,8 @@ void DesktopFolderContent::commandTransfer(const ucb::Command& rCommand, Desktop
     ContentEntry aMoved = findDesktopContent(*aSource);
     if (aMoved.is())
         aMoved.pContent->handleRenamed(aTarget, this);
+    else // a folder that nobody holds may still have live contents below it
+        moveContentsBelow(file_helper::normalizeFileName(*aSource), aTarget);
 }
 
 void DesktopFolderContent::failTransfer(DesktopCommandTask* pTask, Int32 nError)

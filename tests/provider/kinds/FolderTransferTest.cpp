@@ -250,6 +250,60 @@ TEST_F(FolderTransferTest, MovedFolderTakesItsKnownChildrenAlong)
         == aInner.xContent);
 }
 
+// A live content deep below a moved folder, though no folder between them
+// lists it (nobody opened them, or nobody holds them), moves along: it takes
+// its new path, identifier and registry entry and is never reported deleted.
+TEST_F(FolderTransferTest, EverythingLiveBelowAMovedFolderMovesAlong)
+{
+    m_xConnector->setRenameScript([](hierarchy::DesktopEntry& rEntry) {
+        const String aNewPath
+            = rEntry.filename.substr(0, rEntry.filename.rfind(u'/') + 1) + rEntry.title;
+        if (::rename(toUtf8(rEntry.filename).c_str(), toUtf8(aNewPath).c_str()) != 0)
+            return 0;
+        rEntry.filename = aNewPath;
+        return 1 | 4;
+    });
+    struct Case {
+        const char* pHow;
+        bool bFolderHeld;
+        std::string aMovedTo; // below the tree
+    };
+    const Case aCases[] = {
+        { "transfer", true, "to/R1" },
+        { "transfer", false, "to/R2" },
+        { "Title", true, "from/R3" },
+    };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(std::string(rCase.pHow) + " to " + rCase.aMovedTo);
+        const std::string aFolder = m_aTree.makeDir("from/R");
+        m_aTree.makeDir("from/R/sub");
+        const std::string aDeep = m_aTree.writeFile("from/R/sub/deep.txt", "x");
+        std::optional<DesktopContent::ContentEntry> aHeld;
+        if (rCase.bFolderHeld)
+            aHeld = create(aFolder);
+        DesktopContent::ContentEntry aContent = create(aDeep);
+        Reference<EventRecorder> xEvents = new EventRecorder;
+        aContent.pContent->addContentEventListener(xEvents.get());
+
+        const std::string aName = rCase.aMovedTo.substr(rCase.aMovedTo.rfind('/') + 1);
+        if (std::string(rCase.pHow) == "transfer")
+            EXPECT_EQ(transfer(transferInfo(url(aFolder), aName))->getStatus(),
+                ucb::ContentTaskStatus::DONE);
+        else
+            EXPECT_EQ(
+                aHeld->pContent->setProperty(1, Any(u16(aName)), nullptr), DesktopContent::propOk);
+
+        const std::string aMoved = m_aTree.path(rCase.aMovedTo + "/sub/deep.txt");
+        EXPECT_EQ(aContent.pContent->getPath(), u16(aMoved));
+        EXPECT_EQ(aContent.xContent->getIdentifier()->getContentIdentifier(), u16(url(aMoved)));
+        EXPECT_TRUE(DesktopContent::findDesktopContent(u16(aMoved)).xContent == aContent.xContent);
+        EXPECT_FALSE(DesktopContent::findDesktopContent(u16(aDeep)).is());
+        letTimePass();
+        aContent.pContent->updateMembers();
+        EXPECT_EQ(xEvents->actions(), (std::vector<Int32> { 4 }));
+    }
+}
+
 TEST_F(FolderTransferCopyTest, MovesAcrossFileSystemsAndCopiesAsAskedNeverReplacing)
 {
     struct Case {
