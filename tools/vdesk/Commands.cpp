@@ -74,6 +74,19 @@ const std::vector<CommandSpec>& commands()
             "systems and for large items a bar shows the progress; Ctrl-C stops the copy\n"
             "and removes what was copied.",
             { { "--name", true }, { "-P", false } }, runCopy },
+        { "du", "du [-h] [--apparent-size] TARGET...",
+            "The disk usage of each TARGET with all below it, in bytes (KiB, MiB, ... with\n"
+            "-h), as du -s shows it: links are not followed, a file of several names counts\n"
+            "once. --apparent-size adds up the sizes instead; --json gives both.",
+            { { "-h", false }, { "--apparent-size", false } }, runUsage },
+        { "touch", "touch TARGET...",
+            "Makes each TARGET an empty file, or sets the times of one that exists to now.", {},
+            runTouch },
+        { "ln", "ln [-s] TARGET LINK",
+            "Makes LINK a hard link to TARGET, or with -s a symbolic link holding TARGET as\n"
+            "written (a relative one is taken from the link's folder). A folder as LINK\n"
+            "takes the link under TARGET's name; an existing item is never replaced.",
+            { { "-s", false } }, runLink },
         { "rename", "rename TARGET TITLE", "Renames the item (writes its Title).", {}, runRename },
         { "relink", "relink LINK TARGET",
             "Points the symbolic link LINK at TARGET: a relative TARGET is stored as\n"

@@ -38,5 +38,8 @@ int runCopy(Session& rSession, const Arguments& rArguments);
 int transferInto(Session& rSession, const Arguments& rArguments, bool bMove);
 int runSearch(Session& rSession, const Arguments& rArguments);
 int runWatch(Session& rSession, const Arguments& rArguments);
+int runUsage(Session& rSession, const Arguments& rArguments);
+int runTouch(Session& rSession, const Arguments& rArguments);
+int runLink(Session& rSession, const Arguments& rArguments);
 
 } // namespace vdesk

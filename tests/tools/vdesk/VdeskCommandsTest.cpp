@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "support/DeepTree.hpp"
 #include "support/TempTree.hpp"
@@ -510,4 +511,67 @@ TEST_F(VdeskCommandsTest, SeveralTargetsAreEachDoneAndOneThatFailsIsNamed)
     }
     EXPECT_TRUE(fs::is_directory(m_aDocs + "/x"));
     EXPECT_TRUE(fs::is_directory(m_aDocs + "/y"));
+}
+
+// du adds up as du -s does (links not followed, a file of several names once), touch makes an
+// empty file or sets the times, ln makes hard and symbolic links and never replaces.
+TEST_F(VdeskCommandsTest, DuTouchAndLnDoAsCoreutilsDo)
+{
+    m_aTree.writeFile("home/docs/sub/big", std::string(100000, 'x'));
+    ASSERT_EQ(::link((m_aDocs + "/sub/big").c_str(), (m_aDocs + "/sub/again").c_str()), 0);
+    fs::create_symlink("big", m_aDocs + "/sub/lbig");
+    const auto peer = [&](const std::string& rOptions) {
+        const std::string aOut = m_aTree.path("du.txt");
+        const std::string aCommand
+            = "du -s " + rOptions + " '" + m_aDocs + "' > '" + aOut + "' 2>/dev/null";
+        return std::system(aCommand.c_str()) == 0 ? fileBytes(aOut) : std::string();
+    };
+    const std::string aDisk = peer("--block-size=1");
+    const std::string aApparent = peer("-b");
+    if (!aDisk.empty()) {
+        EXPECT_EQ(runVdesk({ "du", m_aDocs }).aOut, aDisk);
+        EXPECT_EQ(runVdesk({ "du", "--apparent-size", m_aDocs }).aOut, aApparent);
+    }
+    VdeskResult aJson = runVdesk({ "--json", "du", m_aDocs + "/sub/big", m_aDocs + "/none" });
+    EXPECT_EQ(aJson.nExit, 1);
+    EXPECT_TRUE(hasLine(
+        aJson, "{\"kind\":\"usage\",\"url\":\"file://" + m_aDocs + "/sub/big\",\"size\":100000,"))
+        << aJson.aOut;
+    EXPECT_TRUE(hasLine(runVdesk({ "du", "-h", m_aDocs + "/sub/big" }), "KiB\t"));
+
+    const std::string aOld = m_aDocs + "/a.txt";
+    const struct timespec aLongAgo[2] = { { 1000000, 0 }, { 1000000, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, aOld.c_str(), aLongAgo, 0), 0);
+    VdeskResult aTouch = runVdesk({ "touch", aOld, m_aDocs + "/new.txt" });
+    EXPECT_EQ(aTouch.nExit, 0) << aTouch.aErr;
+    EXPECT_GT(lstatOf(aOld).st_mtime, 1000000);
+    EXPECT_EQ(m_aTree.readFile("home/docs/a.txt"), "alpha\n");
+    EXPECT_TRUE(fs::is_regular_file(m_aDocs + "/new.txt"));
+    EXPECT_EQ(fs::file_size(m_aDocs + "/new.txt"), 0u);
+    EXPECT_EQ(runVdesk({ "touch", aOld + "/" }).nExit, 1);
+
+    struct Case {
+        std::vector<std::string> aArguments;
+        int nExit;
+        std::function<void()> fCheck;
+    };
+    const Case aCases[] = {
+        { { "ln", "-s", "a.txt", m_aDocs + "/sym" }, 0,
+            [&] { EXPECT_EQ(fs::read_symlink(m_aDocs + "/sym"), "a.txt"); } },
+        { { "ln", aOld, m_aDocs + "/hard" }, 0,
+            [&] { EXPECT_EQ(lstatOf(m_aDocs + "/hard").st_ino, lstatOf(aOld).st_ino); } },
+        { { "ln", "-s", aOld, m_aDocs + "/sub" }, 0,
+            [&] { EXPECT_EQ(fs::read_symlink(m_aDocs + "/sub/a.txt"), aOld); } },
+        { { "ln", "-s", "other", m_aDocs + "/sym" }, 1,
+            [&] { EXPECT_EQ(fs::read_symlink(m_aDocs + "/sym"), "a.txt"); } },
+        { { "ln", m_aDocs + "/none", m_aDocs + "/hard2" }, 1,
+            [&] { EXPECT_FALSE(fs::exists(m_aDocs + "/hard2")); } },
+        { { "ln", "-s", "", m_aDocs + "/empty" }, 1,
+            [&] { EXPECT_FALSE(fs::is_symlink(m_aDocs + "/empty")); } },
+    };
+    for (const Case& rCase : aCases) {
+        VdeskResult aResult = runVdesk(rCase.aArguments);
+        EXPECT_EQ(aResult.nExit, rCase.nExit) << rCase.aArguments.back() << ": " << aResult.aErr;
+        rCase.fCheck();
+    }
 }
