@@ -13,6 +13,7 @@
 #include "ChildCollector.hpp"
 #include "EventPrinter.hpp"
 #include "Failure.hpp"
+#include "NameColors.hpp"
 #include "Text.hpp"
 #include "Values.hpp"
 #include <vona/SystemError.hpp>
@@ -22,6 +23,15 @@ namespace vdesk {
 using namespace com::kel::vona;
 
 namespace {
+
+// A name shown in the colour of the entry's kind, when colours are on.
+std::string paintedName(const Entry& rEntry, const std::string& rName)
+{
+    const NameColors::Kind eKind = rEntry.isLink() ? NameColors::Kind::LINK
+        : rEntry.bFolder                           ? NameColors::Kind::FOLDER
+                                                   : NameColors::Kind::FILE;
+    return NameColors::paint(shownName(rName), eKind, rName);
+}
 
 const char* kindOf(const Entry& rEntry)
 {
@@ -227,7 +237,7 @@ void appendEntry(
     std::string aLine(std::size_t(nIndent) * 2, ' ');
     if (!rStyle.bLong) {
         const std::string aName = toLocal(nameOf(rEntry.aURL));
-        rOut += aLine + (rStyle.bRaw ? aName : shownName(aName));
+        rOut += aLine + (rStyle.bRaw ? aName : paintedName(rEntry, aName));
         return;
     }
     char aColumns[200];
@@ -235,7 +245,7 @@ void appendEntry(
         toLocal(rEntry.aMimeType).c_str(), sizeText(rEntry, rStyle.bHumanSizes).c_str(),
         textValue(rEntry.aModified).c_str(), rEntry.bReadonly ? 'r' : '-',
         rEntry.bHidden ? 'h' : '-');
-    aLine += aColumns + shownName(toLocal(rEntry.aTitle));
+    aLine += aColumns + paintedName(rEntry, toLocal(rEntry.aTitle));
     if (rStyle.bUrl)
         aLine += "  " + shownUrl(rEntry.aURL);
     // A bookmark's target is any text its file holds: quoted as a name is.

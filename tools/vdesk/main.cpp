@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commands.hpp"
 #include "Failure.hpp"
+#include "NameColors.hpp"
 #include "Output.hpp"
 #include "Session.hpp"
 #include "Text.hpp"
@@ -22,17 +24,40 @@ using namespace vdesk;
 
 namespace {
 
-const std::vector<OptionSpec> GLOBAL_OPTIONS = { { "--json", false }, { "--answer", true },
-    { "--interval", true }, { "--utc", false }, { "--help", false }, { "--version", false } };
+const std::vector<OptionSpec> GLOBAL_OPTIONS
+    = { { "--json", false }, { "--answer", true }, { "--interval", true }, { "--utc", false },
+          { "--color", true }, { "--help", false }, { "--version", false } };
 
 const char* const ANSWERS[] = { "abort", "retry", "approve", "disapprove" };
+
+// The variables that change what vdesk does, as --help lists them.
+const std::pair<const char*, const char*> ENVIRONMENT[] = {
+    { "VONA_REGISTRY", "the component registry, instead of the one beside vdesk" },
+    { "VONA_CHANGENOTIFIER_UPDATEINTERVAL", "seconds between looks for changes (--interval)" },
+    { "VONA_NOTIFY_KERNEL", "0: no kernel notification, polling alone" },
+    { "VONA_NOTIFY_KERNEL_WATCHES", "the most folders the kernel is asked to watch" },
+    { "VONA_MOUNT_TABLE", "a table of mounted volumes instead of the kernel's" },
+    { "VONA_TRACE", "set: the provider's trace on standard error" },
+    { "HOME", "the home folder" },
+    { "XDG_CONFIG_HOME", "where the settings are (vona/settings)" },
+    { "XDG_DATA_HOME", "where the desktop's trash is (Trash)" },
+    { "XDG_DATA_DIRS", "where MIME types and icons are found" },
+    { "LC_ALL, LC_COLLATE, LANG", "the order of names and their encoding" },
+    { "TZ", "the time zone of the dates shown" },
+    { "LS_COLORS", "the colours of names (--color)" },
+    { "TERM", "dumb: no colours with --color auto" },
+};
 
 void printHelp()
 {
     std::printf("usage: vdesk [--json] [--utc] [--answer abort|retry|approve|disapprove] "
-                "[--interval SECONDS] COMMAND ...\n       vdesk --version\n\ncommands:\n");
+                "[--interval SECONDS] [--color auto|always|never] COMMAND ...\n"
+                "       vdesk --version\n\ncommands:\n");
     for (const auto& rCommand : commands())
         std::printf("  %s\n", rCommand.pUsage);
+    std::printf("\nenvironment:\n");
+    for (const auto& [pName, pMeaning] : ENVIRONMENT)
+        std::printf("  %-36s %s\n", pName, pMeaning);
     std::printf("\nvdesk COMMAND --help tells more about a command.\n");
 }
 
@@ -46,7 +71,7 @@ void printCommandHelp(const CommandSpec& rCommand)
 const CommandSpec* takeCommand(std::vector<std::string>& rWords)
 {
     for (std::size_t i = 0; i < rWords.size(); ++i) {
-        if (rWords[i] == "--answer" || rWords[i] == "--interval") {
+        if (rWords[i] == "--answer" || rWords[i] == "--interval" || rWords[i] == "--color") {
             ++i;
             continue;
         }
@@ -118,6 +143,7 @@ int run(std::vector<std::string> aWords, bool& rJson)
     setPollingInterval(aArguments, *pCommand);
 
     showDatesInUtc(aArguments.has("--utc"));
+    NameColors::choose(aArguments.value("--color", "auto"), rJson);
 
     Output aOutput(rJson, std::string(pCommand->pName) == "watch");
     int nExit = 0;

@@ -440,3 +440,47 @@ TEST(VdeskConventionsTest, TextThatReachesATerminalIsQuotedAsLsQuotesNames)
     EXPECT_TRUE(contains(aLong.aOut, " -> $'http://x/\\033]0;PWNED\\007\\033[2J'\n")) << aLong.aOut;
     EXPECT_FALSE(contains(aLong.aOut, "\033")) << aLong.aOut;
 }
+
+// Colours as ls gives them: LS_COLORS honoured (GNU ls's own for folders and links without it),
+// on a pipe only when asked for always, never in JSON or with -0.
+TEST(VdeskConventionsTest, NamesAreColouredAsLsColoursThem)
+{
+    Docs aDocs;
+    SavedEnvironment aSaved({ "LS_COLORS" });
+    struct Case {
+        std::vector<std::string> aArguments; // "@" stands for the docs folder
+        const char* pColors; // LS_COLORS, or null for none
+        std::string aOut; // a part of it
+        bool bColoured;
+    };
+    const Case aCases[] = {
+        { { "--color", "always", "ls", "@" }, nullptr, "\033[01;34msub\033[0m\n", true },
+        { { "--color=always", "ls", "@" }, nullptr, "\033[01;36mla\033[0m\n", true },
+        { { "--color=always", "ls", "@/sub" }, "fi=00;33:*.txt=00;32:*t=01",
+            "\033[00;32mb.txt\033[0m\n", true },
+        { { "--color=always", "ls", "-l", "@" }, "di=00;35", "\033[00;35msub\033[0m\n", true },
+        { { "--color=auto", "ls", "@" }, nullptr, "\nsub\n", false },
+        { { "ls", "@" }, nullptr, "\nsub\n", false },
+        { { "--color=always", "--json", "ls", "@" }, nullptr, "\"url\":\"file://@/sub\"", false },
+        { { "--color=always", "ls", "-0", "@" }, nullptr, "sub", false },
+    };
+    for (const Case& rCase : aCases) {
+        auto expand = [&](std::string aText) {
+            if (const std::size_t nAt = aText.find('@'); nAt != std::string::npos)
+                aText.replace(nAt, 1, aDocs.aDir);
+            return aText;
+        };
+        if (rCase.pColors)
+            SavedEnvironment::set("LS_COLORS", rCase.pColors);
+        else
+            ::unsetenv("LS_COLORS");
+        std::vector<std::string> aArguments;
+        for (const std::string& rArgument : rCase.aArguments)
+            aArguments.push_back(expand(rArgument));
+        VdeskResult aResult = runVdesk(aArguments);
+        EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
+        EXPECT_TRUE(contains(aResult.aOut, expand(rCase.aOut))) << aResult.aOut;
+        EXPECT_EQ(contains(aResult.aOut, "\033"), rCase.bColoured) << aResult.aOut;
+    }
+    EXPECT_EQ(runVdesk({ "--color=sometimes", "ls", aDocs.aDir }).nExit, 2);
+}
