@@ -379,28 +379,48 @@ void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) cons
             pathToString(SystemError(nError, "read the trash records in", info()).text()));
     std::sort(aNames.begin(), aNames.end());
     std::vector<TrashEntry> aRecords;
-    for (const std::string& rName : aNames) {
-        std::string aPlace = files() + "/" + rName;
-        // An operation under way names its item itself.
-        if (std::any_of(rEntries.begin(), rEntries.end(), [&](const TrashEntry& r) {
-                return isPendingTrashEntry(r) && r.aTrashPath == aPlace;
-            }))
-            continue;
-        std::string aRecord = recordPath(rName), aText;
-        struct stat aStatus;
-        bool bReadable = ::lstat(aRecord.c_str(), &aStatus) == 0 && S_ISREG(aStatus.st_mode)
-            && BoundedReader::read(aRecord, aText, MAX_RECORD, BoundedReader::Links::Refuse) == 0;
-        TrashEntry aEntry = bReadable ? parseRecord(aText, rName) : damaged();
-        // A record without its item is not an item.
-        if (!exists(aPlace))
-            aEntry = damaged();
-        aEntry.aTrashPath = aPlace;
-        aEntry.aRecord = aRecord;
-        aRecords.push_back(std::move(aEntry));
-    }
+    for (const std::string& rName : aNames)
+        addRecord(rName, rEntries, aRecords);
     std::stable_sort(aRecords.begin(), aRecords.end(),
         [](const TrashEntry& a, const TrashEntry& b) { return a.nTime < b.nTime; });
     rEntries.insert(rEntries.end(), aRecords.begin(), aRecords.end());
+}
+
+void FreedesktopTrashLayout::readRecordsOf(
+    const std::string& rTrashPath, std::vector<TrashEntry>& rEntries) const
+{
+    // The item's own record, or that of the item it is a part of.
+    if (!isInside(rTrashPath))
+        return;
+    std::string aName = rTrashPath.substr(files().size() + 1);
+    aName = aName.substr(0, aName.find('/'));
+    struct stat aStatus;
+    if (::lstat(recordPath(aName).c_str(), &aStatus) != 0)
+        return;
+    std::vector<TrashEntry> aRecords;
+    addRecord(aName, rEntries, aRecords);
+    rEntries.insert(rEntries.end(), aRecords.begin(), aRecords.end());
+}
+
+void FreedesktopTrashLayout::addRecord(const std::string& rName,
+    const std::vector<TrashEntry>& rEntries, std::vector<TrashEntry>& rRecords) const
+{
+    std::string aPlace = files() + "/" + rName;
+    // An operation under way names its item itself.
+    if (std::any_of(rEntries.begin(), rEntries.end(),
+            [&](const TrashEntry& r) { return isPendingTrashEntry(r) && r.aTrashPath == aPlace; }))
+        return;
+    std::string aRecord = recordPath(rName), aText;
+    struct stat aStatus;
+    bool bReadable = ::lstat(aRecord.c_str(), &aStatus) == 0 && S_ISREG(aStatus.st_mode)
+        && BoundedReader::read(aRecord, aText, MAX_RECORD, BoundedReader::Links::Refuse) == 0;
+    TrashEntry aEntry = bReadable ? parseRecord(aText, rName) : damaged();
+    // A record without its item is not an item.
+    if (!exists(aPlace))
+        aEntry = damaged();
+    aEntry.aTrashPath = aPlace;
+    aEntry.aRecord = aRecord;
+    rRecords.push_back(std::move(aEntry));
 }
 
 } // namespace com::kel::vona

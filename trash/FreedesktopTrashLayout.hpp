@@ -30,6 +30,8 @@ public:
     void completeRecord(const TrashEntry& rEntry) const override;
     void removeRecord(const TrashEntry& rEntry) const override;
     void readRecords(std::vector<TrashEntry>& rEntries) const override;
+    void readRecordsOf(
+        const std::string& rTrashPath, std::vector<TrashEntry>& rEntries) const override;
     bool indexKeeps(const TrashEntry& rEntry) const override;
     bool isInside(const std::string& rPath) const override;
     std::string defaultOriginal(const std::string&) const override { return {}; }
@@ -46,6 +48,10 @@ private:
     // The item's name in "files" when rTrashPath is an item's place (not a part of one).
     std::string nameOf(const std::string& rTrashPath) const;
     std::string resolve(const std::string& rStored) const;
+    // Adds the entry of the record of the item rName to rRecords unless an operation of rEntries
+    // names the item.
+    void addRecord(const std::string& rName, const std::vector<TrashEntry>& rEntries,
+        std::vector<TrashEntry>& rRecords) const;
     void updateSizes(const std::string& rName, const std::string& rLine) const;
 
     Kind m_eKind;

@@ -102,7 +102,9 @@ bool isOperationLock(const std::string& rName)
 // The entries of one trash, read and settled under the lock, for the time of one call.
 class TrashJournal::Locked {
 public:
-    Locked(const TrashJournal& rJournal, bool bCreate)
+    // Reads the index and the layout's records: every record for a listing (no rItem), else
+    // only those the operation on the item at rItem needs (none for an empty one).
+    Locked(const TrashJournal& rJournal, bool bCreate, const std::string* pItem = nullptr)
         : m_rJournal(rJournal)
         , m_rLayout(*rJournal.m_pLayout)
         , m_aIndex(rJournal.directory())
@@ -119,7 +121,10 @@ public:
         m_bTooLarge = nError == EFBIG;
         if (nError && !m_bTooLarge)
             fail(nError, "read the trash index", m_aIndex.path());
-        m_rLayout.readRecords(m_aEntries);
+        if (pItem)
+            m_rLayout.readRecordsOf(*pItem, m_aEntries);
+        else
+            m_rLayout.readRecords(m_aEntries);
         m_bChanged = settle();
     }
     Locked(const Locked&) = delete;
@@ -446,7 +451,8 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
 {
     if (rOriginal.size() < 2 || normalizePath(rOriginal) != rOriginal)
         throw lang::IllegalArgumentException(u"only a normal absolute path can go to the trash");
-    Locked aLocked(*this, true);
+    const std::string aNoItem;
+    Locked aLocked(*this, true, &aNoItem);
     Operation aOperation;
     aOperation.m_aOriginalPath = rOriginal;
     aOperation.m_aName = OPERATION_PREFIX + randomHex();
@@ -489,7 +495,7 @@ TrashJournal::Operation TrashJournal::beginPurge(
 TrashJournal::Operation TrashJournal::beginOnItem(
     const std::string& rTrashPath, TrashEntry::State eAction, const RoomMaker& rMakeRoom)
 {
-    Locked aLocked(*this, false);
+    Locked aLocked(*this, false, &rTrashPath);
     Operation aOperation;
     aOperation.m_aName = OPERATION_PREFIX + randomHex();
     aOperation.m_aTrashPath = rTrashPath;
@@ -502,7 +508,7 @@ TrashJournal::Operation TrashJournal::beginOnItem(
 
 void TrashJournal::markCopying(Operation& rOperation)
 {
-    Locked aLocked(*this, true);
+    Locked aLocked(*this, true, &rOperation.m_aTrashPath);
     TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName);
     if (!pEntry)
         fail("the trash operation on " + quotedPath(rOperation.m_aTrashPath)
@@ -513,7 +519,7 @@ void TrashJournal::markCopying(Operation& rOperation)
 
 void TrashJournal::finish(Operation& rOperation)
 {
-    Locked aLocked(*this, true);
+    Locked aLocked(*this, true, &rOperation.m_aTrashPath);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
         if (pEntry->eState == State::PURGING) {
             aLocked.settlePurge(*pEntry);
@@ -537,7 +543,7 @@ void TrashJournal::finish(Operation& rOperation)
 
 void TrashJournal::cancel(Operation& rOperation)
 {
-    Locked aLocked(*this, true);
+    Locked aLocked(*this, true, &rOperation.m_aTrashPath);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
         if (isRestore(pEntry->eState) || pEntry->eState == State::PURGING)
             aLocked.rollBack(*pEntry);
@@ -552,7 +558,7 @@ void TrashJournal::cancel(Operation& rOperation)
 
 void TrashJournal::record(const std::string& rTrashPath, std::time_t nNow)
 {
-    Locked aLocked(*this, true);
+    Locked aLocked(*this, true, &rTrashPath);
     std::string aOriginal = aLocked.layout().defaultOriginal(rTrashPath);
     bool bHeld = aLocked.holding(rTrashPath, false) != nullptr;
     if (!aLocked.layout().isInside(rTrashPath) || (!bHeld && aOriginal.empty()))

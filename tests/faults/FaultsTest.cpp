@@ -671,6 +671,24 @@ TEST(TrashReadErrorTest, AFolderOfTheTrashThatCannotBeReadIsReported)
     }
 }
 
+// An operation reads the records of its own item only (the listing reads them all): with the
+// records folder unreadable, trashing still works.
+TEST(TrashReadErrorTest, AnOperationReadsNoRecordButItsOwn)
+{
+    TempTree aTree;
+    aTree.writeFile("home/.config/vona/settings", "Trash-Layout = freedesktop\n");
+    const std::string aItem = aTree.writeFile("home/docs/item", "keep me");
+    const std::string aInfo = aTree.path("home/.local/share/Trash/info");
+    ASSERT_EQ(runVdesk({ "rm", "--trash", aTree.writeFile("home/docs/other", "o") }).nExit, 0);
+    ScopedEnvironment aFaults({ { "LD_PRELOAD", VONA_FAULT_LIBRARY },
+        { "VONA_FAULT_READDIR", "EIO" }, { "VONA_FAULT_PREFIX", aInfo } });
+    VdeskResult aTrash = runVdesk({ "rm", "--trash", aItem });
+    EXPECT_EQ(aTrash.nExit, 0) << aTrash.aErr;
+    const std::string aPlace = aTree.path("home/.local/share/Trash/files/item");
+    EXPECT_EQ(readAll(aPlace), "keep me");
+    EXPECT_EQ(runVdesk({ "trash" }).nExit, 1) << "the listing reads them all";
+}
+
 // Ctrl-C while a copy across file systems is surely under way (paused by the
 // fault library after its first MiB) aborts the task: the client ends with
 // 1, the source is whole, and neither the item nor a temporary is left.

@@ -70,6 +70,14 @@ public:
     // Adds the records the layout keeps outside the index to rEntries, which holds the
     // index's entries.
     virtual void readRecords(std::vector<TrashEntry>& rEntries) const = 0;
+    // The same for the records an operation on the item at rTrashPath needs (none for an empty
+    // path): all but a listing need no more than those of the item and of what holds it.
+    virtual void readRecordsOf(
+        const std::string& rTrashPath, std::vector<TrashEntry>& rEntries) const
+    {
+        if (!rTrashPath.empty())
+            readRecords(rEntries);
+    }
     // Whether the index keeps rEntry; the layout keeps the other entries in records of its own.
     virtual bool indexKeeps(const TrashEntry& rEntry) const = 0;
     // Whether rPath is a normal path of an item, or of a part of one, in this trash.
