@@ -20,11 +20,15 @@
 #include <vona/client/ClientError.hpp>
 #include <vona/client/RegistrySearch.hpp>
 
+#include "ActiveDataSink.hpp"
 #include "ProviderStart.hpp"
 
 namespace com::kel::vona::client {
 
 namespace {
+
+// Large enough that a big file costs few calls.
+constexpr Int32 READ_CHUNK = 1 << 20;
 
 // The cause of the last request that this thread's task was answered abort to: the task only
 // says that it was aborted.
@@ -250,6 +254,31 @@ void Desktop::execute(const Reference<ucb::XContent>& xContent, std::u16string_v
     if (xTask->getStatus() != ucb::ContentTaskStatus::DONE)
         throw ClientError(aSubject,
             aVerb + " failed: " + (s_aAbortCause.empty() ? std::string("aborted") : s_aAbortCause));
+}
+
+std::string Desktop::readData(const Reference<ucb::XContent>& xFile) const
+{
+    // A folder's "open" lists it; it has no data to give.
+    if (getProperties(xFile, { properties::IS_FOLDER }).get<bool>(properties::IS_FOLDER) == true)
+        throw ClientError(pathOf(xFile), "is a folder, which has no data to read");
+    Reference<ActiveDataSink> xSink(new ActiveDataSink());
+    ucb::OpenCommandArgument aArgument;
+    aArgument.Sink = Reference<lang::XInterface>(static_cast<io::XActiveDataSink*>(xSink.get()));
+    execute(xFile, commands::OPEN, Any(aArgument));
+    const Reference<io::XInputStream> xStream = xSink->getInputStream();
+    if (!xStream.is())
+        throw ClientError(pathOf(xFile), "the provider handed over no data");
+    std::string aData;
+    Sequence<Int8> aChunk;
+    try {
+        while (xStream->readSomeBytes(aChunk, READ_CHUNK) > 0)
+            aData.append(reinterpret_cast<const char*>(aChunk.begin()), aChunk.size());
+    } catch (const io::IOException& rFailure) {
+        xStream->closeInput();
+        throw ClientError(pathOf(xFile), "cannot be read: " + std::string(rFailure.what()));
+    }
+    xStream->closeInput();
+    return aData;
 }
 
 Reference<ucb::XTrashCan> Desktop::trashCan() const

@@ -38,7 +38,8 @@ int main(int argc, char** argv)
             return client::Answer::RETRY;
         });
         aDesktop.restore(aFile);
-        std::printf("restored %s\n", aFile.c_str());
+        std::printf(
+            "restored %s: %s", aFile.c_str(), aDesktop.readData(aDesktop.content(aFile)).c_str());
     } catch (const client::ClientError& rError) {
         std::fprintf(stderr, "trash-and-restore: %s\n", rError.what());
         return 1;

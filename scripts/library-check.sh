@@ -73,7 +73,7 @@ run_examples() {
       || fail "$label: trash-and-restore failed: $(cat "$out.trash.err")"
     for line in "trashed $home/folder/file to $home/.qv-fsys-trash" \
       "in the trash: $home/folder/file, deleted " "asked: already exists" "answered: retry" \
-      "restored $home/folder/file"; do
+      "restored $home/folder/file: keep me"; do
       grep -qF "$line" "$out.trash" || fail "$label: trash-and-restore did not print '$line': $(cat "$out.trash")"
     done
     [ "$(cat "$home/folder/file")" = "keep me" ] || fail "$label: the restored file is not the trashed one"

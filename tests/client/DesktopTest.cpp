@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace com::kel::vona::test {
@@ -74,6 +75,18 @@ TEST_F(DesktopTest, ReadsPropertiesInOneBatch)
     EXPECT_EQ(aValues.infos().getLength(), 5);
 }
 
+TEST_F(DesktopTest, ReadsAFilesData)
+{
+    std::string aBytes(3 << 20, 'x');
+    aBytes += std::string("\0end", 4);
+    const std::string aFile = m_aTree.writeFile("big", aBytes);
+    EXPECT_EQ(m_aDesktop.readData(m_aDesktop.content(aFile)), aBytes);
+    EXPECT_EQ(m_aDesktop.readData(m_aDesktop.content(m_aTree.writeFile("empty", ""))), "");
+    const std::string aFolder = m_aTree.makeDir("folder");
+    EXPECT_EQ(failureOf([&] { m_aDesktop.readData(m_aDesktop.content(aFolder)); }),
+        aFolder + ": is a folder, which has no data to read");
+}
+
 TEST_F(DesktopTest, TakesPathsRelativeOrAsFileUris)
 {
     const std::string aFile = m_aTree.writeFile("dir with space/x", "");
@@ -81,7 +94,7 @@ TEST_F(DesktopTest, TakesPathsRelativeOrAsFileUris)
     EXPECT_EQ(Desktop::identifierOf("file://" + m_aTree.path("dir%20with%20space/x")), aIdentifier);
     EXPECT_EQ(
         Desktop::identifierOf("file://localhost" + m_aTree.path("dir with space//x")), aIdentifier);
-    const std::string aSaved = get_current_dir_name();
+    const std::string aSaved = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(m_aTree.root().c_str()), 0);
     EXPECT_EQ(Desktop::identifierOf("dir with space/./x"), aIdentifier);
     ASSERT_EQ(chdir(aSaved.c_str()), 0);

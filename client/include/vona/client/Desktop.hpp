@@ -70,6 +70,9 @@ public:
     void execute(const Reference<ucb::XContent>& xContent, std::u16string_view aCommand,
         const Any& rArgument = Any(), const Reference<ucb::XResultAcceptor>& xAcceptor = {}) const;
 
+    /// The bytes of a file ("open" with a data sink, the stream read on this thread).
+    std::string readData(const Reference<ucb::XContent>& xFile) const;
+
     /// Moves the content into the trash and returns its record there (where it is kept).
     ucb::TrashedContent trash(const Reference<ucb::XContent>& xContent) const;
     /// Moves an item of the trash back to where it was deleted from. rPlace is its place in
