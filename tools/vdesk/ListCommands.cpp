@@ -112,9 +112,11 @@ std::vector<std::pair<std::string, Reference<ucb::XContent>>> subfolders(Session
         rSession, xFolder, OPEN_FOLDERS, rShown, [&](const Reference<ucb::XContent>& xChild) {
             aFolders.emplace_back(toLocal(nameOf(urlOf(xChild))), xChild);
         });
-    std::sort(aFolders.begin(), aFolders.end(), [&](const auto& a, const auto& b) {
-        return (std::strcoll(a.first.c_str(), b.first.c_str()) < 0) != bReverse;
+    std::sort(aFolders.begin(), aFolders.end(), [](const auto& a, const auto& b) {
+        return std::strcoll(a.first.c_str(), b.first.c_str()) < 0;
     });
+    if (bReverse)
+        std::reverse(aFolders.begin(), aFolders.end());
     return aFolders;
 }
 
