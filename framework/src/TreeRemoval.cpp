@@ -177,8 +177,9 @@ int TreeRemoval::leave(std::vector<Level>& rLevels, int nTopDir, const char* pTo
     aDone.pReader.reset();
     if (::unlinkat(rParent.pReader->fd(), aDone.aName.c_str(), AT_REMOVEDIR) == 0)
         return 0;
+    const int nError = errno;
     rParent.aKept.insert(aDone.aName);
-    return errno;
+    return nError;
 }
 
 // The way back up: ".." of the folder just emptied, which must still be the
