@@ -17,6 +17,7 @@
 #include <vona/ServiceManager.hpp>
 #include <vona/Strings.hpp>
 #include <vona/SystemError.hpp>
+#include <vona/WorkingFolder.hpp>
 #include <vona/client/ClientError.hpp>
 #include <vona/client/RegistrySearch.hpp>
 
@@ -80,13 +81,14 @@ bool looksLikeUri(std::string_view aText)
         [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
 }
 
-// Relative paths are taken from where the program runs, as the shell's tools take them.
-std::string workingFolder()
+// Relative paths are taken from where the program runs, as the shell's tools take them; in a
+// folder that is gone they name nothing.
+std::string currentFolder()
 {
-    std::vector<char> aPath(4096);
-    if (!getcwd(aPath.data(), aPath.size()))
-        throw ClientError("working folder", systemErrorText(errno));
-    return aPath.data();
+    std::string aPath;
+    if (const int nError = workingFolder(aPath))
+        throw ClientError("working folder", systemErrorText(nError));
+    return aPath;
 }
 
 Reference<lang::XMultiServiceFactory> bootServiceManager(const std::string& rRegistryPath)
@@ -341,7 +343,7 @@ String Desktop::identifierOf(std::string_view aPathOrUri)
     if (aPath.empty())
         throw ClientError("path", "an empty path was given");
     if (aPath[0] != '/')
-        aPath = joinPath(workingFolder(), aPath);
+        aPath = joinPath(currentFolder(), aPath);
     return fileIdentifier(pathToString(normalizePath(aPath)));
 }
 

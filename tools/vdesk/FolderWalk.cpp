@@ -1,14 +1,13 @@
 // The folders below a search's folder, opened on a few threads at once.
 #include "FolderWalk.hpp"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <system_error>
 #include <thread>
 
+#include <filehelper/file_helper.hpp>
 #include <vona/Path.hpp>
 #include <vona/Thread.hpp>
 
@@ -134,19 +133,17 @@ bool FolderWalk::reportTooLong(const Reference<ucb::XContent>& xFolder)
     const std::string aPath = toLocal(identifierPath(urlOf(xFolder)).value_or(String()));
     if (aPath.empty() || aPath.size() + 1 + NAME_MAX < PATH_MAX)
         return true;
-    DIR* pDirectory = ::opendir(aPath.c_str());
-    if (!pDirectory)
+    std::vector<std::string> aNames;
+    if (hierarchy::file_helper::readDirectory(aPath, aNames) != 0)
         return true; // the folder's own open has said why
     bool bAllThere = true;
-    while (const struct dirent* pEntry = ::readdir(pDirectory)) {
-        const std::string aName = pEntry->d_name;
-        if (aName == "." || aName == ".." || aPath.size() + 1 + aName.size() < PATH_MAX)
+    for (const std::string& rName : aNames) {
+        if (aPath.size() + 1 + rName.size() < PATH_MAX)
             continue;
         bAllThere = false;
-        m_rSession.output().error(shownName(aPath + "/" + aName) + ": "
+        m_rSession.output().error(shownName(joinPath(aPath, rName)) + ": "
             + systemErrorText(ENAMETOOLONG) + ", not searched");
     }
-    ::closedir(pDirectory);
     return bAllThere;
 }
 

@@ -4,6 +4,7 @@
 #include "support/TreeSnapshot.hpp"
 #include "support/UnreadableFile.hpp"
 #include <filehelper/file_helper.hpp>
+#include <vona/WorkingFolder.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using com::kel::vona::workingFolder;
 using com::kel::vona::hierarchy::file_helper;
 using com::kel::vona::test::describe;
 using com::kel::vona::test::snapshot;
@@ -271,11 +273,11 @@ TEST_F(FileHelperTree, ResolveLinkGivesAbsoluteNormalizedPaths)
     EXPECT_EQ(file_helper::resolveLink(m_aSource + "/a.txt"), "");
 
     // A link given by a relative path still resolves to an absolute one.
-    char aCwd[4096];
-    ASSERT_NE(::getcwd(aCwd, sizeof aCwd), nullptr);
+    std::string aCwd;
+    ASSERT_EQ(workingFolder(aCwd), 0);
     ASSERT_EQ(::chdir(tree.path("links").c_str()), 0);
     const std::string aResolved = file_helper::resolveLink("relative");
-    ASSERT_EQ(::chdir(aCwd), 0);
+    ASSERT_EQ(::chdir(aCwd.c_str()), 0);
     EXPECT_EQ(aResolved, m_aSource + "/sub");
 }
 

@@ -4,6 +4,7 @@
 #include "support/UnreadableFile.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/WorkingFolder.hpp>
 
 #include <fcntl.h>
 #include <functional>
@@ -164,8 +165,8 @@ TEST_F(FolderTransferTest, EveryFailureRaisesTheOneRequestAndMovesNothing)
         { "missing source", transferInfo(url(m_aTree.path("from/none")), "none") },
     };
     // From the tree, a host part read as a relative path would find the item.
-    char aCwd[4096];
-    ASSERT_NE(::getcwd(aCwd, sizeof aCwd), nullptr);
+    std::string aCwd;
+    ASSERT_EQ(workingFolder(aCwd), 0);
     ASSERT_EQ(::chdir(m_aTree.root().c_str()), 0);
     for (const auto& [aWhat, aArgument] : aCases) {
         SCOPED_TRACE(aWhat);
@@ -183,7 +184,7 @@ TEST_F(FolderTransferTest, EveryFailureRaisesTheOneRequestAndMovesNothing)
             u"ausdenken ?");
         EXPECT_EQ(aRequest.Arguments.getLength(), 0);
     }
-    ASSERT_EQ(::chdir(aCwd), 0);
+    ASSERT_EQ(::chdir(aCwd.c_str()), 0);
     EXPECT_EQ(m_aTree.readFile("from/item.txt"), "data");
     EXPECT_EQ(m_aTree.readFile("to/taken"), "other");
     EXPECT_FALSE(exists(m_aTree.path("elsewhere")));
