@@ -137,10 +137,13 @@ unsigned long long diskUsage(const std::string& rPath)
     return nBytes;
 }
 
-TrashEntry damaged()
+constexpr const char* NOT_A_RECORD = "the record is not a valid trash record";
+
+TrashEntry damaged(const char* pWhy = NOT_A_RECORD)
 {
     TrashEntry aEntry;
     aEntry.eState = TrashEntry::State::DAMAGED;
+    aEntry.aWhy = pWhy;
     return aEntry;
 }
 
@@ -357,7 +360,9 @@ TrashEntry FreedesktopTrashLayout::parseRecord(
     if (!aStored || !aDate || !parseLocalTime(*aDate, aEntry.nTime))
         return damaged();
     aEntry.aOriginalPath = resolve(*aStored);
-    return aEntry.aOriginalPath.empty() ? damaged() : aEntry;
+    return aEntry.aOriginalPath.empty()
+        ? damaged("the record names a place outside where this trash restores to")
+        : aEntry;
 }
 
 void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) const
@@ -384,6 +389,45 @@ void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) cons
     std::stable_sort(aRecords.begin(), aRecords.end(),
         [](const TrashEntry& a, const TrashEntry& b) { return a.nTime < b.nTime; });
     rEntries.insert(rEntries.end(), aRecords.begin(), aRecords.end());
+}
+
+std::vector<TrashEntry> FreedesktopTrashLayout::found(const std::vector<TrashEntry>& rEntries) const
+{
+    std::vector<std::string> aNamed;
+    for (const TrashEntry& rEntry : rEntries)
+        aNamed.push_back(rEntry.aTrashPath);
+    std::sort(aNamed.begin(), aNamed.end());
+    DirectoryReader aReader(
+        ::open(files().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<TrashEntry> aOrphans;
+    while (const dirent* pEntry = aReader.next()) {
+        std::string aPlace = files() + "/" + pEntry->d_name;
+        struct stat aStatus;
+        // Copies still being made are not items.
+        if (std::string_view(pEntry->d_name).starts_with(".vona-tmp-")
+            || std::binary_search(aNamed.begin(), aNamed.end(), aPlace)
+            || ::lstat(recordPath(pEntry->d_name).c_str(), &aStatus) == 0)
+            continue;
+        TrashEntry aOrphan = damaged("the item has no record");
+        aOrphan.aTrashPath = aPlace;
+        aOrphans.push_back(std::move(aOrphan));
+    }
+    if (int nError = aReader.openError() == ENOENT ? 0
+            : aReader.openError()                  ? aReader.openError()
+                                                   : aReader.readError())
+        throw io::IOException(
+            pathToString(SystemError(nError, "read the trash folder", files()).text()));
+    std::sort(aOrphans.begin(), aOrphans.end(),
+        [](const TrashEntry& a, const TrashEntry& b) { return a.aTrashPath < b.aTrashPath; });
+    return aOrphans;
+}
+
+void FreedesktopTrashLayout::discardRecord(const TrashEntry& rEntry) const
+{
+    // Only a file of info/ with the name of a record.
+    if (!rEntry.aRecord.empty() && dirnameOf(rEntry.aRecord) == info()
+        && rEntry.aRecord.ends_with(RECORD_SUFFIX))
+        ::unlink(rEntry.aRecord.c_str());
 }
 
 void FreedesktopTrashLayout::readRecordsOf(
@@ -414,10 +458,13 @@ void FreedesktopTrashLayout::addRecord(const std::string& rName,
     struct stat aStatus;
     bool bReadable = ::lstat(aRecord.c_str(), &aStatus) == 0 && S_ISREG(aStatus.st_mode)
         && BoundedReader::read(aRecord, aText, MAX_RECORD, BoundedReader::Links::Refuse) == 0;
-    TrashEntry aEntry = bReadable ? parseRecord(aText, rName) : damaged();
+    TrashEntry aEntry = bReadable ? parseRecord(aText, rName)
+                                  : damaged("the record is not a regular file that can be read");
     // A record without its item is not an item.
-    if (!exists(aPlace))
-        aEntry = damaged();
+    if (!exists(aPlace)) {
+        aEntry = damaged("the record's item is missing");
+        aPlace.clear();
+    }
     aEntry.aTrashPath = aPlace;
     aEntry.aRecord = aRecord;
     rRecords.push_back(std::move(aEntry));

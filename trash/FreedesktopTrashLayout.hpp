@@ -35,7 +35,9 @@ public:
     bool indexKeeps(const TrashEntry& rEntry) const override;
     bool isInside(const std::string& rPath) const override;
     std::string defaultOriginal(const std::string&) const override { return {}; }
-    std::vector<TrashEntry> found(const std::vector<TrashEntry>&) const override { return {}; }
+    // Items in "files" without a record, listed DAMAGED: no original place is known.
+    std::vector<TrashEntry> found(const std::vector<TrashEntry>& rEntries) const override;
+    void discardRecord(const TrashEntry& rEntry) const override;
 
     // The record's text for an item from rOriginal deleted at nTime.
     std::string recordText(const std::string& rOriginal, std::time_t nTime) const;

@@ -2,6 +2,8 @@
 // deletes items of it for good.
 #include "TrashCanContent.hpp"
 
+#include "TrashIndex.hpp"
+
 #include "framework/services/ContentIdentifier.hpp"
 
 #include <com/kel/vona/io.hpp>
@@ -155,8 +157,16 @@ TrashedContent listed(const TrashEntry& rEntry)
     aItem.DeletionDate = localDate(rEntry.nTime);
     switch (rEntry.eState) {
     case TrashEntry::State::DAMAGED:
-        // Never followed: nothing of it is handed out as a place.
+        // Never followed: of its record's text nothing is handed out, only the places of the
+        // record and of its item in the trash, which the trash itself named.
         aItem.State = u"damaged";
+        aItem.Problem = pathToString(rEntry.aWhy);
+        if (!rEntry.aRecord.empty())
+            aItem.RecordURL = fileIdentifier(pathToString(rEntry.aRecord));
+        if (!rEntry.aTrashPath.empty()) {
+            aItem.TrashURL = fileIdentifier(pathToString(rEntry.aTrashPath));
+            aItem.Size = sizeOf(rEntry.aTrashPath);
+        }
         return aItem;
     case TrashEntry::State::FOUND:
         aItem.State = u"found";
@@ -289,7 +299,10 @@ Sequence<PurgedContent> TrashCanContent::purgeTrashedContents(const Sequence<Str
         PurgedContent aResult;
         aResult.Item = rItem;
         const String aPlace = identifierPath(rItem.TrashURL).value_or(String());
-        aResult.Error = purge(stringToPath(aPlace), aRemoved);
+        aResult.Error = rItem.State == u"damaged"
+            ? purgeDamaged(stringToPath(aPlace),
+                stringToPath(identifierPath(rItem.RecordURL).value_or(String())), aRemoved)
+            : purge(stringToPath(aPlace), aRemoved);
         if (aResult.Error.empty())
             broadcast(ContentAction::REMOVED, {},
                 Reference<XContentIdentifier>(new ContentIdentifier(u"file", aPlace)));
@@ -306,26 +319,54 @@ std::vector<TrashedContent> TrashCanContent::chosen(
     const std::time_t nBefore
         = m_pClock() - std::time_t(std::max<Int32>(nOlderThanDays, 0)) * SECONDS_PER_DAY;
     std::vector<TrashEntry> aEntries = entries();
-    auto isItem
-        = [](const TrashEntry& rEntry) { return rEntry.eState != TrashEntry::State::DAMAGED; };
+    // A damaged record of the layout's own, or an item without a record, can go as well: the
+    // index's damaged lines stay for the index's own repair.
+    auto isRemovable = [](const TrashEntry& rEntry) {
+        return rEntry.eState != TrashEntry::State::DAMAGED || !rEntry.aTrashPath.empty()
+            || (!rEntry.aRecord.empty() && !rEntry.aRecord.ends_with(TrashIndex::NAME));
+    };
+    // An item is named by its place in the trash, a damaged record without an item by its own.
+    auto nameOf = [](const TrashedContent& rItem) {
+        return rItem.TrashURL.empty() ? rItem.RecordURL : rItem.TrashURL;
+    };
     for (const String& rURL : rTrashURLs) {
         bool bListed = std::any_of(aEntries.begin(), aEntries.end(), [&](const TrashEntry& rEntry) {
-            return isItem(rEntry) && fileIdentifier(pathToString(rEntry.aTrashPath)) == rURL;
+            return isRemovable(rEntry) && nameOf(listed(rEntry)) == rURL;
         });
         if (!bListed)
             throw lang::IllegalArgumentException(rURL + u" is not in the trash");
     }
     std::vector<TrashedContent> aChosen;
     for (const TrashEntry& rEntry : aEntries) {
-        if (!isItem(rEntry) || (nOlderThanDays > 0 && rEntry.nTime > nBefore))
+        bool bDamaged = rEntry.eState == TrashEntry::State::DAMAGED;
+        // A damaged record tells no date: only an emptying without an age takes it.
+        if (!isRemovable(rEntry) || (nOlderThanDays > 0 && (bDamaged || rEntry.nTime > nBefore)))
             continue;
         TrashedContent aItem = listed(rEntry);
         bool bNamed = rTrashURLs.empty()
-            || std::find(rTrashURLs.begin(), rTrashURLs.end(), aItem.TrashURL) != rTrashURLs.end();
+            || std::find(rTrashURLs.begin(), rTrashURLs.end(), nameOf(aItem)) != rTrashURLs.end();
         if (bNamed)
             aChosen.push_back(std::move(aItem));
     }
     return aChosen;
+}
+
+String TrashCanContent::purgeDamaged(const std::string& rTrashPath, const std::string& rRecord,
+    const std::function<void(std::uint64_t)>& rRemoved)
+{
+    std::shared_ptr<const TrashLayout> pTrash
+        = m_aPlaces.holding(rTrashPath.empty() ? rRecord : rTrashPath);
+    if (!pTrash)
+        return pathToString(
+            quotedPath(rTrashPath.empty() ? rRecord : rTrashPath) + " is not in the trash");
+    try {
+        TrashJournal aJournal(pTrash);
+        int nError = aJournal.discardDamaged(rTrashPath, rRecord,
+            [&] { return removeInside(aJournal.directory(), rTrashPath, rRemoved); });
+        return nError ? pathToString(systemErrorText(nError)) : String();
+    } catch (const io::IOException& rError) {
+        return rError.Message;
+    }
 }
 
 String TrashCanContent::purge(

@@ -57,6 +57,10 @@ private:
     std::vector<TrashedContent> chosen(const Sequence<String>& rTrashURLs, Int32 nOlderThanDays);
     // Deletes one item for good as a journaled operation: "" or why something is left.
     String purge(const std::string& rTrashPath, const std::function<void(std::uint64_t)>& rRemoved);
+    // Deletes a damaged record (rRecord, may be empty) and the item without a valid record at
+    // rTrashPath (may be empty): "" or why something is left.
+    String purgeDamaged(const std::string& rTrashPath, const std::string& rRecord,
+        const std::function<void(std::uint64_t)>& rRemoved);
     void broadcast(Int32 nAction, const Reference<XContent>& xContent,
         const Reference<XContentIdentifier>& xIdentifier);
 

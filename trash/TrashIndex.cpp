@@ -125,6 +125,7 @@ TrashEntry damaged(const std::string& rLine)
     TrashEntry aEntry;
     aEntry.eState = TrashEntry::State::DAMAGED;
     aEntry.aLine = rLine;
+    aEntry.aWhy = "the line of the trash index is not a valid entry";
     return aEntry;
 }
 
@@ -176,10 +177,14 @@ int TrashIndex::read(std::vector<TrashEntry>& rEntries) const
             attachOriginal(rEntries, aEntry);
         else if (!aLine.empty())
             rEntries.push_back(std::move(aEntry));
+        if (!rEntries.empty() && rEntries.back().eState == TrashEntry::State::DAMAGED)
+            rEntries.back().aRecord = path();
     }
     // What lies beyond the bound is one damaged entry.
-    if (nError == EFBIG)
+    if (nError == EFBIG) {
         rEntries.push_back(damaged({}));
+        rEntries.back().aRecord = path();
+    }
     return nError;
 }
 

@@ -506,6 +506,33 @@ TrashJournal::Operation TrashJournal::beginOnItem(
     return aOperation;
 }
 
+int TrashJournal::discardDamaged(const std::string& rTrashPath, const std::string& rRecord,
+    const std::function<int()>& rRemoveItem)
+{
+    // The records of the item, or of the item whose record rRecord would be.
+    std::string aItem = rTrashPath;
+    if (aItem.empty() && rRecord.ends_with(".trashinfo"))
+        aItem = joinPath(dirnameOf(dirnameOf(rRecord)) + "/files",
+            basenameOf(rRecord.substr(0, rRecord.size() - 10)));
+    Locked aLocked(*this, true, &aItem);
+    const TrashEntry* pDamaged = nullptr;
+    for (const TrashEntry& rEntry : aLocked.entries()) {
+        bool bNamesIt = (!rTrashPath.empty() && rEntry.aTrashPath == rTrashPath)
+            || (!rRecord.empty() && rEntry.aRecord == rRecord);
+        if (bNamesIt && rEntry.eState != State::DAMAGED)
+            fail(quotedPath(rTrashPath.empty() ? rRecord : rTrashPath) + " is no longer damaged");
+        if (bNamesIt)
+            pDamaged = &rEntry;
+    }
+    // An item without a record is damaged only while no record names it.
+    if (!pDamaged && (rTrashPath.empty() || !aLocked.layout().isInside(rTrashPath)))
+        fail(quotedPath(rTrashPath.empty() ? rRecord : rTrashPath) + " is not in the trash");
+    int nError = rTrashPath.empty() || !exists(rTrashPath) ? 0 : rRemoveItem();
+    if (!nError && pDamaged)
+        aLocked.layout().discardRecord(*pDamaged);
+    return nError;
+}
+
 void TrashJournal::markCopying(Operation& rOperation)
 {
     Locked aLocked(*this, true, &rOperation.m_aTrashPath);

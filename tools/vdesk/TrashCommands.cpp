@@ -35,6 +35,11 @@ std::string sizeShown(Int64 nSize) { return nSize < 0 ? "-" : humanSize(nSize); 
 
 std::string sizeJson(Int64 nSize) { return nSize < 0 ? "null" : std::to_string(nSize); }
 
+std::string urlOrNull(const String& rIdentifier)
+{
+    return rIdentifier.empty() ? "null" : jsonString(shownUrl(rIdentifier));
+}
+
 // An item in the trash, named by its place in the trash or by its original
 // place (the latest deletion of that place).
 Target trashedItem(
@@ -52,6 +57,19 @@ Target trashedItem(
     return rSession.target(pFound->TrashURL);
 }
 
+// Whether a damaged entry is a record file of the desktop's layout (not a line of the index).
+bool isLayoutRecord(const ucb::TrashedContent& rItem)
+{
+    return rItem.RecordURL.ends_with(u".trashinfo");
+}
+
+// What names an item to the trash can: its place in the trash, or for a damaged record without
+// an item the record's.
+String nameInTrash(const ucb::TrashedContent& rItem)
+{
+    return rItem.TrashURL.empty() ? rItem.RecordURL : rItem.TrashURL;
+}
+
 // The items that --empty takes: every one, or those named, deleted at least nDays ago.
 std::vector<ucb::TrashedContent> itemsToEmpty(Session& rSession, const Arguments& rArguments,
     const Sequence<ucb::TrashedContent>& rTrashed, long nDays)
@@ -64,8 +82,11 @@ std::vector<ucb::TrashedContent> itemsToEmpty(Session& rSession, const Arguments
     for (const auto& rItem : rTrashed) {
         bool bNamed = aNamed.empty()
             || std::find(aNamed.begin(), aNamed.end(), rItem.TrashURL) != aNamed.end();
-        bool bOldEnough = nDays == 0 || momentOf(rItem.DeletionDate) <= nBefore;
-        if (rItem.State != u"damaged" && bNamed && bOldEnough)
+        bool bDamaged = rItem.State == u"damaged";
+        bool bOldEnough = nDays == 0 || (!bDamaged && momentOf(rItem.DeletionDate) <= nBefore);
+        // A damaged line of the trash index names no item of its own: nothing to delete.
+        bool bRemovable = !bDamaged || !rItem.TrashURL.empty() || isLayoutRecord(rItem);
+        if (bRemovable && bNamed && bOldEnough)
             aItems.push_back(rItem);
     }
     return aItems;
@@ -86,7 +107,7 @@ int emptyTrash(Session& rSession, const Arguments& rArguments)
     std::vector<String> aURLs;
     for (const auto& rItem : aItems) {
         nSize += std::max<Int64>(rItem.Size, 0);
-        aURLs.push_back(rItem.TrashURL);
+        aURLs.push_back(nameInTrash(rItem));
     }
     std::string aQuestion = "delete " + std::to_string(aItems.size())
         + (aItems.size() == 1 ? " item" : " items") + " (" + sizeWithUnit(nSize)
@@ -100,12 +121,12 @@ int emptyTrash(Session& rSession, const Arguments& rArguments)
         const ucb::TrashedContent& rItem = rPurged.Item;
         if (rSession.output().json())
             rSession.output().record(JsonRecord("purged")
-                                         .raw("url", jsonString(shownUrl(rItem.TrashURL)))
+                                         .raw("url", jsonString(shownUrl(nameInTrash(rItem))))
                                          .raw("original", jsonString(shownUrl(rItem.OriginalURL)))
                                          .raw("size", sizeJson(rItem.Size))
                                          .textOrNull("error", rPurged.Error));
         if (!rPurged.Error.empty()) {
-            rSession.output().error("cannot delete " + shownUrl(rItem.TrashURL)
+            rSession.output().error("cannot delete " + shownUrl(nameInTrash(rItem))
                 + " for good: " + toLocal(rPurged.Error) + " (it stays in the trash)");
             nExit = EXIT_NOT_DONE;
         }
@@ -124,7 +145,14 @@ int runTrash(Session& rSession, const Arguments& rArguments)
     rArguments.expect(0, false, "trash [--empty [--older-than DAYS] [ITEM...]]");
     for (const auto& rItem : trashedContents(rSession)) {
         std::string aState = toUtf8(rItem.State);
-        if (rSession.output().json()) {
+        if (rSession.output().json() && aState == "damaged") {
+            rSession.output().record(JsonRecord("trashed")
+                                         .raw("url", urlOrNull(rItem.TrashURL))
+                                         .raw("record", urlOrNull(rItem.RecordURL))
+                                         .textOrNull("why", rItem.Problem)
+                                         .raw("size", sizeJson(rItem.Size))
+                                         .raw("state", jsonString(aState)));
+        } else if (rSession.output().json()) {
             rSession.output().record(JsonRecord("trashed")
                                          .raw("url", jsonString(shownUrl(rItem.TrashURL)))
                                          .raw("original", jsonString(shownUrl(rItem.OriginalURL)))
@@ -132,7 +160,10 @@ int runTrash(Session& rSession, const Arguments& rArguments)
                                          .raw("size", sizeJson(rItem.Size))
                                          .raw("state", jsonString(aState)));
         } else if (aState == "damaged") {
-            rSession.output().line("damaged entry in the trash index (not followed)");
+            // Never followed: only the places of the record and of its item, and why.
+            std::string aPlace = rItem.TrashURL.empty() ? "" : shownUrl(rItem.TrashURL) + "  ";
+            rSession.output().line("damaged  " + aPlace + "record " + shownUrl(rItem.RecordURL)
+                + ": " + toLocal(rItem.Problem));
         } else {
             rSession.output().line(isoDate(rItem.DeletionDate) + "  " + sizeShown(rItem.Size) + "  "
                 + shownUrl(rItem.OriginalURL) + "  " + shownUrl(rItem.TrashURL)

@@ -190,6 +190,54 @@ TEST_F(VdeskTrashLayoutTest, OtherProgramsItemsAreRestoredAndDamagedRecordsOnlyS
     EXPECT_EQ(m_aTree.readFile("home/.local/share/Trash/files/passwd"), "hostile");
 }
 
+// Damaged records and items without one are each listed with the places of their record and
+// item and why, and an emptying deletes them, never following a link out of the trash.
+TEST_F(VdeskTrashLayoutTest, DamagedRecordsAreListedWithWhyAndEmptied)
+{
+    useLayout("freedesktop");
+    const std::string aOutside = m_aTree.writeFile("outside/kept", "never followed");
+    const std::string aTrash = "home/.local/share/Trash";
+    m_aTree.writeFile(aTrash + "/files/garbled", "g");
+    m_aTree.writeFile(aTrash + "/info/garbled.trashinfo", "not a record\n");
+    m_aTree.writeFile(aTrash + "/info/lonely.trashinfo",
+        "[Trash Info]\nPath=" + m_aTree.path("home/lonely")
+            + "\nDeletionDate=2026-12-01T09:30:00\n");
+    m_aTree.writeFile(aTrash + "/files/orphan/inner", "o");
+    m_aTree.writeFile(aTrash + "/info/link.trashinfo",
+        "[Trash Info]\nPath=../../../../../../etc/passwd\nDeletionDate=2026-12-01T09:30:00\n");
+    ASSERT_EQ(::symlink(aOutside.c_str(), (homeTrash() + "/files/link").c_str()), 0);
+    const struct {
+        const char* pItem; // in files/, "" for none
+        const char* pRecord; // in info/, "" for none
+        const char* pWhy;
+    } aDamaged[] = {
+        { "garbled", "garbled.trashinfo", "the record is not a valid trash record" },
+        { "", "lonely.trashinfo", "the record's item is missing" },
+        { "orphan", "", "the item has no record" },
+        { "link", "link.trashinfo",
+            "the record names a place outside where this trash restores to" },
+    };
+    VdeskResult aList = runVdesk({ "--json", "trash" });
+    ASSERT_EQ(aList.nExit, 0) << aList.aErr;
+    for (const auto& rCase : aDamaged) {
+        SCOPED_TRACE(rCase.pWhy);
+        auto shown = [&](const char* pFolder, const char* pName) {
+            return *pName ? "\"" + pathToFileUri(homeTrash() + pFolder + pName) + "\"" : "null";
+        };
+        EXPECT_NE(aList.aOut.find("\"url\":" + shown("/files/", rCase.pItem) + ",\"record\":"
+                      + shown("/info/", rCase.pRecord) + ",\"why\":\"" + rCase.pWhy + "\""),
+            std::string::npos)
+            << aList.aOut;
+    }
+    EXPECT_EQ(aList.aOut.find("/etc/passwd"), std::string::npos);
+    VdeskResult aEmpty = runVdesk({ "--answer", "approve", "trash", "--empty" });
+    EXPECT_EQ(aEmpty.nExit, 0) << aEmpty.aErr;
+    EXPECT_TRUE(fs::is_empty(homeTrash() + "/files"));
+    EXPECT_TRUE(fs::is_empty(homeTrash() + "/info"));
+    EXPECT_EQ(m_aTree.readFile("outside/kept"), "never followed");
+    EXPECT_EQ(runVdesk({ "trash" }).aOut, "");
+}
+
 // In a private mount namespace: a volume of its own whose trash cannot be made (a file holds
 // its place). 0 when its item went to the home trash by the copy step and came back; 77 when
 // no private mount can be made here; else the number of the step that failed.

@@ -57,6 +57,12 @@ public:
     // the item: whatever is left stays listed) frees space until it fits. Throws
     // io::IOException.
     Operation beginPurge(const std::string& rTrashPath, const RoomMaker& rMakeRoom = {});
+    // Deletes what a damaged entry leaves: the item at rTrashPath that no valid record names
+    // (removed by rRemoveItem, which returns 0 or the error) and the damaged record rRecord
+    // (either may be empty). Refused when a valid entry names them by now. 0 or the item's
+    // error. Throws io::IOException.
+    int discardDamaged(const std::string& rTrashPath, const std::string& rRecord,
+        const std::function<int()>& rRemoveItem);
     // The move is going across file systems by copying (which a recovery finishes differently).
     void markCopying(Operation& rOperation);
     // The move happened / did not happen.

@@ -26,8 +26,11 @@ struct TrashEntry {
     std::string aOperation;
     // A damaged index line as it was read (empty when it was too long to keep).
     std::string aLine;
-    // The file that holds this entry's record when the layout keeps it outside the index.
+    // The file that holds this entry's record when the layout keeps it outside the index (for a
+    // damaged line of the index, the index).
     std::string aRecord;
+    // Why a DAMAGED entry is not a valid one.
+    std::string aWhy;
 };
 
 // Whether an entry is an intent of an operation under way (or cut off).
@@ -67,6 +70,8 @@ public:
     virtual void completeRecord(const TrashEntry& rEntry) const = 0;
     // Removes the record of an item that left the trash or never arrived.
     virtual void removeRecord(const TrashEntry& rEntry) const = 0;
+    // Removes a damaged record of its own (never one of the index, nor a file outside).
+    virtual void discardRecord(const TrashEntry&) const { }
     // Adds the records the layout keeps outside the index to rEntries, which holds the
     // index's entries.
     virtual void readRecords(std::vector<TrashEntry>& rEntries) const = 0;

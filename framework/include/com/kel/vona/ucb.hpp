@@ -321,6 +321,9 @@ struct TrashedContent {
     util::DateTime DeletionDate;
     String State = u"trashed";
     Int64 Size = -1;
+    // For a "damaged" one: the file that holds its record, and why it is damaged.
+    String RecordURL;
+    String Problem;
     bool operator==(const TrashedContent&) const = default;
 };
 
