@@ -1,6 +1,7 @@
 // The folder kind's part of a search: its known children, and below them on
 // helper threads for a search started here.
 #include "kinds/DesktopFolderContent.hpp"
+#include "kinds/DesktopIndirections.hpp"
 
 #include <vona/OrderedWork.hpp>
 
@@ -15,7 +16,10 @@ void DesktopFolderContent::commandSearch(const plixo::SearchInfo& rInfo, Desktop
     if (rInfo.Recursion == plixo::SearchRecursion::ONE_LEVEL && pOrigin != this)
         return;
     const std::vector<ChildEntry> aChildren = snapshotChildren();
-    if (pOrigin != this) {
+    // Reached again through a link, the searched folder is searched on this
+    // thread: helpers would start with none of the targets this thread has
+    // followed, and a link back up would start helpers without end.
+    if (pOrigin != this || DesktopIndirections::following()) {
         for (const ChildEntry& rChild : aChildren)
             rChild.pContent->commandSearch(rInfo, pOrigin, xMatcher, pTask);
         return;

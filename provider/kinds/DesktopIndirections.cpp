@@ -19,6 +19,8 @@ DesktopIndirections::DesktopIndirections(const DesktopContent* pTarget)
     m_bFirstVisit = t_pFollowed->insert(pTarget).second;
 }
 
+bool DesktopIndirections::following() { return t_pFollowed != nullptr; }
+
 DesktopIndirections::~DesktopIndirections()
 {
     if (m_bOwner) {

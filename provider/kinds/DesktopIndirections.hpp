@@ -19,6 +19,8 @@ public:
 
     // False when this search has followed its way to the target before.
     bool firstVisit() const { return m_bFirstVisit; }
+    // Whether this thread's search is following a link or bookmark now.
+    static bool following();
 
 private:
     bool m_bOwner;

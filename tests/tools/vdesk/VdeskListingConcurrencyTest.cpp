@@ -72,4 +72,33 @@ TEST(VdeskListingConcurrencyTest, EveryChildIsListedOnceWithItsOwnLine)
     EXPECT_EQ(std::adjacent_find(aOnce.begin(), aOnce.end()), aOnce.end());
 }
 
+// A deep search that follows links walks on several threads: folders reached by many links (and
+// by links back up) are opened once, and each match is reported once.
+TEST(VdeskListingConcurrencyTest, AFollowingSearchOpensEachFolderOnceOnSeveralThreads)
+{
+    TempTree aTree;
+    const std::string aTop = aTree.makeDir("home/walk");
+    std::vector<std::string> aExpected;
+    for (int n = 0; n < 20; ++n) {
+        const std::string aShared = "home/walk/shared/t-" + std::to_string(n);
+        aExpected.push_back("file://" + aTree.writeFile(aShared, ""));
+    }
+    for (int n = 0; n < 40; ++n) {
+        const std::string aFolder = aTree.makeDir("home/walk/f-" + std::to_string(n));
+        aExpected.push_back(
+            "file://" + aTree.writeFile("home/walk/f-" + std::to_string(n) + "/t", ""));
+        ASSERT_EQ(::symlink("../shared", (aFolder + "/to-shared").c_str()), 0);
+        ASSERT_EQ(::symlink("..", (aFolder + "/up").c_str()), 0);
+    }
+    VdeskResult aResult = runVdesk({ "search", aTop, "--deep", "--follow", "Title~t" });
+    ASSERT_EQ(aResult.nExit, 0) << aResult.aErr;
+    std::vector<std::string> aFound;
+    for (const std::string& rLine : linesOf(aResult.aOut))
+        if (rLine.find("/t") != std::string::npos && rLine.find("/to-shared") == std::string::npos)
+            aFound.push_back(rLine);
+    std::sort(aFound.begin(), aFound.end());
+    std::sort(aExpected.begin(), aExpected.end());
+    EXPECT_EQ(aFound, aExpected);
+}
+
 } // namespace
