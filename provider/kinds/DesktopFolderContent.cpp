@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace com::kel::vona::hierarchy {
 
@@ -155,6 +156,7 @@ void DesktopFolderContent::updateMembers()
     }
     m_nReadError = 0;
     m_bListed = true;
+    const bool bNews = std::exchange(m_bEverRead, true);
     DesktopKernelSource::notice(this);
     std::vector<String> aOrdered(aListing.size());
     for (std::size_t i = 0; i < aListing.size(); ++i)
@@ -162,7 +164,7 @@ void DesktopFolderContent::updateMembers()
     // A first reading has nothing to compare: no set of the names on disk.
     if (!m_aMembers.empty())
         removeVanished(aOrdered);
-    insertAppeared(aOrdered, aListing);
+    insertAppeared(aOrdered, aListing, bNews);
 }
 
 void DesktopFolderContent::removeVanished(const std::vector<String>& rNames)
@@ -206,7 +208,7 @@ void DesktopFolderContent::reportVanished(const MemberKey& rName, const ChildEnt
 }
 
 void DesktopFolderContent::insertAppeared(
-    const std::vector<String>& rNames, const DirectoryListing& rListing)
+    const std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews)
 {
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::INSERTED;
@@ -232,8 +234,11 @@ void DesktopFolderContent::insertAppeared(
             return Made { i, createDesktopContent(aPaths(rNames[i]), xConnector, aStat) };
         },
         [&](Made& rMade) {
-            if (rMade.aChild.is())
-                enterChild(rNames[rMade.nName], rMade.aChild, aEvent);
+            if (!rMade.aChild.is())
+                return;
+            enterChild(rNames[rMade.nName], rMade.aChild);
+            if (bNews)
+                reportInserted(rMade.aChild, aEvent);
         });
     for (std::size_t i = 0; i < rNames.size(); ++i)
         if (m_aMembers.count(rNames[i]) == 0)
@@ -267,17 +272,22 @@ void DesktopFolderContent::insertChild(const String& rName, const SharedPath& rP
     ucb::ContentEvent& rEvent)
 {
     ContentEntry aChild = createDesktopContent(rPath, xConnector, rStat);
-    if (aChild.is())
-        enterChild(rName, aChild, rEvent);
+    if (!aChild.is())
+        return;
+    enterChild(rName, aChild);
+    reportInserted(aChild, rEvent);
 }
 
-void DesktopFolderContent::enterChild(
-    const String& rName, const ContentEntry& rChild, ucb::ContentEvent& rEvent)
+void DesktopFolderContent::enterChild(const String& rName, const ContentEntry& rChild)
 {
     m_aMembers.insert_or_assign(MemberKey(rChild.pContent->getSharedPath(), rName),
         ChildEntry { rChild.pContent, rChild.xContent });
     if (!rChild.pContent->getParent().is())
         rChild.pContent->setParent(this);
+}
+
+void DesktopFolderContent::reportInserted(const ContentEntry& rChild, ucb::ContentEvent& rEvent)
+{
     rEvent.Content = rChild.xContent;
     broadcastContentEvent(rEvent);
 }

@@ -93,16 +93,18 @@ private:
     // The members whose names are not among rNames (the directory's) report
     // themselves gone; a child renamed within the folder moves to its new name.
     void removeVanished(const std::vector<String>& rNames);
-    // rNames[i] is the framework text of rListing.name(i).
-    void insertAppeared(const std::vector<String>& rNames, const DirectoryListing& rListing);
+    // rNames[i] is the framework text of rListing.name(i). Only bNews reports
+    // the children inserted.
+    void insertAppeared(
+        const std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews);
     // Names the kernel saw arrive, inserted before the directory is read.
     void insertArrived(const std::vector<String>& rNames);
     // A child not known yet, rPath its path: made, kept, and announced in rEvent.
     void insertChild(const String& rName, const SharedPath& rPath, const struct stat& rStat,
         const Reference<XUnxDesktopConnector>& xConnector, ucb::ContentEvent& rEvent);
-    // A made child enters the member map, gets this folder as its parent if it has none, and is
-    // reported inserted.
-    void enterChild(const String& rName, const ContentEntry& rChild, ucb::ContentEvent& rEvent);
+    // A made child enters the member map and gets this folder as its parent if it has none.
+    void enterChild(const String& rName, const ContentEntry& rChild);
+    void reportInserted(const ContentEntry& rChild, ucb::ContentEvent& rEvent);
     void reportVanished(const MemberKey& rName, const ChildEntry& rEntry);
     // The key of a child under its path's current name.
     static MemberKey nameOf(const DesktopContent& rChild);
@@ -121,6 +123,10 @@ private:
     std::atomic<Int32> m_nReadError { 0 };
     // Its directory was read at least once: the change notifier keeps it in step.
     bool m_bListed = false;
+    // Its directory was read once in this object's life (close and dispose
+    // do not undo it): what the first reading finds was there before anyone
+    // could hear of it, and is no news.
+    bool m_bEverRead = false;
 };
 
 } // namespace com::kel::vona::hierarchy

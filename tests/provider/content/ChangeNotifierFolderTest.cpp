@@ -93,9 +93,8 @@ TEST(ChangeNotifierFolderTest, FileCreatedInAWatchedFolderIsReportedAtTheNextPas
         = DesktopContent::createDesktopContent(fromAscii(aDir), xConnector.get());
     ASSERT_TRUE(aFolder.is());
     aFolder.xContent->addContentEventListener(xRecorder.get());
-    // The first pass reads the directory the folder has never seen.
-    ASSERT_TRUE(
-        xRecorder->waitFor(ucb::ContentAction::INSERTED, fromAscii("file://" + aDir + "/old.txt")));
+    // The first reading tells of nothing: what the directory held then is no news.
+    aFolder.pContent->updateMembers();
 
     aTree.writeFile("watched/new.txt", "new");
     // A second may not have passed since the first reading: make the change
@@ -105,6 +104,8 @@ TEST(ChangeNotifierFolderTest, FileCreatedInAWatchedFolderIsReportedAtTheNextPas
 
     EXPECT_TRUE(
         xRecorder->waitFor(ucb::ContentAction::INSERTED, fromAscii("file://" + aDir + "/new.txt")));
+    EXPECT_FALSE(
+        xRecorder->has(ucb::ContentAction::INSERTED, fromAscii("file://" + aDir + "/old.txt")));
     aFolder.xContent->removeContentEventListener(xRecorder.get());
     aFolder = {};
     DesktopContent::setTimeSource(nullptr);

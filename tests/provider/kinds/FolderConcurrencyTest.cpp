@@ -67,6 +67,9 @@ TEST_F(KindsTest, ALargeDirectorysChildrenAreMadeOnSeveralThreadsInItsOrder)
 {
     constexpr int nChildren = 1500;
     const std::string aParent = m_aTree.makeDir("big");
+    // Read once while empty, so that what comes next is news to report.
+    DesktopContent::ContentEntry aFolder = create(aParent);
+    aFolder.pContent->updateMembers();
     for (int i = 0; i < nChildren; ++i) {
         const std::string aName = "e" + std::to_string(i);
         if (i % 3 == 0)
@@ -74,7 +77,8 @@ TEST_F(KindsTest, ALargeDirectorysChildrenAreMadeOnSeveralThreadsInItsOrder)
         else
             m_aTree.writeFile("big/" + aName, "x");
     }
-    DesktopContent::ContentEntry aFolder = create(aParent);
+    changed(aParent);
+    letTimePass();
     Reference<EventRecorder> xEvents = new EventRecorder;
     aFolder.pContent->addContentEventListener(xEvents.get());
 

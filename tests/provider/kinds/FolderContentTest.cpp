@@ -31,20 +31,25 @@ protected:
     Reference<EventRecorder> m_xEvents = new EventRecorder;
 };
 
-TEST_F(FolderContentTest, FirstUpdateReportsEveryEntryInserted)
+// What the directory held when the folder first read it is no news to a
+// listener that came before: only what changes after that is reported.
+TEST_F(FolderContentTest, FirstUpdateReportsNothingOfWhatWasThere)
 {
     DesktopFolderContent* pFolder = watched(m_aDir);
     pFolder->updateMembers();
+    EXPECT_TRUE(m_xEvents->events().empty());
+    EXPECT_TRUE(pFolder->hasFolder());
+    EXPECT_TRUE(pFolder->hasFile());
 
-    Names aInserted;
-    for (const auto& rEvent : m_xEvents->events()) {
-        EXPECT_EQ(rEvent.Action, ucb::ContentAction::INSERTED);
-        EXPECT_EQ(rEvent.Id->getContentIdentifier(), u16(url(m_aDir)));
-        const std::string aId = toUtf8(rEvent.Content->getIdentifier()->getContentIdentifier());
-        aInserted.push_back(aId.substr(aId.rfind('/') + 1));
-    }
-    std::sort(aInserted.begin(), aInserted.end());
-    EXPECT_EQ(aInserted, (Names { "doc.txt", "sub" }));
+    m_aTree.writeFile("f/new.txt", "");
+    changed(m_aDir);
+    letTimePass();
+    pFolder->updateMembers();
+    ASSERT_EQ(m_xEvents->actions(), (std::vector<Int32> { 0 }));
+    const ucb::ContentEvent aEvent = m_xEvents->events()[0];
+    EXPECT_EQ(aEvent.Id->getContentIdentifier(), u16(url(m_aDir)));
+    EXPECT_EQ(aEvent.Content->getIdentifier()->getContentIdentifier(),
+        u16(url(m_aTree.path("f/new.txt"))));
 }
 
 TEST_F(FolderContentTest, OpenModesChooseByFileType)
@@ -133,13 +138,14 @@ TEST_F(FolderContentTest, CloseThenOpenReportsEveryEntryAgain)
 {
     DesktopFolderContent* pFolder = watched(m_aDir);
     EXPECT_EQ(listed(pFolder, 0).size(), 2U);
-    EXPECT_EQ(m_xEvents->events().size(), 2U);
+    EXPECT_TRUE(m_xEvents->events().empty());
 
     run(pFolder, 2);
     EXPECT_FALSE(pFolder->hasFile());
-    // Within the refresh interval: close alone makes the next open read again.
+    // Within the refresh interval: close alone makes the next open read again,
+    // and a folder that forgot its children cannot tell old ones from new.
     EXPECT_EQ(listed(pFolder, 0).size(), 2U);
-    EXPECT_EQ(m_xEvents->actions(), (std::vector<Int32> { 0, 0, 0, 0 }));
+    EXPECT_EQ(m_xEvents->actions(), (std::vector<Int32> { 0, 0 }));
 }
 
 TEST_F(FolderContentTest, UnchangedModificationTimeHidesAChange)
@@ -243,7 +249,7 @@ TEST_F(FolderContentTest, UnreadableDirectoryKeepsItsChildren)
     changed(m_aDir);
     letTimePass();
     pFolder->updateMembers();
-    EXPECT_EQ(m_xEvents->actions(), (std::vector<Int32> { 0, 0 }));
+    EXPECT_TRUE(m_xEvents->events().empty());
     EXPECT_TRUE(pFolder->hasFolder());
     EXPECT_TRUE(pFolder->hasFile());
 
@@ -253,7 +259,7 @@ TEST_F(FolderContentTest, UnreadableDirectoryKeepsItsChildren)
     ASSERT_EQ(::unlink(m_aTree.path("f/doc.txt").c_str()), 0);
     changed(m_aDir);
     pFolder->updateMembers();
-    EXPECT_EQ(m_xEvents->actions(), (std::vector<Int32> { 0, 0, 1 }));
+    EXPECT_EQ(m_xEvents->actions(), (std::vector<Int32> { 1 }));
 }
 
 TEST_F(FolderContentTest, ChildRenamedByTitleMovesToItsNewName)
@@ -277,7 +283,7 @@ TEST_F(FolderContentTest, ChildRenamedByTitleMovesToItsNewName)
     pFolder->updateMembers();
 
     // Neither deleted nor removed nor inserted anew: the same child under its new name.
-    EXPECT_EQ(m_xEvents->actions(), (std::vector<Int32> { 0, 0 }));
+    EXPECT_TRUE(m_xEvents->events().empty());
     Reference<ResultCollector> xCollector = new ResultCollector;
     run(pFolder, 1, openArgument(3), {}, xCollector.get());
     ASSERT_EQ(xCollector->m_aContents.size(), 1U);

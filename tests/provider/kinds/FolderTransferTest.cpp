@@ -214,7 +214,7 @@ TEST_F(FolderTransferTest, LiveContentMovesWithItsEvents)
 
     ASSERT_EQ(xItemEvents->actions(), (std::vector<Int32> { 4 }));
     EXPECT_EQ(xItemEvents->events()[0].Id->getContentIdentifier(), aOldId);
-    EXPECT_EQ(xFromEvents->actions(), (std::vector<Int32> { 0, 1 }));
+    EXPECT_EQ(xFromEvents->actions(), (std::vector<Int32> { 1 }));
     ASSERT_EQ(m_xToEvents->actions(), (std::vector<Int32> { 0 }));
     EXPECT_TRUE(m_xToEvents->events()[0].Content == aItem.xContent);
 

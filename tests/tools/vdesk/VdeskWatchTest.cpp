@@ -123,3 +123,27 @@ TEST(VdeskWatchTest, AFileWatchedAlsoThroughItsFolderIsReportedOnce)
         nChanges += rLine.find("\"name\":\"IsReadonly\"") != std::string::npos;
     EXPECT_EQ(nChanges, 1u) << aResult.aOut;
 }
+
+// What a watched folder's subfolder held when the watch began is no news,
+// though the subfolder is read only at the first poll: only what is made
+// afterwards is reported.
+TEST(VdeskWatchTest, WhatASubfolderHeldBeforeIsNotReportedInserted)
+{
+    TempTree aTree;
+    std::string aFolder = aTree.makeDir("home/w");
+    aTree.makeDir("home/w/sub/deeper");
+    aTree.writeFile("home/w/sub/old.txt", "old");
+    VdeskProcess aWatcher({ "--interval", "0.2", "watch", aFolder, "--for", "600" });
+    // Until the subfolder has been read, a file made in it is part of what it
+    // held: make new ones until one is reported.
+    for (int n = 0; n < 600 && aWatcher.outputSoFar().find("inserted") == std::string::npos; ++n) {
+        aTree.writeFile("home/w/sub/new" + std::to_string(n), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(aWatcher.outputSoFar().find("inserted"), std::string::npos);
+    aWatcher.signal(SIGINT);
+    VdeskResult aResult = aWatcher.wait();
+    EXPECT_EQ(aResult.nExit, 0) << aResult.aErr;
+    EXPECT_EQ(aResult.aOut.find("old.txt"), std::string::npos) << aResult.aOut;
+    EXPECT_EQ(aResult.aOut.find("deeper"), std::string::npos) << aResult.aOut;
+}
