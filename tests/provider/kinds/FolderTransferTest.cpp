@@ -4,6 +4,7 @@
 #include "support/UnreadableFile.hpp"
 
 #include <filehelper/file_helper.hpp>
+#include <vona/DesktopRequests.hpp>
 #include <vona/WorkingFolder.hpp>
 
 #include <fcntl.h>
@@ -423,6 +424,8 @@ TEST_F(FolderTransferCopyTest, WhatChangesDuringAMoveStaysInPlace)
         ucb::ContentTaskStatus::ABORTED);
     ASSERT_EQ(xEnvironment->m_aRequests.size(), 1u);
     const auto aRequest = xEnvironment->m_aRequests[0].get<ucb::InteractivePLIXOException>();
+    // Its own ID: a client must not take it for the refusal, whose text it does not have.
+    EXPECT_EQ(aRequest.ID, hierarchy::TRANSFER_LEFT_IN_PLACE_REQUEST_ID);
     EXPECT_EQ(
         aRequest.Message, u"some items changed while they were moved; they were left in place");
     EXPECT_EQ(aRequest.Arguments.getLength(), 1);
