@@ -28,12 +28,10 @@ bool fillUp(const std::string& rPath)
     if (nFd < 0)
         return false;
     const std::string aBlock(4096, 'f');
-    while (::write(nFd, aBlock.data(), aBlock.size()) > 0) {
-    }
+    while (::write(nFd, aBlock.data(), aBlock.size()) > 0) { }
     bool bFull = errno == ENOSPC;
     // The last partial block as well.
-    while (::write(nFd, "f", 1) == 1) {
-    }
+    while (::write(nFd, "f", 1) == 1) { }
     ::close(nFd);
     return bFull;
 }
@@ -96,7 +94,7 @@ TEST(VdeskTrashFullDiskTest, EmptyingWorksOnAFullDisk)
         std::ifstream aIn(aReport);
         std::string aSeen((std::istreambuf_iterator<char>(aIn)), std::istreambuf_iterator<char>());
         EXPECT_EQ(WEXITSTATUS(nStatus), 0) << aSeen;
-        std::cout << pLayout << " full-disk empty: " << aSeen.substr(0, aSeen.find('\n'))
-                  << ", " << aSeen.substr(aSeen.find("freed ")) << std::flush;
+        std::cout << pLayout << " full-disk empty: " << aSeen.substr(0, aSeen.find('\n')) << ", "
+                  << aSeen.substr(aSeen.find("freed ")) << std::flush;
     }
 }
