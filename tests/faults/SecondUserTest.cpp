@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -188,14 +189,9 @@ TEST_F(SecondUserTest, APlantedLinkInAStickyFolderLeadsNowhere)
         GTEST_SKIP() << "fs.protected_symlinks cannot be turned on here";
     const std::string aVictim = m_aTree.writeFile("own/precious", "mine");
     const std::string aLink = m_aTree.path("sticky/planted");
-    const pid_t nChild = ::fork();
-    if (nChild == 0) {
-        ::execlp("setpriv", "setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups",
-            "ln", "-s", aVictim.c_str(), aLink.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int nStatus = 0;
-    ::waitpid(nChild, &nStatus, 0);
+    const std::string aPlant = "setpriv --reuid 65534 --regid 65534 --clear-groups ln -s '"
+        + aVictim + "' '" + aLink + "'";
+    std::system(aPlant.c_str());
     struct stat aPlanted;
     ASSERT_EQ(::lstat(aLink.c_str(), &aPlanted), 0) << "the other user could not plant the link";
     ASSERT_EQ(aPlanted.st_uid, OTHER_USER);
