@@ -157,7 +157,7 @@ bool listFolder(Session& rSession, const Reference<ucb::XContent>& xFolder,
     if (!rOptions.bRecursive)
         return bComplete;
     for (const auto& [aName, xChild] : subfolders(rSession, xFolder, rShown, rOptions.bReverse))
-        bComplete = listFolder(rSession, xChild, rShown + "/" + shownName(aName), rOptions,
+        bComplete = listFolder(rSession, xChild, joinPath(rShown, shownName(aName)), rOptions,
                         bHeaders, rFirst)
             && bComplete;
     return bComplete;
