@@ -422,12 +422,26 @@ std::vector<TrashEntry> FreedesktopTrashLayout::found(const std::vector<TrashEnt
     return aOrphans;
 }
 
+bool FreedesktopTrashLayout::isRecordFile(const std::string& rPath) const
+{
+    return dirnameOf(rPath) == info()
+        && rPath.size() > info().size() + std::strlen(RECORD_SUFFIX) + 1
+        && rPath.ends_with(RECORD_SUFFIX);
+}
+
 void FreedesktopTrashLayout::discardRecord(const TrashEntry& rEntry) const
 {
     // Only a file of info/ with the name of a record.
-    if (!rEntry.aRecord.empty() && dirnameOf(rEntry.aRecord) == info()
-        && rEntry.aRecord.ends_with(RECORD_SUFFIX))
+    if (isRecordFile(rEntry.aRecord))
         ::unlink(rEntry.aRecord.c_str());
+}
+
+std::string FreedesktopTrashLayout::itemOfRecord(const std::string& rRecord) const
+{
+    if (!isRecordFile(rRecord))
+        return {};
+    std::string aName = basenameOf(rRecord);
+    return files() + "/" + aName.substr(0, aName.size() - std::strlen(RECORD_SUFFIX));
 }
 
 void FreedesktopTrashLayout::readRecordsOf(

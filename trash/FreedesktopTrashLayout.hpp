@@ -38,6 +38,7 @@ public:
     // Items in "files" without a record, listed DAMAGED: no original place is known.
     std::vector<TrashEntry> found(const std::vector<TrashEntry>& rEntries) const override;
     void discardRecord(const TrashEntry& rEntry) const override;
+    std::string itemOfRecord(const std::string& rRecord) const override;
 
     // The record's text for an item from rOriginal deleted at nTime.
     std::string recordText(const std::string& rOriginal, std::time_t nTime) const;
@@ -47,6 +48,8 @@ public:
 
 private:
     std::string recordPath(const std::string& rName) const;
+    // Whether rPath names a record file in "info".
+    bool isRecordFile(const std::string& rPath) const;
     // The item's name in "files" when rTrashPath is an item's place (not a part of one).
     std::string nameOf(const std::string& rTrashPath) const;
     std::string resolve(const std::string& rStored) const;

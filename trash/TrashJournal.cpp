@@ -510,10 +510,7 @@ int TrashJournal::discardDamaged(const std::string& rTrashPath, const std::strin
     const std::function<int()>& rRemoveItem)
 {
     // The records of the item, or of the item whose record rRecord would be.
-    std::string aItem = rTrashPath;
-    if (aItem.empty() && rRecord.ends_with(".trashinfo"))
-        aItem = joinPath(dirnameOf(dirnameOf(rRecord)) + "/files",
-            basenameOf(rRecord.substr(0, rRecord.size() - 10)));
+    const std::string aItem = rTrashPath.empty() ? layout().itemOfRecord(rRecord) : rTrashPath;
     Locked aLocked(*this, true, &aItem);
     const TrashEntry* pDamaged = nullptr;
     for (const TrashEntry& rEntry : aLocked.entries()) {

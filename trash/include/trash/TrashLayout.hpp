@@ -72,6 +72,9 @@ public:
     virtual void removeRecord(const TrashEntry& rEntry) const = 0;
     // Removes a damaged record of its own (never one of the index, nor a file outside).
     virtual void discardRecord(const TrashEntry&) const { }
+    // The place of the item that the record file rRecord of the layout's own is about; empty
+    // when the layout keeps no records of its own.
+    virtual std::string itemOfRecord(const std::string&) const { return {}; }
     // Adds the records the layout keeps outside the index to rEntries, which holds the
     // index's entries.
     virtual void readRecords(std::vector<TrashEntry>& rEntries) const = 0;
