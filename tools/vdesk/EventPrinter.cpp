@@ -105,8 +105,9 @@ void EventPrinter::propertiesChange(const Sequence<beans::PropertyChangeEvent>& 
                                  .raw("old", jsonValue(rEvent.OldValue))
                                  .raw("new", jsonValue(rEvent.NewValue)));
         } else {
-            m_rOutput.line("changed " + shownUrl(aUrl) + " " + toLocal(rEvent.PropertyName) + ": "
-                + textValue(rEvent.OldValue) + " -> " + textValue(rEvent.NewValue));
+            m_rOutput.line("changed " + shownUrl(aUrl) + " "
+                + shownName(toLocal(rEvent.PropertyName)) + ": " + textValue(rEvent.OldValue)
+                + " -> " + textValue(rEvent.NewValue));
         }
     }
 }

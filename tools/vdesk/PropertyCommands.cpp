@@ -33,8 +33,8 @@ void printValues(Session& rSession, const Target& rTarget,
                     .raw("value", bShowValues ? jsonValue(rValue.Value) : "null")
                     .raw("state", jsonString(std::string(stateName(rValue.ValueState)))));
         } else if (rValue.ValueState == ucb::PropertyValueState::PROCESSED) {
-            rOutput.line(
-                toLocal(rValue.Name) + (bShowValues ? " = " + textValue(rValue.Value) : ": set"));
+            rOutput.line(shownName(toLocal(rValue.Name))
+                + (bShowValues ? " = " + textValue(rValue.Value) : ": set"));
         }
         // What could not be read or written has its own line on standard
         // error instead.

@@ -439,6 +439,11 @@ TEST(VdeskConventionsTest, TextThatReachesATerminalIsQuotedAsLsQuotesNames)
     VdeskResult aLong = runVdesk({ "ls", "-l", aDir });
     EXPECT_TRUE(contains(aLong.aOut, " -> $'http://x/\\033]0;PWNED\\007\\033[2J'\n")) << aLong.aOut;
     EXPECT_FALSE(contains(aLong.aOut, "\033")) << aLong.aOut;
+    // A bookmark's keys are its properties: their names are any text of the file too.
+    aTree.writeFile("home/q/key.url", "[InternetShortcut]\nURL=file:///\n\033]0;X\007=v\n");
+    VdeskResult aInfo = runVdesk({ "info", aDir + "/key.url" });
+    EXPECT_TRUE(contains(aInfo.aOut, "\n$'\\033]0;X\\007' = v\n")) << aInfo.aOut;
+    EXPECT_FALSE(contains(aInfo.aOut, "\033")) << aInfo.aOut;
 }
 
 // Colours as ls gives them: LS_COLORS honoured (GNU ls's own for folders and links without it),
