@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// A value of any framework type, with its type.
+
 #include <atomic>
 #include <concepts>
 #include <cstdint>
@@ -18,8 +21,8 @@ class XInterface;
 }
 template <class T> class Reference;
 
-// Tag for constructing a reference by querying for its interface:
-// Reference<XContent> xContent(xSomething, vona::Query);
+/// Tag for constructing a reference by querying for its interface:
+/// Reference<XContent> xContent(xSomething, vona::Query);
 struct QueryTag {
     explicit QueryTag() = default;
 };
@@ -30,11 +33,11 @@ template <class T> inline constexpr bool isReference_<Reference<T>> = true;
 
 [[noreturn]] void throwAnyCastError(const Type& rWanted, const Type& rHeld);
 
-// A value of any framework type together with its type. Scalars and enums are
-// kept in the Any itself and interface references as a counted pointer; larger
-// values are shared (immutable) between copies. A void Any holds nothing.
-// Interface references are held as the XInterface of the interface they were
-// stored as.
+/// A value of any framework type together with its type. Scalars and enums are
+/// kept in the Any itself and interface references as a counted pointer; larger
+/// values are shared (immutable) between copies. A void Any holds nothing.
+/// Interface references are held as the XInterface of the interface they were
+/// stored as.
 class Any {
 public:
     Any() noexcept = default;
@@ -59,7 +62,7 @@ public:
         : Any(std::u16string_view(pText))
     {
     }
-    // A string of the characters viewed, copied once into the Any's own block.
+    /// A string of the characters viewed, copied once into the Any's own block.
     explicit Any(std::u16string_view aText)
         : m_nTypeAndStorage(tagged(getType<String>(), Storage::SHARED))
     {
@@ -101,8 +104,8 @@ public:
     TypeClass getValueTypeClass() const { return getValueType().getTypeClass(); }
     String getValueTypeName() const { return getValueType().getTypeName(); }
 
-    // Exact type, except that integers widen (byte to short to long to hyper,
-    // any of them to double) and interfaces are queried.
+    /// Exact type, except that integers widen (byte to short to long to hyper,
+    /// any of them to double) and interfaces are queried.
     template <class T> bool get(T& rValue) const;
     template <class T> T get() const
     {
@@ -121,8 +124,8 @@ public:
         }
     }
 
-    // The held string's characters without a copy, valid as long as this Any
-    // holds them; false (and rText unchanged) unless a string is held.
+    /// The held string's characters without a copy, valid as long as this Any
+    /// holds them; false (and rText unchanged) unless a string is held.
     bool viewString(std::u16string_view& rText) const
     {
         if (!hasValue() || *type() != getType<String>())
@@ -131,13 +134,13 @@ public:
         return true;
     }
 
-    // The held interface, not acquired; null unless an interface is held.
+    /// The held interface, not acquired; null unless an interface is held.
     lang::XInterface* getInterface() const
     {
         return storage() == Storage::INTERFACE ? m_aValue.pInterface : nullptr;
     }
-    // Hands the held interface over with its reference and leaves the Any
-    // void; null (and the Any unchanged) unless an interface is held.
+    /// Hands the held interface over with its reference and leaves the Any
+    /// void; null (and the Any unchanged) unless an interface is held.
     lang::XInterface* takeInterface() noexcept
     {
         if (storage() != Storage::INTERFACE)
@@ -184,7 +187,7 @@ private:
         T m_aValue;
     };
 
-    // A string keeps its characters in its holder's own block: one allocation, not two.
+    /// A string keeps its characters in its holder's own block: one allocation, not two.
     struct StringHolder;
     static const Holder* makeStringHolder(std::u16string_view aText);
     std::u16string_view stringValue() const;
@@ -196,7 +199,7 @@ private:
         const Holder* pShared;
     };
 
-    // The interface type must outlive the Any (getType's types do).
+    /// The interface type must outlive the Any (getType's types do).
     Any(const Type& rInterfaceType, lang::XInterface* pInterface) noexcept;
 
     template <class T> T inlineValue() const
@@ -232,7 +235,7 @@ private:
     bool getInteger(Int64& rValue) const;
     bool equalsInline(const Any& rOther) const;
 
-    // The held type's address with the storage in its two low bits (0: void).
+    /// The held type's address with the storage in its two low bits (0: void).
     static std::uintptr_t tagged(const Type& rType, Storage eStorage)
     {
         static_assert(alignof(Type) > 3);

@@ -1,13 +1,16 @@
 #pragma once
 
+/// @file
+/// A manual-reset event.
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 namespace com::kel::vona {
 
-// A manual-reset event: once set it stays set, and every waiter passes,
-// until reset() is called.
+/// A manual-reset event: once set it stays set, and every waiter passes,
+/// until reset() is called.
 class Condition {
 public:
     Condition() = default;
@@ -18,9 +21,9 @@ public:
     void reset();
     bool check() const;
 
-    // Blocks until the condition is set.
+    /// Blocks until the condition is set.
     void wait() const;
-    // Blocks until the condition is set or the time is up; tells whether it was set.
+    /// Blocks until the condition is set or the time is up; tells whether it was set.
     bool wait(std::chrono::milliseconds aTimeout) const;
 
 private:

@@ -1,15 +1,18 @@
 #pragma once
 
+/// @file
+/// The framework's recursive mutex and its guards.
+
 #include <atomic>
 #include <mutex> // std::lock_guard and friends for users of Mutex
 #include <thread>
 
 namespace com::kel::vona {
 
-// Recursive: the thread that holds it may take it again, which the content
-// code relies on when listeners call back into the object that notifies them.
-// A lock word, the holder and its depth: an uncontended lock is one atomic
-// exchange and no library call, and the whole is 16 bytes (a content has one).
+/// Recursive: the thread that holds it may take it again, which the content
+/// code relies on when listeners call back into the object that notifies them.
+/// A lock word, the holder and its depth: an uncontended lock is one atomic
+/// exchange and no library call, and the whole is 16 bytes (a content has one).
 class Mutex {
 public:
     Mutex() = default;
@@ -46,13 +49,13 @@ public:
         return true;
     }
 
-    // Lets std::lock_guard, std::unique_lock and std::scoped_lock take a Mutex too.
+    /// Lets std::lock_guard, std::unique_lock and std::scoped_lock take a Mutex too.
     void lock() { acquire(); }
     void unlock() { release(); }
     bool try_lock() { return tryAcquire(); }
 
 private:
-    // CONTENDED: held, and some thread may be waiting to be woken.
+    /// CONTENDED: held, and some thread may be waiting to be woken.
     enum : int { FREE, LOCKED, CONTENDED };
 
     bool lockFree()
@@ -61,8 +64,8 @@ private:
         return m_nState.compare_exchange_strong(nFree, LOCKED, std::memory_order_acquire);
     }
     void waitForTurn();
-    // Only this thread ever stores its own id here, and it clears it before
-    // it unlocks: finding it means holding the mutex.
+    /// Only this thread ever stores its own id here, and it clears it before
+    /// it unlocks: finding it means holding the mutex.
     bool heldHere() const
     {
         return m_aHolder.load(std::memory_order_relaxed) == std::this_thread::get_id();
@@ -78,7 +81,7 @@ private:
     std::atomic<std::thread::id> m_aHolder {};
 };
 
-// Holds the mutex for the scope it lives in.
+/// Holds the mutex for the scope it lives in.
 class Guard {
 public:
     explicit Guard(Mutex& rMutex)
@@ -94,8 +97,8 @@ private:
     Mutex& m_rMutex;
 };
 
-// Like Guard, but clear() may give the mutex up before the scope ends, for
-// code that must call out (listeners, other services) without holding it.
+/// Like Guard, but clear() may give the mutex up before the scope ends, for
+/// code that must call out (listeners, other services) without holding it.
 class ClearableGuard {
 public:
     explicit ClearableGuard(Mutex& rMutex)

@@ -1,18 +1,21 @@
 #pragma once
 
+/// @file
+/// Counted references to interfaces.
+
 #include <utility>
 
 #include <vona/Any.hpp>
 
 namespace com::kel::vona {
 
-// Tag for adopting a pointer that was already acquired for the new reference.
+/// Tag for adopting a pointer that was already acquired for the new reference.
 struct NoAcquireTag {
     explicit NoAcquireTag() = default;
 };
 inline constexpr NoAcquireTag NoAcquire {};
 
-// A counted reference to an interface (or to an implementation object).
+/// A counted reference to an interface (or to an implementation object).
 template <class T> class Reference {
 public:
     Reference() noexcept = default;
@@ -42,7 +45,7 @@ public:
     {
     }
 
-    // Query construction: empty when the object does not offer T.
+    /// Query construction: empty when the object does not offer T.
     template <class U> Reference(const Reference<U>& rOther, QueryTag)
     {
         if (rOther.is())
@@ -91,11 +94,11 @@ public:
     }
     void clear() noexcept { set(nullptr); }
 
-    // Hands the pointer over without releasing it.
+    /// Hands the pointer over without releasing it.
     T* release() noexcept { return std::exchange(m_pInterface, nullptr); }
 
 private:
-    // Takes over the answer's reference instead of counting a second one.
+    /// Takes over the answer's reference instead of counting a second one.
     void adopt(Any aAnswer)
     {
         if (aAnswer.getValueType() == getType<T>())
@@ -109,14 +112,14 @@ template <class T> struct TypeOf<Reference<T>> {
     static const Type& get() { return TypeOf<T>::get(); }
 };
 
-// The object's identity: its XInterface, not acquired (valid while the
-// reference holds the object); null for an empty reference.
+/// The object's identity: its XInterface, not acquired (valid while the
+/// reference holds the object); null for an empty reference.
 template <class T> lang::XInterface* identityOf(const Reference<T>& rReference)
 {
     return Reference<lang::XInterface>(rReference, Query).get();
 }
 
-// Two references are equal when they reach the same object.
+/// Two references are equal when they reach the same object.
 template <class T, class U> bool operator==(const Reference<T>& rFirst, const Reference<U>& rSecond)
 {
     if (static_cast<const void*>(rFirst.get()) == static_cast<const void*>(rSecond.get()))

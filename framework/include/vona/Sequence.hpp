@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// Sequences that share their elements until one is written.
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -14,10 +17,10 @@
 
 namespace com::kel::vona {
 
-// A sequence shares its elements between copies and copies them on the first
-// write, so that large byte blocks pass from stream to pump to client without
-// being copied. The elements live in one block with their count and the
-// number of sequences sharing them.
+/// A sequence shares its elements between copies and copies them on the first
+/// write, so that large byte blocks pass from stream to pump to client without
+/// being copied. The elements live in one block with their count and the
+/// number of sequences sharing them.
 template <class T> class Sequence {
     static_assert(!std::is_same_v<T, bool>, "use Sequence<Int8> for flags");
 
@@ -98,7 +101,7 @@ public:
     const T* begin() const { return getConstArray(); }
     const T* end() const { return getConstArray() + size(); }
 
-    // Changes the length; new elements are default values, the others stay.
+    /// Changes the length; new elements are default values, the others stay.
     void realloc(Int32 nLength)
     {
         if (nLength <= 0) {
@@ -128,12 +131,12 @@ public:
         ++m_pBlock->nSize;
     }
 
-    // True when other sequences hold these very elements too.
+    /// True when other sequences hold these very elements too.
     bool isShared() const
     {
         return m_pBlock && m_pBlock->nShares.load(std::memory_order_acquire) > 1;
     }
-    // True when both hold the same elements (not merely equal ones).
+    /// True when both hold the same elements (not merely equal ones).
     bool sharesElementsWith(const Sequence& rOther) const
     {
         return m_pBlock && m_pBlock == rOther.m_pBlock;
@@ -148,13 +151,13 @@ public:
 private:
     struct Block {
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        // Dropped with acquire-release and read with acquire: a holder that
-        // finds itself alone sees every write of those that went before.
+        /// Dropped with acquire-release and read with acquire: a holder that
+        /// finds itself alone sees every write of those that went before.
         std::atomic<std::size_t> nShares { 1 };
         std::size_t nSize = 0;
         std::size_t nCapacity = 0;
 
-        // The elements start right after the block's own fields.
+        /// The elements start right after the block's own fields.
         static constexpr std::size_t head()
         {
             return (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
@@ -184,7 +187,7 @@ private:
         }
     };
 
-    // Fills a new block's first nCount elements; a failure frees the block.
+    /// Fills a new block's first nCount elements; a failure frees the block.
     template <class Construct> void fill(Construct aConstruct, std::size_t nCount)
     {
         try {
@@ -204,9 +207,9 @@ private:
             regrow(m_pBlock->nSize, m_pBlock->nSize);
     }
 
-    // A block of its own with room for nCapacity, holding the first nKeep
-    // elements (at most the present ones): moved when this sequence held them
-    // alone, copied otherwise.
+    /// A block of its own with room for nCapacity, holding the first nKeep
+    /// elements (at most the present ones): moved when this sequence held them
+    /// alone, copied otherwise.
     void regrow(std::size_t nKeep, std::size_t nCapacity)
     {
         Block* pNew = Block::make(std::max(nKeep, nCapacity));

@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// Framework types and their names.
+
 #include <string>
 #include <type_traits>
 
@@ -7,6 +10,7 @@
 
 namespace com::kel::vona {
 
+/// The kind of a type, in the order of its numbers.
 enum class TypeClass {
     VOID,
     BOOLEAN,
@@ -25,8 +29,8 @@ enum class TypeClass {
     INTERFACE
 };
 
-// A type of the framework: its class and its full name ("long", "[]string",
-// "com.kel.vona.ucb.Command"). Two types are the same when both agree.
+/// A type of the framework: its class and its full name ("long", "[]string",
+/// "com.kel.vona.ucb.Command"). Two types are the same when both agree.
 class Type {
 public:
     Type();
@@ -36,8 +40,8 @@ public:
     const std::string& getName() const { return m_aName; }
     String getTypeName() const;
 
-    // The same object in the common case; the hash of the name turns most
-    // different types away without comparing the names.
+    /// The same object in the common case; the hash of the name turns most
+    /// different types away without comparing the names.
     bool operator==(const Type& rOther) const
     {
         return this == &rOther
@@ -51,10 +55,10 @@ private:
     std::size_t m_nNameHash;
 };
 
-// The framework type of a C++ type. Records, exceptions and interfaces declare
-// theirs with a static_type() member (VONA_STRUCT and friends); enums with an
-// ADL-found vonaTypeOf overload (VONA_ENUM); the rest are specialised here
-// and in the headers of Any, Sequence and Reference.
+/// The framework type of a C++ type. Records, exceptions and interfaces declare
+/// theirs with a static_type() member (VONA_STRUCT and friends); enums with an
+/// ADL-found vonaTypeOf overload (VONA_ENUM); the rest are specialised here
+/// and in the headers of Any, Sequence and Reference.
 template <class T> struct TypeOf {
     static const Type& get()
     {
@@ -96,14 +100,14 @@ public:                                                                         
         return aType;                                                                              \
     }
 
-// Inside an interface class: VONA_INTERFACE(com.kel.vona.ucb.XContent)
+/// Inside an interface class: VONA_INTERFACE(com.kel.vona.ucb.XContent)
 #define VONA_INTERFACE(Name) VONA_DECLARE_TYPE_(INTERFACE, Name)
-// Inside a record: VONA_STRUCT(com.kel.vona.ucb.Command)
+/// Inside a record: VONA_STRUCT(com.kel.vona.ucb.Command)
 #define VONA_STRUCT(Name) VONA_DECLARE_TYPE_(STRUCT, Name)
-// Inside an exception class: VONA_EXCEPTION(com.kel.vona.lang.RuntimeException)
+/// Inside an exception class: VONA_EXCEPTION(com.kel.vona.lang.RuntimeException)
 #define VONA_EXCEPTION(Name) VONA_DECLARE_TYPE_(EXCEPTION, Name)
-// After an enum, in the enum's namespace: VONA_ENUM(ContentTaskStatus,
-// com.kel.vona.ucb.ContentTaskStatus)
+/// After an enum, in the enum's namespace: VONA_ENUM(ContentTaskStatus,
+/// com.kel.vona.ucb.ContentTaskStatus)
 #define VONA_ENUM(Enum, Name)                                                                      \
     inline const ::com::kel::vona::Type& vonaTypeOf(const Enum*)                                   \
     {                                                                                              \

@@ -1,11 +1,14 @@
 #pragma once
 
+/// @file
+/// The framework's basic types and its namespace alias.
+
 #include <cstdint>
 #include <string>
 
 namespace com::kel::vona {
 
-// Framework strings are 16-bit Unicode; 8-bit text (file names on disk) is std::string.
+/// Framework strings are 16-bit Unicode; 8-bit text (file names on disk) is std::string.
 using String = std::u16string;
 
 using Int8 = std::int8_t;

@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// The reference-counted object base that implementations derive from.
+
 #include <atomic>
 
 #include <com/kel/vona/lang.hpp>
@@ -8,13 +11,13 @@ namespace com::kel::vona {
 
 class WeakAdapter;
 
-// The base of every implementation object: an atomic reference count, the
-// XInterface and XWeak interfaces, and the hook that runs once when the last
-// reference goes.
-//
-// A registry that keeps plain pointers takes its first reference with
-// tryAcquire(): from the moment the count has reached zero the object counts
-// as gone, also while its onLastRelease() hook still runs.
+/// The base of every implementation object: an atomic reference count, the
+/// XInterface and XWeak interfaces, and the hook that runs once when the last
+/// reference goes.
+///
+/// A registry that keeps plain pointers takes its first reference with
+/// tryAcquire(): from the moment the count has reached zero the object counts
+/// as gone, also while its onLastRelease() hook still runs.
 class WeakObject : public lang::XWeak {
 public:
     Any queryInterface(const Type& rType) override;
@@ -22,7 +25,7 @@ public:
     void release() noexcept override;
     Reference<lang::XAdapter> queryAdapter() override;
 
-    // Takes a reference only if the object is still alive.
+    /// Takes a reference only if the object is still alive.
     bool tryAcquire() noexcept;
 
     WeakObject(const WeakObject&) = delete;
@@ -32,8 +35,8 @@ protected:
     WeakObject() noexcept = default;
     ~WeakObject() override;
 
-    // Runs exactly once, when the last reference is about to go. The object is
-    // still whole; references taken here keep it alive afterwards.
+    /// Runs exactly once, when the last reference is about to go. The object is
+    /// still whole; references taken here keep it alive afterwards.
     virtual void onLastRelease() { }
 
 private:
@@ -41,13 +44,13 @@ private:
     std::atomic<WeakAdapter*> m_pAdapter { nullptr };
 };
 
-// Classes that add interfaces to WeakObject forward the counting to it:
-// VONA_FORWARD_REFCOUNT(WeakObject)
+/// Classes that add interfaces to WeakObject forward the counting to it:
+/// VONA_FORWARD_REFCOUNT(WeakObject)
 #define VONA_FORWARD_REFCOUNT(Base)                                                                \
     void acquire() noexcept override { Base::acquire(); }                                          \
     void release() noexcept override { Base::release(); }
 
-// A reference that does not keep its object alive.
+/// A reference that does not keep its object alive.
 template <class T> class WeakReference {
 public:
     WeakReference() = default;
@@ -58,7 +61,7 @@ public:
             m_xAdapter = xWeak->queryAdapter();
     }
 
-    // The object, or an empty reference once it has gone.
+    /// The object, or an empty reference once it has gone.
     Reference<T> get() const
     {
         return m_xAdapter.is() ? Reference<T>(m_xAdapter->queryAdapted(), Query) : Reference<T>();

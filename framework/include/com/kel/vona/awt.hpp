@@ -1,10 +1,14 @@
 #pragma once
 
+/// @file
+/// Module com.kel.vona.awt: bitmaps and sizes.
+
 #include <com/kel/vona/lang.hpp>
 #include <vona/Sequence.hpp>
 
 namespace com::kel::vona::awt {
 
+/// A width and height in pixels.
 struct Size {
     VONA_STRUCT(com.kel.vona.awt.Size)
     Int32 Width = 0;
@@ -13,7 +17,7 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// A decoded image: its pixels as a device-independent bitmap and its transparency mask.
+/// A decoded image: its pixels as a device-independent bitmap and its transparency mask.
 class XBitmap : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.awt.XBitmap)

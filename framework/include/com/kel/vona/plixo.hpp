@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// Module com.kel.vona.plixo: the arguments of search and transfer.
+
 #include <com/kel/vona/lang.hpp>
 #include <vona/Any.hpp>
 #include <vona/Sequence.hpp>
@@ -9,8 +12,8 @@ namespace com::kel::vona::plixo {
 enum class SearchRecursion : Int32 { NONE = 0, ONE_LEVEL = 1, DEEP = 2 };
 VONA_ENUM(SearchRecursion, com.kel.vona.plixo.SearchRecursion)
 
-// How a term compares a property with its operand. VALUE_TRUE and VALUE_FALSE test a boolean
-// property and ignore the operand.
+/// How a term compares a property with its operand. VALUE_TRUE and VALUE_FALSE test a boolean
+/// property and ignore the operand.
 enum class SearchOperator : Int32 {
     EQUAL = 0,
     NOT_EQUAL = 1,
@@ -22,7 +25,7 @@ enum class SearchOperator : Int32 {
 };
 VONA_ENUM(SearchOperator, com.kel.vona.plixo.SearchOperator)
 
-// One condition on one property of a content.
+/// One condition on one property of a content.
 struct SearchTerm {
     VONA_STRUCT(com.kel.vona.plixo.SearchTerm)
     String PropertyName;
@@ -33,8 +36,8 @@ struct SearchTerm {
     bool operator==(const SearchTerm&) const = default;
 };
 
-// A content meets a criterium when all of its terms hold; it matches a search when it meets
-// any of the search's criteria.
+/// A content meets a criterium when all of its terms hold; it matches a search when it meets
+/// any of the search's criteria.
 struct SearchCriterium {
     VONA_STRUCT(com.kel.vona.plixo.SearchCriterium)
     Sequence<SearchTerm> Terms;
@@ -42,6 +45,7 @@ struct SearchCriterium {
     bool operator==(const SearchCriterium&) const = default;
 };
 
+/// The argument of a folder's "search" command: criteria and how deep to look.
 struct SearchInfo {
     VONA_STRUCT(com.kel.vona.plixo.SearchInfo)
     Sequence<SearchCriterium> Criteria;
@@ -54,6 +58,8 @@ struct SearchInfo {
     bool operator==(const SearchInfo&) const = default;
 };
 
+/// The argument of a folder's "transfer" command: what to move or copy into it, and under which
+/// name.
 struct TransferInfo {
     VONA_STRUCT(com.kel.vona.plixo.TransferInfo)
     bool MoveData = false;

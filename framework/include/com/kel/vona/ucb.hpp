@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// Module com.kel.vona.ucb: contents, their commands, properties, tasks and events, the trash can.
+
 #include <com/kel/vona/beans.hpp>
 #include <com/kel/vona/lang.hpp>
 #include <com/kel/vona/plixo.hpp>
@@ -18,6 +21,7 @@ VONA_ENUM(ContentTaskStatus, com.kel.vona.ucb.ContentTaskStatus)
 enum class PropertyTaskType : Int32 { GET = 0, SET = 1 };
 VONA_ENUM(PropertyTaskType, com.kel.vona.ucb.PropertyTaskType)
 
+/// What became of one property of a property task.
 enum class PropertyValueState : Int32 {
     UNPROCESSED = 0,
     PROCESSED = 1,
@@ -26,6 +30,7 @@ enum class PropertyValueState : Int32 {
 };
 VONA_ENUM(PropertyValueState, com.kel.vona.ucb.PropertyValueState)
 
+/// The kind of an input/output failure in an InteractiveIOException.
 enum class IOErrorCode : Int32 {
     ABORT = 0,
     ACCESS_DENIED = 1,
@@ -69,6 +74,7 @@ VONA_ENUM(IOErrorCode, com.kel.vona.ucb.IOErrorCode)
 class XContent;
 class XContentIdentifier;
 
+/// A command to run: its name (or handle) and its argument.
 struct Command {
     VONA_STRUCT(com.kel.vona.ucb.Command)
     String Name;
@@ -78,6 +84,7 @@ struct Command {
     bool operator==(const Command&) const = default;
 };
 
+/// A command as a content declares it: its name, handle and argument type.
 struct CommandInfo {
     VONA_STRUCT(com.kel.vona.ucb.CommandInfo)
     String Name;
@@ -87,7 +94,7 @@ struct CommandInfo {
     bool operator==(const CommandInfo&) const = default;
 };
 
-// A kind of content that a content creator can make.
+/// A kind of content that a content creator can make.
 struct ContentInfo {
     VONA_STRUCT(com.kel.vona.ucb.ContentInfo)
     String Type;
@@ -96,8 +103,8 @@ struct ContentInfo {
     bool operator==(const ContentInfo&) const = default;
 };
 
-// Argument of "open": Mode 0 all children, 1 folders only, 3 documents only; Sink receives
-// the data of a document.
+/// Argument of "open": Mode 0 all children, 1 folders only, 3 documents only; Sink receives
+/// the data of a document.
 struct OpenCommandArgument {
     VONA_STRUCT(com.kel.vona.ucb.OpenCommandArgument)
     Int32 Mode = 0;
@@ -108,6 +115,7 @@ struct OpenCommandArgument {
     bool operator==(const OpenCommandArgument&) const = default;
 };
 
+/// A property as a property task answers it: its value and its state.
 struct PropertyValueInfo : beans::PropertyValue {
     VONA_STRUCT(com.kel.vona.ucb.PropertyValueInfo)
     PropertyValueState ValueState = PropertyValueState::UNPROCESSED;
@@ -115,6 +123,7 @@ struct PropertyValueInfo : beans::PropertyValue {
     bool operator==(const PropertyValueInfo&) const = default;
 };
 
+/// A change of a content (see ContentAction for what Content and Id are).
 struct ContentEvent : lang::EventObject {
     VONA_STRUCT(com.kel.vona.ucb.ContentEvent)
     Int32 Action = 0;
@@ -122,7 +131,7 @@ struct ContentEvent : lang::EventObject {
     Reference<XContentIdentifier> Id;
 };
 
-// Values of ContentEvent::Action.
+/// Values of ContentEvent::Action.
 namespace ContentAction {
 inline constexpr Int32 INSERTED = 0;
 inline constexpr Int32 REMOVED = 1;
@@ -131,24 +140,28 @@ inline constexpr Int32 EXCHANGED = 4;
 inline constexpr Int32 SEARCH_MATCHED = 128;
 } // namespace ContentAction
 
+/// A change of a task's status.
 struct ContentTaskEvent : lang::EventObject {
     VONA_STRUCT(com.kel.vona.ucb.ContentTaskEvent)
     ContentTaskStatus OldStatus = ContentTaskStatus::CREATED;
     ContentTaskStatus NewStatus = ContentTaskStatus::CREATED;
 };
 
+/// An identifier that the provider does not take.
 class IllegalIdentifierException : public lang::Exception {
 public:
     VONA_EXCEPTION(com.kel.vona.ucb.IllegalIdentifierException)
     using lang::Exception::Exception;
 };
 
+/// A command that the content does not have.
 class UnsupportedCommandException : public lang::Exception {
 public:
     VONA_EXCEPTION(com.kel.vona.ucb.UnsupportedCommandException)
     using lang::Exception::Exception;
 };
 
+/// An interaction request for a failure of the file system, with its kind of failure.
 class InteractiveIOException : public task::ClassifiedInteractionRequest {
 public:
     VONA_EXCEPTION(com.kel.vona.ucb.InteractiveIOException)
@@ -163,6 +176,8 @@ public:
     IOErrorCode Code = IOErrorCode::GENERAL;
 };
 
+/// An interaction request of the provider's own, told apart by its ID (see
+/// vona/DesktopRequests.hpp).
 class InteractivePLIXOException : public task::ClassifiedInteractionRequest {
 public:
     VONA_EXCEPTION(com.kel.vona.ucb.InteractivePLIXOException)
@@ -180,6 +195,7 @@ public:
     Sequence<String> Arguments;
 };
 
+/// The identifier of a content: "file://" + the path for the desktop provider.
 class XContentIdentifier : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentIdentifier)
@@ -187,20 +203,21 @@ public:
     virtual String getContentProviderScheme() = 0;
 };
 
+/// Hears content events (see ContentAction).
 class XContentEventListener : public lang::XEventListener {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentEventListener)
     virtual void contentEvent(const ContentEvent& rEvent) = 0;
 };
 
-// The client side of a task environment: told of every status change of its tasks.
+/// The client side of a task environment: told of every status change of its tasks.
 class XContentTaskClient : public lang::XEventListener {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentTaskClient)
     virtual void contentTaskEvent(const ContentTaskEvent& rEvent) = 0;
 };
 
-// What a client hands to its tasks: where status changes go and who answers interactions.
+/// What a client hands to its tasks: where status changes go and who answers interactions.
 class XContentTaskEnvironment : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentTaskEnvironment)
@@ -208,6 +225,7 @@ public:
     virtual Reference<task::XInteractionHandler> getInteractionHandler() = 0;
 };
 
+/// A task: start() runs it on a thread of its own, execute() on the caller's.
 class XContentTask : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentTask)
@@ -218,12 +236,14 @@ public:
     virtual Reference<XContentTaskEnvironment> getEnvironment() = 0;
 };
 
+/// A task that runs a command.
 class XCommandTask : public XContentTask {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XCommandTask)
     virtual Command getCommand() = 0;
 };
 
+/// A task that reads or writes properties; getProperties() answers once it is done.
 class XPropertyTask : public XContentTask {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XPropertyTask)
@@ -231,8 +251,8 @@ public:
     virtual Sequence<PropertyValueInfo> getProperties() = 0;
 };
 
-// Receives the results of a command: either piece by piece through partialResult (when it
-// answers true to usePartialResultChannel) or all at once through completeResult.
+/// Receives the results of a command: either piece by piece through partialResult (when it
+/// answers true to usePartialResultChannel) or all at once through completeResult.
 class XResultAcceptor : public lang::XEventListener {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XResultAcceptor)
@@ -241,6 +261,7 @@ public:
     virtual void completeResult(const Any& rResult) = 0;
 };
 
+/// The commands that a content has.
 class XCommandInfo : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XCommandInfo)
@@ -251,6 +272,7 @@ public:
     virtual bool hasCommandByHandle(Int32 nHandle) = 0;
 };
 
+/// Makes the command tasks of a content.
 class XCommandTaskProcessor : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XCommandTaskProcessor)
@@ -261,8 +283,8 @@ public:
     virtual Reference<XCommandInfo> getCommandsInfo() = 0;
 };
 
-// Property tasks, the description of the properties, and the registration for their changes.
-// An empty name list registers a listener for every property.
+/// Property tasks, the description of the properties, and the registration for their changes.
+/// An empty name list registers a listener for every property.
 class XPropertyTaskProcessor : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XPropertyTaskProcessor)
@@ -279,6 +301,7 @@ public:
         = 0;
 };
 
+/// A node of the content tree: its identifier, its content type and its content event listeners.
 class XContent : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContent)
@@ -288,6 +311,7 @@ public:
     virtual void removeContentEventListener(const Reference<XContentEventListener>& xListener) = 0;
 };
 
+/// A folder that makes new contents of the types it names.
 class XContentCreator : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentCreator)
@@ -295,6 +319,7 @@ public:
     virtual Reference<XContent> createNewContent(const ContentInfo& rInfo) = 0;
 };
 
+/// Finds the content of an identifier (the provider, or the broker for every scheme).
 class XContentProvider : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentProvider)
@@ -304,16 +329,17 @@ public:
         = 0;
 };
 
+/// Makes identifiers from their text.
 class XContentIdentifierFactory : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XContentIdentifierFactory)
     virtual Reference<XContentIdentifier> createContentIdentifier(const String& rIdentifier) = 0;
 };
 
-// An item in the trash: where it is, where it came from, when it was deleted (local time) and
-// its size in bytes (of its files and links, folders counted in full; -1 when unknown).
-// State is "trashed" for a recorded item, "found" for an item in the trash that no record names
-// (restorable all the same), "damaged" for a record that cannot be followed (both URLs empty).
+/// An item in the trash: where it is, where it came from, when it was deleted (local time) and
+/// its size in bytes (of its files and links, folders counted in full; -1 when unknown).
+/// State is "trashed" for a recorded item, "found" for an item in the trash that no record names
+/// (restorable all the same), "damaged" for a record that cannot be followed (both URLs empty).
 struct TrashedContent {
     VONA_STRUCT(com.kel.vona.ucb.TrashedContent)
     String TrashURL;
@@ -327,8 +353,8 @@ struct TrashedContent {
     bool operator==(const TrashedContent&) const = default;
 };
 
-// An item that a purge of the trash dealt with: Error is empty when it is gone with its record,
-// else why it (or part of it) is still there, listed.
+/// An item that a purge of the trash dealt with: Error is empty when it is gone with its record,
+/// else why it (or part of it) is still there, listed.
 struct PurgedContent {
     VONA_STRUCT(com.kel.vona.ucb.PurgedContent)
     TrashedContent Item;
@@ -336,29 +362,29 @@ struct PurgedContent {
     bool operator==(const PurgedContent&) const = default;
 };
 
-// The trash can content: records an item that was moved into the trash, and tells what the
-// trash holds.
+/// The trash can content: records an item that was moved into the trash, and tells what the
+/// trash holds.
 class XTrashCan : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XTrashCan)
     virtual void trashContent(const Reference<XPropertyTaskProcessor>& Properties,
         const Reference<XContentIdentifier>& Identifier)
         = 0;
-    // The recorded items that are still in the trash, oldest first (an item trashed more than
-    // once is listed with its latest deletion), then the found and the damaged ones.
+    /// The recorded items that are still in the trash, oldest first (an item trashed more than
+    /// once is listed with its latest deletion), then the found and the damaged ones.
     virtual Sequence<TrashedContent> getTrashedContents() = 0;
-    // Deletes items of the trash for good: those whose TrashURL is listed in TrashURLs (every
-    // item when it is empty; damaged records are never followed) that were deleted at least
-    // OlderThanDays days ago (0: whenever). An item's record goes only after the item. Progress
-    // (may be empty) hears the bytes removed. Throws lang::IllegalArgumentException, before
-    // anything is deleted, for a URL that names no item of the trash.
+    /// Deletes items of the trash for good: those whose TrashURL is listed in TrashURLs (every
+    /// item when it is empty; damaged records are never followed) that were deleted at least
+    /// OlderThanDays days ago (0: whenever). An item's record goes only after the item. Progress
+    /// (may be empty) hears the bytes removed. Throws lang::IllegalArgumentException, before
+    /// anything is deleted, for a URL that names no item of the trash.
     virtual Sequence<PurgedContent> purgeTrashedContents(const Sequence<String>& TrashURLs,
         Int32 OlderThanDays, const Reference<task::XProgressHandler>& Progress)
         = 0;
 };
 
-// Tells whether a content meets search criteria; it reads the content's properties through
-// property tasks run in the given environment.
+/// Tells whether a content meets search criteria; it reads the content's properties through
+/// property tasks run in the given environment.
 class XSearchCriteriaMatcher : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XSearchCriteriaMatcher)
@@ -367,6 +393,7 @@ public:
         = 0;
 };
 
+/// Makes search criteria matchers.
 class XSearchCriteriaMatcherFactory : public lang::XInterface {
 public:
     VONA_INTERFACE(com.kel.vona.ucb.XSearchCriteriaMatcherFactory)

@@ -1,10 +1,13 @@
 #pragma once
 
+/// @file
+/// Module com.kel.vona.util: dates.
+
 #include <com/kel/vona/lang.hpp>
 
 namespace com::kel::vona::util {
 
-// A broken-down local date and time; Month runs from 1 to 12, Year is the full year.
+/// A broken-down local date and time; Month runs from 1 to 12, Year is the full year.
 struct DateTime {
     VONA_STRUCT(com.kel.vona.util.DateTime)
     UInt16 HundredthSeconds = 0;
