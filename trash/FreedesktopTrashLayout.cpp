@@ -2,7 +2,7 @@
 // "directorysizes".
 #include "FreedesktopTrashLayout.hpp"
 
-#include "framework/services/FileReplacement.hpp"
+#include <vona/FileReplacement.hpp>
 
 #include <com/kel/vona/io.hpp>
 #include <trash/TrashLocation.hpp>

@@ -1,7 +1,7 @@
 // Reading and writing the trash index: bounded, in one pass, compatible with the first form.
 #include "TrashIndex.hpp"
 
-#include "framework/services/FileReplacement.hpp"
+#include <vona/FileReplacement.hpp>
 
 #include <vona/BoundedReader.hpp>
 #include <vona/Errno.hpp>

@@ -1,10 +1,10 @@
 // The configuration manager: the user's settings file as a registry, and variable substitution.
 #include "ConfigManager.hpp"
 
-#include "FileReplacement.hpp"
 #include "SettingsTree.hpp"
 
 #include <vona/BoundedReader.hpp>
+#include <vona/FileReplacement.hpp>
 #include <vona/Path.hpp>
 #include <vona/Registry.hpp>
 #include <vona/Security.hpp>

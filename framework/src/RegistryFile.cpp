@@ -1,16 +1,11 @@
 // Reading and writing the registry's text file.
 #include "RegistryFile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
-#include <system_error>
 
 #include <com/kel/vona/registry.hpp>
-#include <vona/Errno.hpp>
+#include <vona/FileReplacement.hpp>
 #include <vona/SystemError.hpp>
 #include <vona/TextConversion.hpp>
 
@@ -107,12 +102,6 @@ void parseLine(const std::string& rPath, std::size_t nLine, const std::string& r
         enterKey(rEntries, aKey);
 }
 
-void writeText(int nFd, const std::string& rText)
-{
-    if (const int nError = writeAll(nFd, rText))
-        throw std::system_error(nError, std::generic_category());
-}
-
 } // namespace
 
 String joinKeyPath(const String& rBase, const String& rName)
@@ -163,26 +152,8 @@ void writeRegistryFile(const std::string& rPath, const RegistryEntries& rEntries
             aText += '\t' + escape(rEntry.aValue);
         aText += '\n';
     }
-    struct stat aOld { };
-    mode_t nMode = ::stat(rPath.c_str(), &aOld) == 0 ? (aOld.st_mode & 07777) : 0644;
-    std::string aTemp = rPath + ".XXXXXX";
-    int nFd = ::mkstemp(aTemp.data());
-    if (nFd < 0)
-        fail(rPath, std::string("cannot write: ") + systemErrorText(errno));
-    try {
-        writeText(nFd, aText);
-        if (::fchmod(nFd, nMode) != 0 || ::fsync(nFd) != 0)
-            throw std::system_error(errno, std::generic_category());
-    } catch (const std::system_error& rError) {
-        ::close(nFd);
-        ::unlink(aTemp.c_str());
-        fail(rPath, std::string("cannot write: ") + systemErrorText(rError.code().value()));
-    }
-    if (::close(nFd) != 0 || ::rename(aTemp.c_str(), rPath.c_str()) != 0) {
-        int nError = errno;
-        ::unlink(aTemp.c_str());
-        fail(rPath, std::string("cannot write: ") + systemErrorText(nError));
-    }
+    if (const int nError = replaceFile(rPath, aText, 0644))
+        fail(rPath, "cannot write: " + systemErrorText(nError));
 }
 
 } // namespace com::kel::vona

@@ -10,7 +10,7 @@
 #include "KeyFile.hpp"
 #include <vona/BoundedReader.hpp>
 
-#include <vona/Errno.hpp>
+#include <vona/FileReplacement.hpp>
 #include <vona/ValueEscapes.hpp>
 
 namespace com::kel::vona::hierarchy {
@@ -27,24 +27,6 @@ std::optional<std::string> shownKey(const KeyFile& rFile, const std::string& rLa
         if (rFile.getValue(GROUP, rKey))
             return rKey;
     return std::nullopt;
-}
-
-// Writes a temporary file beside the target and renames it over the target. The temporary
-// name is hidden, so that a scan of the desktop meanwhile does not show it as an item.
-bool replaceFile(const std::string& rPath, const std::string& rData, mode_t nMode)
-{
-    const std::size_t nSlash = rPath.rfind('/');
-    std::string aTemplate
-        = rPath.substr(0, nSlash + 1) + "." + rPath.substr(nSlash + 1) + ".XXXXXX";
-    int nFd = ::mkstemp(aTemplate.data());
-    if (nFd < 0)
-        return false;
-    bool bOk = ::fchmod(nFd, nMode & 07777) == 0 && writeAll(nFd, rData) == 0 && ::fsync(nFd) == 0;
-    bOk = ::close(nFd) == 0 && bOk;
-    bOk = bOk && ::rename(aTemplate.c_str(), rPath.c_str()) == 0;
-    if (!bOk)
-        ::unlink(aTemplate.c_str());
-    return bOk;
 }
 
 } // namespace
@@ -106,7 +88,9 @@ bool DesktopEntryFile::writeName(
     KeyFile aFile(*aText);
     if (!aFile.setValue(GROUP, shownKey(aFile, rLang).value_or("Name"), escapeValue(rName)))
         return false;
-    return replaceFile(rPath, aFile.toString(), aStat.st_mode);
+    // The temporary is hidden, so that a scan of the desktop meanwhile does not show it.
+    return replaceFile(rPath, aFile.toString(), aStat.st_mode & 07777, ReplacementName::Hidden)
+        == 0;
 }
 
 } // namespace com::kel::vona::hierarchy

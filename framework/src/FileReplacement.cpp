@@ -1,5 +1,5 @@
-// Replacement through a temporary file and directory making for the services.
-#include "FileReplacement.hpp"
+// Replacement through a temporary file, and directory making.
+#include <vona/FileReplacement.hpp>
 
 #include <vona/Errno.hpp>
 
@@ -12,11 +12,24 @@
 
 namespace com::kel::vona {
 
-int replaceFile(const std::string& rPath, const std::string& rData, mode_t nNewMode)
+namespace {
+
+std::string temporaryTemplate(const std::string& rPath, ReplacementName eName)
+{
+    if (eName == ReplacementName::Beside)
+        return rPath + ".XXXXXX";
+    const std::size_t nSlash = rPath.rfind('/');
+    return rPath.substr(0, nSlash + 1) + "." + rPath.substr(nSlash + 1) + ".XXXXXX";
+}
+
+} // namespace
+
+int replaceFile(
+    const std::string& rPath, const std::string& rData, mode_t nNewMode, ReplacementName eName)
 {
     struct stat aOld;
     mode_t nMode = ::stat(rPath.c_str(), &aOld) == 0 ? (aOld.st_mode & 07777) : nNewMode;
-    std::string aTemp = rPath + ".XXXXXX";
+    std::string aTemp = temporaryTemplate(rPath, eName);
     int nFd = ::mkstemp(aTemp.data());
     if (nFd < 0)
         return errno;
