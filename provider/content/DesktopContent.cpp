@@ -34,6 +34,12 @@ std::u16string_view nameIn(std::u16string_view aPath)
     return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
 }
 
+// A title as a content keeps it: nothing for an empty one.
+std::unique_ptr<const String> keptTitle(String&& rTitle)
+{
+    return rTitle.empty() ? nullptr : std::make_unique<const String>(std::move(rTitle));
+}
+
 // The one shared copy of a MIME type, null for none. Made on first use and
 // never destroyed, as the registry: contents that outlive the library's static
 // destructors still point into it. Types come from the MIME database, so
@@ -140,7 +146,7 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
     FirstTexts&& rTexts)
     : m_aPath(rPath)
-    , m_aTitle(std::move(rTexts.aTitle))
+    , m_pTitle(keptTitle(std::move(rTexts.aTitle)))
     , m_pMimeType(rTexts.pMimeType)
     , m_aStat(rStat)
     , m_nLastStatRefresh(currentTime())
@@ -200,17 +206,16 @@ void DesktopContent::fetchDesktopTexts()
 void DesktopContent::takeTitle(const String& rTitle)
 {
     m_bTitleIsName = isNameIn(m_aPath.view(), rTitle);
-    if (m_bTitleIsName)
-        m_aTitle.clear();
-    else
-        m_aTitle = rTitle;
+    m_pTitle = m_bTitleIsName ? nullptr : keptTitle(String(rTitle));
 }
 
 String DesktopContent::titleText() const { return String(titleView()); }
 
 std::u16string_view DesktopContent::titleView() const
 {
-    return m_bTitleIsName ? nameIn(m_aPath.view()) : std::u16string_view(m_aTitle);
+    if (m_bTitleIsName)
+        return nameIn(m_aPath.view());
+    return m_pTitle ? std::u16string_view(*m_pTitle) : std::u16string_view();
 }
 
 void DesktopContent::fetchIcons()
@@ -256,7 +261,7 @@ void DesktopContent::updateMembers()
         Guard aGuard(m_aStateMutex);
         if (!m_xIdentifier.is() || m_aPath.empty())
             return;
-        bAskConnector = m_aTitle.empty() && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
+        bAskConnector = !m_pTitle && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
         std::time_t nNow = currentTime();
         if (nNow - m_nLastStatRefresh > nRefreshSeconds) {
             m_nLastStatRefresh = nNow;
@@ -479,7 +484,7 @@ void DesktopContent::setPath(const String& rPath)
     SharedPath aPath(rPath);
     Guard aGuard(m_aStateMutex);
     // A title read from the old path stays what it was.
-    m_aTitle = titleText();
+    m_pTitle = keptTitle(titleText());
     m_bTitleIsName = false;
     m_aPath = std::move(aPath);
 }

@@ -347,7 +347,9 @@ protected:
     // that the change notifier may replace while task threads read them: the
     // texts, the path, the status, the identifier and the parent links.
     SharedPath m_aPath;
-    String m_aTitle;
+    // Null while the title is empty or the path's last component (most are):
+    // a pointer costs a child a quarter of what a text would.
+    std::unique_ptr<const String> m_pTitle;
     // One shared text per distinct type (a listing has a handful for
     // thousands of children); null until the connector named one.
     const String* m_pMimeType = nullptr;
