@@ -119,13 +119,14 @@ done
 for file in /usr/include/vona-desktop/vona/client/Client.hpp \
   /usr/include/vona-desktop/com/kel/vona/ucb.hpp /usr/lib/cmake/VonaDesktop/VonaDesktopConfig.cmake \
   /usr/lib/cmake/VonaDesktop/VonaDesktopConfigVersion.cmake /usr/lib/pkgconfig/vona-desktop.pc \
-  /usr/lib/vona/libvona.so /usr/lib/vona/libvonaclient.so; do
+  /usr/include/vona-desktop/filehelper/file_helper.hpp /usr/lib/vona/libvona.so \
+  /usr/lib/vona/libvonaclient.so /usr/lib/vona/libfilehelper.so; do
   contents "$dev" | grep -qx "$file" || fail "$(basename "$dev") lacks $file"
 done
 # Nothing for development in the runtime, nothing that runs in the -dev package, nothing internal.
 contents "$runtime" | grep -E '\.hpp$|\.pc$|\.cmake$|/lib[a-z]*\.so$' | grep -v libunxdesktop.so \
   && fail "$(basename "$runtime") holds development files"
-contents "$dev" | grep -E '/bin/|\.so\.[0-9]|/(Errno|OrderedWork|TreeRemoval|hierarchy)\.hpp$' \
+contents "$dev" | grep -E '/bin/|\.so\.[0-9]|/(DirectoryReader|TreeRemoval|Security|FileInStream|hierarchy)\.hpp$' \
   && fail "$(basename "$dev") holds files it should not"
 dpkg-deb -f "$runtime" Depends | grep -q 'libc6' || fail "$(basename "$runtime") has no library dependencies"
 dpkg-deb -f "$dev" Depends | grep -q 'vona-desktop (= ' || fail "$(basename "$dev") does not depend on its runtime"

@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// System calls retried after interruptions, and whole writes.
+
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
@@ -7,8 +10,8 @@
 
 namespace com::kel::vona {
 
-// Calls fCall(aArgs...) again for as long as it fails (-1) with EINTR, and returns what the last
-// call returned; errno tells why it failed.
+/// Calls fCall(aArgs...) again for as long as it fails (-1) with EINTR, and returns what the last
+/// call returned; errno tells why it failed.
 template <class F, class... A> auto retryOnInterrupt(F&& fCall, A&&... aArgs)
 {
     decltype(fCall(aArgs...)) nResult;
@@ -18,8 +21,8 @@ template <class F, class... A> auto retryOnInterrupt(F&& fCall, A&&... aArgs)
     return nResult;
 }
 
-// Writes all nSize bytes, carrying on after interruptions and short writes: 0, or the error
-// number of the write that failed (EIO for one that wrote nothing).
+/// Writes all nSize bytes, carrying on after interruptions and short writes: 0, or the error
+/// number of the write that failed (EIO for one that wrote nothing).
 inline int writeAll(int nFd, const void* pData, std::size_t nSize)
 {
     const char* pNext = static_cast<const char*>(pData);

@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// Work on a stream of inputs done on helper threads, its results taken in order.
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -17,43 +20,43 @@
 
 namespace com::kel::vona {
 
-// Work on each of a stream of inputs (the entries of a directory, the children
-// a folder delivers) done on a few helper threads, and its results taken on the
-// thread that delivers the inputs, in the order they were delivered: what comes
-// of them is what one thread would make. The first inputs are worked on at once
-// on the delivering thread; the helpers start only when a stream proves long
-// enough to pay for them, and never more of them than processors besides the
-// delivering one.
-//
-// The delivering thread never waits for a helper while inputs arrive: it may
-// hold locks (a folder's, during delivery) that a helper's work needs. In
-// finish() it works on what is left beside the helpers and waits for the
-// batches they hold: work that needs a lock the caller holds then is not
-// for this class.
+/// Work on each of a stream of inputs (the entries of a directory, the children
+/// a folder delivers) done on a few helper threads, and its results taken on the
+/// thread that delivers the inputs, in the order they were delivered: what comes
+/// of them is what one thread would make. The first inputs are worked on at once
+/// on the delivering thread; the helpers start only when a stream proves long
+/// enough to pay for them, and never more of them than processors besides the
+/// delivering one.
+///
+/// The delivering thread never waits for a helper while inputs arrive: it may
+/// hold locks (a folder's, during delivery) that a helper's work needs. In
+/// finish() it works on what is left beside the helpers and waits for the
+/// batches they hold: work that needs a lock the caller holds then is not
+/// for this class.
 template <class Input, class Result> class OrderedWork {
 public:
     using Work = std::function<Result(const Input&)>;
     using Take = std::function<void(Result&)>;
 
-    // How the inputs are shared out. The defaults suit inputs that each take
-    // a few microseconds (an entry of a listing): the first are worked on at
-    // once, as a short stream is over before threads would pay for
-    // themselves, and the helpers take them in batches, so that the lock is
-    // taken once a batch instead of once an input.
+    /// How the inputs are shared out. The defaults suit inputs that each take
+    /// a few microseconds (an entry of a listing): the first are worked on at
+    /// once, as a short stream is over before threads would pay for
+    /// themselves, and the helpers take them in batches, so that the lock is
+    /// taken once a batch instead of once an input.
     struct Pace {
         std::size_t nStartAt = 512;
         std::size_t nBatch = 64;
     };
-    // A few, for a tool that shares the machine with others: a 100k listing
-    // took 0.80 s with three, 0.60 s with five and 0.49 s with seven (before
-    // the delivering thread worked too), against 1.6 s with none.
+    /// A few, for a tool that shares the machine with others: a 100k listing
+    /// took 0.80 s with three, 0.60 s with five and 0.49 s with seven (before
+    /// the delivering thread worked too), against 1.6 s with none.
     static constexpr unsigned MAX_HELPERS = 3;
-    // How many batches the helpers may run ahead of the taker, so that results
-    // waiting to be taken stay few.
+    /// How many batches the helpers may run ahead of the taker, so that results
+    /// waiting to be taken stay few.
     static constexpr std::size_t WINDOW = 64;
 
-    // Without a number of helpers, helpersWanted() decides once the stream is long enough: most
-    // streams (the entries of a small folder) never ask what the machine has.
+    /// Without a number of helpers, helpersWanted() decides once the stream is long enough: most
+    /// streams (the entries of a small folder) never ask what the machine has.
     OrderedWork(Work fWork, Take fTake, Pace aPace = Pace(),
         std::optional<unsigned> nHelpers = std::nullopt)
         : m_fWork(std::move(fWork))
@@ -66,8 +69,8 @@ public:
     OrderedWork& operator=(const OrderedWork&) = delete;
     ~OrderedWork() { stopHelpers(); }
 
-    // Called on the delivering thread for each input in turn. Results that are
-    // ready in order are taken before it returns.
+    /// Called on the delivering thread for each input in turn. Results that are
+    /// ready in order are taken before it returns.
     void add(Input aInput)
     {
         if (m_aHelpers.empty() && !startHelpersAt(++m_nAdded)) {
@@ -83,8 +86,8 @@ public:
         takeReady(aLock, false);
     }
 
-    // Called once, after the last add: waits for the rest and takes it in order.
-    // A work's exception is thrown here (or from add) when its result's turn comes.
+    /// Called once, after the last add: waits for the rest and takes it in order.
+    /// A work's exception is thrown here (or from add) when its result's turn comes.
     void finish()
     {
         std::unique_lock aLock(m_aMutex);
@@ -95,7 +98,7 @@ public:
         stopHelpers();
     }
 
-    // The helpers a stream gets on this machine.
+    /// The helpers a stream gets on this machine.
     static unsigned helpersWanted() { return std::min(MAX_HELPERS, availableProcessors() - 1); }
 
 private:
@@ -106,8 +109,8 @@ private:
         bool bDone = false;
     };
 
-    // True when the helpers run (from this input on); false while inputs are
-    // still worked on at once, or when no helper could be had.
+    /// True when the helpers run (from this input on); false while inputs are
+    /// still worked on at once, or when no helper could be had.
     bool startHelpersAt(std::size_t nAdded)
     {
         if (m_bHelpersTried || nAdded <= m_aPace.nStartAt)
@@ -127,7 +130,7 @@ private:
         return !m_aHelpers.empty();
     }
 
-    // Under the lock: the batch being filled goes to the helpers.
+    /// Under the lock: the batch being filled goes to the helpers.
     void publish()
     {
         m_aBatches.push_back(Batch { std::move(m_aFilling), {}, {}, false });
@@ -147,7 +150,7 @@ private:
         }
     }
 
-    // Under the lock: the next batch waiting is worked on this thread.
+    /// Under the lock: the next batch waiting is worked on this thread.
     void workNext(std::unique_lock<std::mutex>& rLock)
     {
         Batch& rBatch = m_aBatches[m_nNextToWork++ - m_nFirstBatch];
@@ -177,9 +180,9 @@ private:
             && m_nNextToWork - m_nFirstBatch < WINDOW;
     }
 
-    // Takes the results that are ready in order; with bAll, also the rest,
-    // working on batches itself while it would otherwise wait for a helper.
-    // The taker runs without the lock, as the work does.
+    /// Takes the results that are ready in order; with bAll, also the rest,
+    /// working on batches itself while it would otherwise wait for a helper.
+    /// The taker runs without the lock, as the work does.
     void takeReady(std::unique_lock<std::mutex>& rLock, bool bAll)
     {
         for (;;) {
@@ -228,8 +231,8 @@ private:
     std::mutex m_aMutex;
     std::condition_variable m_aWorkArrived;
     std::condition_variable m_aResultReady;
-    // The batches not yet taken, from the one numbered m_nFirstBatch on; a
-    // deque, so that a helper's batch stays where it is while others are added.
+    /// The batches not yet taken, from the one numbered m_nFirstBatch on; a
+    /// deque, so that a helper's batch stays where it is while others are added.
     std::deque<Batch> m_aBatches;
     std::size_t m_nFirstBatch = 0;
     std::size_t m_nNextToWork = 0;
