@@ -7,7 +7,7 @@
 #include "interaction/InteractionContinuation.hpp"
 
 #include <com/kel/vona/io.hpp>
-#include <filehelper/CrossDeviceMove.hpp>
+#include <filehelper/ItemMove.hpp>
 #include <filehelper/file_helper.hpp>
 #include <trash/TrashJournal.hpp>
 #include <trash/TrashPlaces.hpp>
@@ -39,7 +39,8 @@ template <class Step> Int32 withRetry(DesktopCommandTask* pTask, Step aStep)
 {
     for (;;) {
         Int32 nError = aStep();
-        if (nError == 0
+        // An abort asked for is no failure to ask about.
+        if (nError == 0 || nError == ECANCELED
             || DesktopContent::handleIOError(nError, nAbortFlag | nRetryFlag, taskReference(pTask))
                 != nRetryFlag)
             return nError;
@@ -69,34 +70,30 @@ std::optional<TrashPlaces> trashPlaces(DesktopCommandTask* pTask)
     }
 }
 
-// Moves rFrom to rTo for a journaled operation: a rename, or across file systems the copy step,
-// of which the journal learns first. 0 or the error; after a copy rCopy holds it, its source
-// still to be removed.
-Int32 moveOrCopy(DesktopCommandTask* pTask, TrashJournal& rJournal,
-    TrashJournal::Operation& rOperation, const std::string& rFrom, const std::string& rTo,
-    std::unique_ptr<CrossDeviceMove>& rCopy)
+// Puts the item of rMove in place for a journaled operation: a rename, or across file systems a
+// copy, of which the journal learns first; the task's abort stops a copy. 0 or the error; after a
+// copy (rMove.copied()) its source is still to be removed.
+Int32 placeItem(DesktopCommandTask* pTask, TrashJournal& rJournal,
+    TrashJournal::Operation& rOperation, ItemMove& rMove)
 {
-    return withRetry(pTask, [&] {
-        Int32 nMove = file_helper::movePath(rTo, rFrom);
-        if (nMove != EXDEV)
-            return nMove;
-        if (!rCopy) {
-            rJournal.markCopying(rOperation);
-            rCopy = std::make_unique<CrossDeviceMove>(rFrom, rTo);
-        }
-        return rCopy->copy(true);
-    });
+    rMove.setBeforeCopy([&] { rJournal.markCopying(rOperation); });
+    if (pTask)
+        rMove.setAbortCheck([pTask] {
+            return DesktopContent::asCommandTask(pTask)->getStatus()
+                == ucb::ContentTaskStatus::ABORTED;
+        });
+    return withRetry(pTask, [&] { return rMove.place(); });
 }
 
 // Removes from the source what was copied; whether all of it went. What changed meanwhile stays
 // in place, and the user hears so.
-bool removeCopiedSource(DesktopCommandTask* pTask, CrossDeviceMove& rCopy, const String& rLeft)
+bool removeCopiedSource(DesktopCommandTask* pTask, ItemMove& rMove, const String& rLeft)
 {
-    Int32 nError = rCopy.removeSource();
+    Int32 nError = rMove.removeSource();
     while (nError != 0 && nError != ENOTEMPTY
         && DesktopContent::handleIOError(nError, nAbortFlag | nRetryFlag, taskReference(pTask))
             == nRetryFlag)
-        nError = rCopy.finishRemoval();
+        nError = rMove.removeSource();
     if (nError == ENOTEMPTY)
         reportFailure(rLeft, pTask);
     return nError == 0;
@@ -150,17 +147,17 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         TrashJournal aJournal(pTrash);
         TrashJournal::Operation aOperation = aJournal.beginTrash(aSource, std::time(nullptr));
         const std::string& rDestination = aOperation.trashPath();
-        std::unique_ptr<CrossDeviceMove> pCopy;
-        if (moveOrCopy(pTask, aJournal, aOperation, aSource, rDestination, pCopy) != 0) {
+        ItemMove aMove(aSource, rDestination);
+        if (placeItem(pTask, aJournal, aOperation, aMove) != 0) {
             aJournal.cancel(aOperation);
             return false;
         }
-        if (!pCopy)
+        if (!aMove.copied())
             aJournal.finish(aOperation);
         reportToTrashCan(ProviderContext::convertFilename(rDestination));
-        if (pCopy) {
+        if (aMove.copied()) {
             // The complete copy is in the trash whatever the removal of the original does.
-            bool bRemoved = removeCopiedSource(pTask, *pCopy,
+            bool bRemoved = removeCopiedSource(pTask, aMove,
                 u"some items changed while they were moved to the trash; they were left in place");
             aJournal.finish(aOperation);
             if (!bRemoved)
@@ -207,15 +204,15 @@ void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pT
         TrashJournal aJournal(pTrash);
         TrashJournal::Operation aOperation = aJournal.beginRestore(aSource);
         const std::string& rDestination = aOperation.originalPath();
-        std::unique_ptr<CrossDeviceMove> pCopy;
-        if (moveOrCopy(pTask, aJournal, aOperation, aSource, rDestination, pCopy) != 0) {
+        ItemMove aMove(aSource, rDestination);
+        if (placeItem(pTask, aJournal, aOperation, aMove) != 0) {
             aJournal.cancel(aOperation);
             abortTask(pTask);
             return;
         }
         // The item is back whole; what changed in the trash meanwhile stays there, listed.
-        if (pCopy
-            && !removeCopiedSource(pTask, *pCopy,
+        if (aMove.copied()
+            && !removeCopiedSource(pTask, aMove,
                 u"some items changed while they were moved back from the trash; they were left "
                 u"in the trash"))
             abortTask(pTask);
