@@ -1,4 +1,4 @@
-// The change notifier's side of the content base: its timer clients and their passes.
+// The change notifier's passes over the timer clients, one update after another.
 #include "content/DesktopContent.hpp"
 
 #include "component/DesktopTrace.hpp"
