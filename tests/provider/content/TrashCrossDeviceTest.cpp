@@ -59,6 +59,28 @@ TEST_F(CrossDeviceTrashTest, TheItemIsCopiedWholeAndThenRemoved)
     EXPECT_EQ(xTrashed->getPath(), u16(aDir));
 }
 
+// Pipes and the names of one file go into the trash and come back as they were.
+TEST_F(CrossDeviceTrashTest, PipesAndHardLinksGoAndComeBackAsTheyWere)
+{
+    const std::string aDir = m_aTree.path("tree");
+    m_aTree.writeFile("tree/f", "data");
+    ASSERT_EQ(::link((aDir + "/f").c_str(), (aDir + "/same-f").c_str()), 0);
+    ASSERT_EQ(::mkfifo((aDir + "/pipe").c_str(), 0640), 0);
+    Reference<PlainContent> xContent = plain(aDir);
+    EXPECT_EQ(run(xContent.get(), nDelete, Any(true))->getStatus(), ContentTaskStatus::DONE);
+    EXPECT_FALSE(exists(aDir));
+    struct stat aPipe;
+    ASSERT_EQ(::lstat((trashPathOf(aDir) + "/pipe").c_str(), &aPipe), 0);
+    EXPECT_TRUE(S_ISFIFO(aPipe.st_mode));
+
+    Reference<PlainContent> xTrashed = plain(trashPathOf(aDir));
+    EXPECT_EQ(run(xTrashed.get(), nUndelete)->getStatus(), ContentTaskStatus::DONE);
+    EXPECT_TRUE(std::filesystem::equivalent(aDir + "/f", aDir + "/same-f"));
+    EXPECT_EQ(contents(aDir + "/same-f"), "data");
+    EXPECT_TRUE(std::filesystem::is_fifo(aDir + "/pipe"));
+    EXPECT_FALSE(exists(trashPathOf(aDir)));
+}
+
 TEST_F(CrossDeviceTrashTest, WhatChangesBetweenTheCopyAndTheRemovalStaysInPlace)
 {
     struct Case {
