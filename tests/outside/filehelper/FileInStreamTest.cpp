@@ -1,6 +1,7 @@
 // The file input stream: lines and bytes from one position, open failures, pipes.
 #include "support/TempTree.hpp"
 #include <filehelper/FileInStream.hpp>
+#include <vona/SystemError.hpp>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ std::string text(const Sequence<Int8>& rBytes)
 Reference<FileInStream> openStream(const std::string& rPath)
 {
     Reference<FileInStream> xStream(new FileInStream(rPath));
-    EXPECT_TRUE(xStream->isOpen()) << rPath << ": error " << xStream->getError();
+    EXPECT_TRUE(xStream->isOpen())
+        << rPath << ": " << com::kel::vona::systemErrorText(xStream->getError());
     return xStream;
 }
 

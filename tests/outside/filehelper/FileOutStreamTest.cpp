@@ -3,6 +3,7 @@
 #include "support/TempTree.hpp"
 #include <filehelper/FileOutStream.hpp>
 #include <filehelper/file_helper.hpp>
+#include <vona/SystemError.hpp>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ mode_t modeOf(const std::string& rPath)
 Reference<FileOutStream> openStream(const std::string& rPath)
 {
     Reference<FileOutStream> xStream(new FileOutStream(rPath));
-    EXPECT_TRUE(xStream->isOpen()) << rPath << ": error " << xStream->getError();
+    EXPECT_TRUE(xStream->isOpen())
+        << rPath << ": " << com::kel::vona::systemErrorText(xStream->getError());
     return xStream;
 }
 
