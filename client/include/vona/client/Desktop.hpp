@@ -26,7 +26,7 @@ namespace com::kel::vona::client {
 /// "file://" + the raw path (see identifierOf).
 ///
 /// A Desktop may be used from several threads at once; the tasks it runs run on the calling
-/// thread. Contents stay valid after the Desktop is gone, as long as references to them are
+/// thread. Copies share the connection and the interaction handler. Contents stay valid after the Desktop is gone, as long as references to them are
 /// held; the service manager's libraries stay loaded for the life of the process.
 class Desktop {
 public:
