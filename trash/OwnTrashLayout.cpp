@@ -34,6 +34,31 @@ std::vector<std::string> sortedNames(const std::string& rFolder)
     return aNames;
 }
 
+// Whether an entry takes a place: one under way, or one whose item is there. A restore leaves
+// the finished entry it started from in the index (it writes over its own intent only), so an
+// entry whose item is gone is one that left and holds nothing.
+bool takesPlace(const TrashEntry& rEntry)
+{
+    struct stat aStatus;
+    return rEntry.eState != TrashEntry::State::DAMAGED
+        && (isPendingTrashEntry(rEntry) || ::lstat(rEntry.aTrashPath.c_str(), &aStatus) == 0);
+}
+
+// Whether an entry that takes its place holds rPath (is at or above it), or lies below it.
+bool isHeld(const std::vector<TrashEntry>& rEntries, const std::string& rPath)
+{
+    return std::any_of(rEntries.begin(), rEntries.end(), [&](const TrashEntry& rEntry) {
+        return isPathAtOrWithin(rPath, rEntry.aTrashPath) && takesPlace(rEntry);
+    });
+}
+
+bool leadsToHeld(const std::vector<TrashEntry>& rEntries, const std::string& rPath)
+{
+    return std::any_of(rEntries.begin(), rEntries.end(), [&](const TrashEntry& rEntry) {
+        return isPathWithin(rEntry.aTrashPath, rPath) && takesPlace(rEntry);
+    });
+}
+
 } // namespace
 
 OwnTrashLayout::OwnTrashLayout(std::string aDirectory)
@@ -65,9 +90,9 @@ std::string OwnTrashLayout::place(
         auto isTaken = [&](const std::string& rPath) {
             struct stat aStatus;
             bool bThere = ::lstat(rPath.c_str(), &aStatus) == 0;
-            if (!isInside(rPath) || trashEntryHolding(rEntries, rPath, false))
+            if (!isInside(rPath) || isHeld(rEntries, rPath))
                 return true;
-            return bLast ? bThere || isAncestorOfTrashEntry(rEntries, rPath)
+            return bLast ? bThere || leadsToHeld(rEntries, rPath)
                          : bThere && !S_ISDIR(aStatus.st_mode);
         };
         if (isTaken(aTry)) {

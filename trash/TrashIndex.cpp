@@ -5,6 +5,7 @@
 
 #include <vona/BoundedReader.hpp>
 #include <vona/Errno.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
 
@@ -160,9 +161,11 @@ bool TrashIndex::isInside(const std::string& rPath) const
     return rPath.compare(m_aDirectory.size() + 1, 12, ".vona-trash-") != 0;
 }
 
-int TrashIndex::read(std::vector<TrashEntry>& rEntries) const
+int TrashIndex::read(std::vector<TrashEntry>& rEntries, std::size_t* pBlankLines) const
 {
     rEntries.clear();
+    if (pBlankLines)
+        *pBlankLines = 0;
     std::string aText;
     int nError = BoundedReader::read(path(), aText, MAX_SIZE, BoundedReader::Links::Refuse);
     if (nError == ENOENT)
@@ -177,6 +180,8 @@ int TrashIndex::read(std::vector<TrashEntry>& rEntries) const
             attachOriginal(rEntries, aEntry);
         else if (!aLine.empty())
             rEntries.push_back(std::move(aEntry));
+        else if (pBlankLines)
+            ++*pBlankLines;
         if (!rEntries.empty() && rEntries.back().eState == TrashEntry::State::DAMAGED)
             rEntries.back().aRecord = path();
     }
@@ -226,36 +231,100 @@ void TrashIndex::attachOriginal(std::vector<TrashEntry>& rEntries, const TrashEn
             damaged("original\t" + escape(rNote.aTrashPath) + "\t" + escape(rNote.aOriginalPath)));
 }
 
+std::string TrashIndex::lines(const TrashEntry& rEntry, bool bNoteOriginal) const
+{
+    switch (rEntry.eState) {
+    case TrashEntry::State::DONE: {
+        std::string aText = formatUtc(rEntry.nTime) + "\t" + escape(rEntry.aTrashPath) + "\n";
+        if (bNoteOriginal || rEntry.aOriginalPath != defaultOriginal(rEntry.aTrashPath))
+            aText += "original\t" + escape(rEntry.aTrashPath) + "\t" + escape(rEntry.aOriginalPath)
+                + "\n";
+        return aText;
+    }
+    case TrashEntry::State::FOUND:
+        return {};
+    case TrashEntry::State::TRASHING:
+    case TrashEntry::State::TRASHING_BY_COPY:
+    case TrashEntry::State::RESTORING:
+    case TrashEntry::State::RESTORING_BY_COPY:
+    case TrashEntry::State::PURGING:
+        return "pending\t" + rEntry.aOperation + "\t" + actionName(rEntry.eState) + "\t"
+            + formatUtc(rEntry.nTime) + "\t" + escape(rEntry.aTrashPath) + "\t"
+            + escape(rEntry.aOriginalPath) + "\n";
+    case TrashEntry::State::DAMAGED:
+        // Kept for whoever looks into it, unless it was too long to hold.
+        return rEntry.aLine.empty() ? std::string() : rEntry.aLine + "\n";
+    }
+    return {};
+}
+
 int TrashIndex::write(const std::vector<TrashEntry>& rEntries) const
 {
     std::string aText;
-    for (const TrashEntry& rEntry : rEntries) {
-        switch (rEntry.eState) {
-        case TrashEntry::State::DONE:
-            aText += formatUtc(rEntry.nTime) + "\t" + escape(rEntry.aTrashPath) + "\n";
-            if (rEntry.aOriginalPath != defaultOriginal(rEntry.aTrashPath))
-                aText += "original\t" + escape(rEntry.aTrashPath) + "\t"
-                    + escape(rEntry.aOriginalPath) + "\n";
-            break;
-        case TrashEntry::State::FOUND:
-            break;
-        case TrashEntry::State::TRASHING:
-        case TrashEntry::State::TRASHING_BY_COPY:
-        case TrashEntry::State::RESTORING:
-        case TrashEntry::State::RESTORING_BY_COPY:
-        case TrashEntry::State::PURGING:
-            aText += "pending\t" + rEntry.aOperation + "\t" + actionName(rEntry.eState) + "\t"
-                + formatUtc(rEntry.nTime) + "\t" + escape(rEntry.aTrashPath) + "\t"
-                + escape(rEntry.aOriginalPath) + "\n";
-            break;
-        case TrashEntry::State::DAMAGED:
-            // Kept for whoever looks into it, unless it was too long to hold.
-            if (!rEntry.aLine.empty())
-                aText += rEntry.aLine + "\n";
-            break;
-        }
-    }
+    for (const TrashEntry& rEntry : rEntries)
+        aText += lines(rEntry);
     return replaceFile(path(), aText, 0600);
+}
+
+int TrashIndex::append(const std::string& rText, long long& rOffset) const
+{
+    FileDescriptor aIndex(
+        ::open(path().c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat aStatus;
+    if (!aIndex.valid() || ::fstat(aIndex.get(), &aStatus) != 0)
+        return errno;
+    if (!S_ISREG(aStatus.st_mode))
+        return EINVAL;
+    // A line a killed writer left unended must not run into this one.
+    char cLast = '\n';
+    if (aStatus.st_size > 0 && ::pread(aIndex.get(), &cLast, 1, aStatus.st_size - 1) != 1)
+        return errno ? errno : EIO;
+    // Killed midway, such a write leaves at most some of the empty lines before rText.
+    long long nAt = aStatus.st_size + (cLast == '\n' ? 0 : 1);
+    long long nPage = (long long)MAX_IN_PLACE;
+    if (nAt / nPage != (nAt + (long long)rText.size() - 1) / nPage)
+        nAt += nPage - nAt % nPage;
+    std::string aText(std::size_t(nAt - aStatus.st_size), '\n');
+    aText += rText;
+    int nError = writeAll(aIndex.get(), aText.data(), aText.size());
+    if (!nError && ::fdatasync(aIndex.get()) != 0)
+        nError = errno;
+    if (nError) {
+        (void)retryOnInterrupt(::ftruncate, aIndex.get(), aStatus.st_size);
+        return nError;
+    }
+    rOffset = nAt;
+    return 0;
+}
+
+namespace {
+
+bool holdsAt(int nFd, long long nOffset, const std::string& rText)
+{
+    std::string aThere(rText.size(), '\0');
+    ssize_t nRead = ::pread(nFd, aThere.data(), aThere.size(), nOffset);
+    return nRead >= 0 && (std::size_t)nRead == rText.size() && aThere == rText;
+}
+
+} // namespace
+
+bool TrashIndex::holds(long long nOffset, const std::string& rText) const
+{
+    FileDescriptor aIndex(::open(path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return aIndex.valid() && holdsAt(aIndex.get(), nOffset, rText);
+}
+
+int TrashIndex::overwrite(long long nOffset, const std::string& rOld, const std::string& rNew) const
+{
+    FileDescriptor aIndex(::open(path().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!aIndex.valid())
+        return errno == ENOENT ? ESTALE : errno;
+    if (!holdsAt(aIndex.get(), nOffset, rOld))
+        return ESTALE;
+    ssize_t nWritten = ::pwrite(aIndex.get(), rNew.data(), rNew.size(), nOffset);
+    if (nWritten < 0 || (std::size_t)nWritten != rNew.size())
+        return nWritten < 0 ? errno : ENOSPC;
+    return ::fdatasync(aIndex.get()) == 0 ? 0 : errno;
 }
 
 } // namespace com::kel::vona

@@ -13,7 +13,9 @@ namespace com::kel::vona {
 // pass. A finished entry is the line "<UTC time>\t<trash path>", as it always was; a place that
 // does not follow from the trash path adds "original\t<trash path>\t<original path>"; an intent
 // is "pending\t<operation>\t<trash|restore>\t<UTC time>\t<trash path>\t<original path>".
-// Readers that know only the first form skip the others. Tabs, line ends and "%" in paths are
+// Readers that know only the first form skip the others, and every reader skips empty lines: an
+// operation appends its intent followed by empty lines and later overwrites that stretch in place
+// with what it became, so that it touches no other entry. Tabs, line ends and "%" in paths are
 // written as %XX.
 class TrashIndex {
 public:
@@ -25,9 +27,28 @@ public:
 
     // Reads the index: 0, or the error (EINVAL: not a regular file; EFBIG: over MAX_SIZE, whose
     // tail is then one damaged entry). A missing index is an empty one.
-    int read(std::vector<TrashEntry>& rEntries) const;
+    // pBlankLines, when given, counts the empty lines.
+    int read(std::vector<TrashEntry>& rEntries, std::size_t* pBlankLines = nullptr) const;
     // Replaces the index whole (a new file renamed over the old one): 0 or the error.
     int write(const std::vector<TrashEntry>& rEntries) const;
+    // The most an operation's stretch may hold: one page, inside which a write is never cut
+    // off halfway by a kill (the kernel stops a write killed midway only between pages).
+    static constexpr std::size_t MAX_IN_PLACE = 4096;
+
+    // Adds rText (of at most MAX_IN_PLACE) at the end, on a line of its own and within one page
+    // (empty lines fill up to the next one where needed), and syncs it: 0 or the error, rOffset
+    // then telling where it begins. A failed write is cut off again.
+    int append(const std::string& rText, long long& rOffset) const;
+    // Whether the index holds rText at nOffset.
+    bool holds(long long nOffset, const std::string& rText) const;
+    // Overwrites rOld at nOffset with rNew (of the same size, within the page append put it
+    // in) and syncs it: 0, ESTALE when the
+    // index no longer holds rOld there, or the error.
+    int overwrite(long long nOffset, const std::string& rOld, const std::string& rNew) const;
+    // The lines of rEntry as the index holds them. With bNoteOriginal a finished entry notes its
+    // original place even where the trash path tells it: that longer form fills most of the room
+    // its intent took.
+    std::string lines(const TrashEntry& rEntry, bool bNoteOriginal = false) const;
 
     // The original place an item of the trash path has by the layout: the path after the
     // trash directory.

@@ -40,6 +40,22 @@ Mutex& processMutex()
     return aMutex;
 }
 
+// The entry this process last finished in place, and where the index holds it: the trash can
+// hears of that item right after, and so need not read the index to find it named. Guarded by
+// processMutex.
+struct FinishedInPlace {
+    std::string aDirectory;
+    std::string aTrashPath;
+    std::string aText;
+    long long nAt = -1;
+};
+
+FinishedInPlace& lastFinishedInPlace()
+{
+    static FinishedInPlace aFinished;
+    return aFinished;
+}
+
 [[noreturn]] void fail(const std::string& rText) { throw io::IOException(pathToString(rText)); }
 
 // What was being done to which path, and the system's words for why it failed.
@@ -57,6 +73,12 @@ bool exists(const std::string& rPath)
 bool isRestore(State eState)
 {
     return eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
+}
+
+// The same move, going across file systems by copying.
+State byCopy(State eState)
+{
+    return isRestore(eState) ? State::RESTORING_BY_COPY : State::TRASHING_BY_COPY;
 }
 
 bool isCopy(State eState)
@@ -115,7 +137,7 @@ public:
             return;
         }
         lockDirectory();
-        int nError = m_aIndex.read(m_aEntries);
+        int nError = m_aIndex.read(m_aEntries, &m_nBlankLines);
         if (nError == EINVAL)
             fail("the trash index " + quotedPath(m_aIndex.path()) + " is not a regular file");
         m_bTooLarge = nError == EFBIG;
@@ -127,11 +149,26 @@ public:
             m_rLayout.readRecords(m_aEntries);
         m_bChanged = settle();
     }
+    // Only the lock, for writing over an intent whose place in the index is known.
+    enum class Unread { ENTRIES };
+    Locked(const TrashJournal& rJournal, Unread)
+        : m_rJournal(rJournal)
+        , m_rLayout(*rJournal.m_pLayout)
+        , m_aIndex(rJournal.directory())
+        , m_aGuard(processMutex())
+    {
+        m_bMissing = !m_rLayout.prepare(false);
+        if (!m_bMissing)
+            lockDirectory();
+    }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
     bool missing() const { return m_bMissing; }
     bool changed() const { return m_bChanged; }
+    // Whether the empty lines that operations left outnumber the entries.
+    bool mostlyBlank() const { return m_nBlankLines > m_aEntries.size(); }
+    const TrashIndex& index() const { return m_aIndex; }
     std::vector<TrashEntry>& entries() { return m_aEntries; }
     const TrashLayout& layout() const { return m_rLayout; }
 
@@ -188,24 +225,70 @@ public:
         }
     }
 
+    // Saves the intent of the new trash or restore rOperation: appended to the index, so that
+    // no other entry is written again, unless settling changed the entries, the index is too
+    // large to take more or the intent's paths too long for a page. When that fails, its lock
+    // file goes as well.
+    void recordIntent(const std::string& rLock, Operation& rOperation)
+    {
+        const TrashEntry& rIntent = *byOperation(rOperation.m_aName);
+        rOperation.m_aIntent = rIntent;
+        rOperation.m_aIntentText = paddedIntent(rIntent);
+        if (m_bChanged || m_bTooLarge || m_bSavedWhole
+            || rOperation.m_aIntentText.size() > TrashIndex::MAX_IN_PLACE) {
+            saveIntent(rLock);
+            m_bSavedWhole = true;
+            return;
+        }
+        if (int nError = m_aIndex.append(rOperation.m_aIntentText, rOperation.m_nIntentAt)) {
+            ::unlink(rLock.c_str());
+            fail(nError, "write the trash index", m_aIndex.path());
+        }
+    }
+
+    // Writes rNow (nothing, when empty) over the appended intent of rOperation; false when the
+    // index no longer holds it there.
+    bool overwriteIntent(Operation& rOperation, std::string aNow)
+    {
+        aNow.resize(rOperation.m_aIntentText.size(), '\n');
+        int nError = m_aIndex.overwrite(rOperation.m_nIntentAt, rOperation.m_aIntentText, aNow);
+        if (nError == ESTALE)
+            return false;
+        if (nError)
+            fail(nError, "write the trash index", m_aIndex.path());
+        rOperation.m_aIntentText = std::move(aNow);
+        return true;
+    }
+
     // Writes the record of a new item whose intent is saved; when the layout cannot, the
     // intent and the lock file go.
-    bool writeRecord(const std::string& rLock, const TrashEntry& rIntent)
+    bool writeRecord(const std::string& rLock, Operation& rOperation, const TrashEntry& rIntent)
     {
         try {
             return m_rLayout.writeRecord(rIntent);
         } catch (...) {
-            abandon(rLock, rIntent);
+            abandon(rLock, rOperation, rIntent);
             throw;
         }
     }
 
     // A new operation that cannot go on: its intent and its lock file go.
-    void abandon(const std::string& rLock, const TrashEntry& rIntent)
+    void abandon(const std::string& rLock, Operation& rOperation, const TrashEntry& rIntent)
     {
         erase(rIntent);
-        saveIntent(rLock);
+        withdrawIntent(rLock, rOperation);
         ::unlink(rLock.c_str());
+    }
+
+    // The saved intent of rOperation no longer holds: an appended one is blanked, else the
+    // entries are saved whole again.
+    void withdrawIntent(const std::string& rLock, Operation& rOperation)
+    {
+        if (rOperation.m_nIntentAt < 0 || !overwriteIntent(rOperation, {})) {
+            saveIntent(rLock);
+            m_bSavedWhole = true;
+        }
+        rOperation.m_nIntentAt = -1;
     }
 
     TrashEntry* byOperation(const std::string& rName)
@@ -404,6 +487,23 @@ private:
         }
     }
 
+    // The intent's lines and room after them for the longest of what it may become: the same
+    // move by copying, or for a trash, the finished entry when the index keeps it.
+    std::string paddedIntent(const TrashEntry& rIntent) const
+    {
+        TrashEntry aCopying = rIntent;
+        aCopying.eState = byCopy(rIntent.eState);
+        TrashEntry aDone = rIntent;
+        aDone.eState = State::DONE;
+        aDone.aOperation.clear();
+        std::size_t nRoom = m_aIndex.lines(aCopying).size();
+        if (!isRestore(rIntent.eState) && m_rLayout.indexKeeps(aDone))
+            nRoom = std::max(nRoom, m_aIndex.lines(aDone, true).size());
+        std::string aText = m_aIndex.lines(rIntent);
+        aText.resize(std::max(nRoom, aText.size()), '\n');
+        return aText;
+    }
+
     static std::string parentOf(const std::string& rPath)
     {
         return rPath.substr(0, rPath.rfind('/'));
@@ -419,6 +519,8 @@ private:
     bool m_bMissing = false;
     bool m_bTooLarge = false;
     bool m_bChanged = false;
+    bool m_bSavedWhole = false;
+    std::size_t m_nBlankLines = 0;
 };
 
 TrashJournal::Operation::Operation(Operation&& rOther) noexcept
@@ -426,6 +528,9 @@ TrashJournal::Operation::Operation(Operation&& rOther) noexcept
     , m_aTrashPath(std::move(rOther.m_aTrashPath))
     , m_aOriginalPath(std::move(rOther.m_aOriginalPath))
     , m_nLock(rOther.m_nLock)
+    , m_aIntent(std::move(rOther.m_aIntent))
+    , m_aIntentText(std::move(rOther.m_aIntentText))
+    , m_nIntentAt(rOther.m_nIntentAt)
 {
     rOther.m_nLock = -1;
 }
@@ -467,16 +572,17 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
     // The intent comes before the record, so that a record left by a killed process is
     // settled with its intent. (Saving may compact the entries: the intent is looked up again.)
     for (int nTry = 1;; ++nTry) {
-        aLocked.saveIntent(aLock);
+        aLocked.recordIntent(aLock, aOperation);
         TrashEntry& rIntent = *aLocked.byOperation(aOperation.m_aName);
-        if (aLocked.writeRecord(aLock, rIntent)) {
+        if (aLocked.writeRecord(aLock, aOperation, rIntent)) {
             aOperation.m_aTrashPath = rIntent.aTrashPath;
             return aOperation;
         }
         if (nTry == MAX_PLACE_TRIES) {
-            aLocked.abandon(aLock, rIntent);
+            aLocked.abandon(aLock, aOperation, rIntent);
             fail("no free place in the trash for " + quotedPath(rOriginal));
         }
+        aLocked.withdrawIntent(aLock, aOperation);
         rIntent.aTrashPath = aLocked.layout().place(aLocked.entries(), rOriginal);
     }
 }
@@ -502,7 +608,11 @@ TrashJournal::Operation TrashJournal::beginOnItem(
     aOperation.m_aOriginalPath
         = aLocked.claim(rTrashPath, eAction, aOperation.m_aName).aOriginalPath;
     std::string aLock = aLocked.lockOperation(aOperation);
-    aLocked.saveIntent(aLock, rMakeRoom);
+    // A deletion's intent may need room made on a full disk, which saving whole allows for.
+    if (eAction == State::RESTORING)
+        aLocked.recordIntent(aLock, aOperation);
+    else
+        aLocked.saveIntent(aLock, rMakeRoom);
     return aOperation;
 }
 
@@ -530,19 +640,74 @@ int TrashJournal::discardDamaged(const std::string& rTrashPath, const std::strin
     return nError;
 }
 
+bool TrashJournal::settleInPlace(Operation& rOperation,
+    const std::function<std::optional<TrashEntry>(const TrashEntry&)>& rUpdate)
+{
+    if (rOperation.m_nIntentAt < 0)
+        return false;
+    Locked aLocked(*this, Locked::Unread::ENTRIES);
+    const TrashIndex& rIndex = aLocked.index();
+    if (aLocked.missing() || !rIndex.holds(rOperation.m_nIntentAt, rOperation.m_aIntentText))
+        return false;
+    std::optional<TrashEntry> aNow = rUpdate(rOperation.m_aIntent);
+    bool bKept = aNow && aLocked.layout().indexKeeps(*aNow);
+    if (!aLocked.overwriteIntent(rOperation, bKept ? rIndex.lines(*aNow, true) : std::string()))
+        return false;
+    if (aNow)
+        rOperation.m_aIntent = *aNow;
+    if (bKept && aNow->eState == State::DONE)
+        lastFinishedInPlace()
+            = { directory(), aNow->aTrashPath, rOperation.m_aIntentText, rOperation.m_nIntentAt };
+    return true;
+}
+
+bool TrashJournal::isJustFinished(const std::string& rTrashPath) const
+{
+    Locked aLocked(*this, Locked::Unread::ENTRIES);
+    const FinishedInPlace& rFinished = lastFinishedInPlace();
+    return !aLocked.missing() && rFinished.aDirectory == directory()
+        && rFinished.aTrashPath == rTrashPath
+        && aLocked.index().holds(rFinished.nAt, rFinished.aText);
+}
+
 void TrashJournal::markCopying(Operation& rOperation)
 {
+    auto copying = [](const TrashEntry& rIntent) {
+        TrashEntry aNow = rIntent;
+        aNow.eState = byCopy(rIntent.eState);
+        return std::optional<TrashEntry>(aNow);
+    };
+    if (settleInPlace(rOperation, copying))
+        return;
     Locked aLocked(*this, true, &rOperation.m_aTrashPath);
     TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName);
     if (!pEntry)
         fail("the trash operation on " + quotedPath(rOperation.m_aTrashPath)
             + " is no longer recorded");
-    pEntry->eState = isRestore(pEntry->eState) ? State::RESTORING_BY_COPY : State::TRASHING_BY_COPY;
+    pEntry->eState = byCopy(pEntry->eState);
     aLocked.save();
 }
 
 void TrashJournal::finish(Operation& rOperation)
 {
+    // A trash is finished, a restore leaves what a copy back left in the trash listed under
+    // the entry it had; a deletion for good needs the entries of the item's parts.
+    auto finished = [&](const TrashEntry& rIntent) -> std::optional<TrashEntry> {
+        if (isRestore(rIntent.eState)) {
+            if (!exists(rIntent.aTrashPath))
+                layout().removeRecord(rIntent);
+            return std::nullopt;
+        }
+        TrashEntry aDone = rIntent;
+        aDone.eState = State::DONE;
+        aDone.aOperation.clear();
+        layout().completeRecord(aDone);
+        return aDone;
+    };
+    if (settleInPlace(rOperation, finished)) {
+        end(rOperation);
+        return;
+    }
     Locked aLocked(*this, true, &rOperation.m_aTrashPath);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
         if (pEntry->eState == State::PURGING) {
@@ -560,13 +725,21 @@ void TrashJournal::finish(Operation& rOperation)
         }
         aLocked.save();
     }
-    ::unlink(aLocked.lockPath(rOperation.m_aName).c_str());
-    ::close(rOperation.m_nLock);
-    rOperation.m_nLock = -1;
+    end(rOperation);
 }
 
 void TrashJournal::cancel(Operation& rOperation)
 {
+    // A restore that did not happen leaves the entry the item had; a trash, nothing.
+    auto cancelled = [&](const TrashEntry& rIntent) -> std::optional<TrashEntry> {
+        if (!isRestore(rIntent.eState))
+            layout().removeRecord(rIntent);
+        return std::nullopt;
+    };
+    if (settleInPlace(rOperation, cancelled)) {
+        end(rOperation);
+        return;
+    }
     Locked aLocked(*this, true, &rOperation.m_aTrashPath);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
         if (isRestore(pEntry->eState) || pEntry->eState == State::PURGING)
@@ -575,13 +748,13 @@ void TrashJournal::cancel(Operation& rOperation)
             aLocked.forget(*pEntry);
         aLocked.save();
     }
-    ::unlink(aLocked.lockPath(rOperation.m_aName).c_str());
-    ::close(rOperation.m_nLock);
-    rOperation.m_nLock = -1;
+    end(rOperation);
 }
 
 void TrashJournal::record(const std::string& rTrashPath, std::time_t nNow)
 {
+    if (isJustFinished(rTrashPath))
+        return;
     Locked aLocked(*this, true, &rTrashPath);
     std::string aOriginal = aLocked.layout().defaultOriginal(rTrashPath);
     bool bHeld = aLocked.holding(rTrashPath, false) != nullptr;
@@ -600,12 +773,19 @@ void TrashJournal::record(const std::string& rTrashPath, std::time_t nNow)
     }
 }
 
+void TrashJournal::end(Operation& rOperation)
+{
+    ::unlink((directory() + "/" + rOperation.m_aName).c_str());
+    ::close(rOperation.m_nLock);
+    rOperation.m_nLock = -1;
+}
+
 std::vector<TrashEntry> TrashJournal::list()
 {
     Locked aLocked(*this, false);
     if (aLocked.missing())
         return {};
-    if (aLocked.compact() || aLocked.changed()) {
+    if (aLocked.compact() || aLocked.changed() || aLocked.mostlyBlank()) {
         try {
             aLocked.save();
         } catch (const io::IOException&) {

@@ -38,11 +38,13 @@ bool isAncestorOfTrashEntry(const std::vector<TrashEntry>& rEntries, const std::
 const TrashEntry* trashEntryHolding(
     const std::vector<TrashEntry>& rEntries, const std::string& rPath, bool bStrictlyAbove)
 {
-    for (const TrashEntry& rEntry : rEntries)
-        if (rEntry.eState != TrashEntry::State::DAMAGED
-            && ((!bStrictlyAbove && rEntry.aTrashPath == rPath)
-                || isPathWithin(rPath, rEntry.aTrashPath)))
-            return &rEntry;
+    // The latest: a place may have been left and taken again, and earlier entries of it stay
+    // until a listing drops them.
+    for (auto pEntry = rEntries.rbegin(); pEntry != rEntries.rend(); ++pEntry)
+        if (pEntry->eState != TrashEntry::State::DAMAGED
+            && ((!bStrictlyAbove && pEntry->aTrashPath == rPath)
+                || isPathWithin(rPath, pEntry->aTrashPath)))
+            return &*pEntry;
     return nullptr;
 }
 

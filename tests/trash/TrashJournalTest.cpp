@@ -342,13 +342,54 @@ TEST_F(TrashJournalTest, RemovedEntriesGoOnceTheyOutnumberTheLiveOnes)
     writeIndex(aText);
     aJournal.record(aKept, 1000); // named already: a rewrite only if something changed
     EXPECT_EQ(index(), aText);
-    // An operation touches only its own entry; the listing, which looks at every item, drops
-    // the others.
+    // An operation touches only its own entry, which it adds in the form that notes its original
+    // place; the listing, which looks at every item, drops the others.
     trash(aJournal, m_aTree.writeFile("u/new", "x"));
     const std::string aNew = "1970-01-01T00:16:40Z\t" + inTrash(m_aHome + "/new") + "\n";
-    EXPECT_EQ(index(), aText + aNew);
+    const std::string aNoted
+        = aNew + "original\t" + inTrash(m_aHome + "/new") + "\t" + m_aHome + "/new\n";
+    EXPECT_EQ(index().substr(0, aText.size() + aNoted.size()), aText + aNoted);
+    EXPECT_EQ(index().find_first_not_of('\n', aText.size() + aNoted.size()), std::string::npos);
     EXPECT_EQ(aJournal.list().size(), 2u);
     EXPECT_EQ(index(), "2026-12-20T10:00:00Z\t" + aKept + "\n" + aNew);
+}
+
+TEST_F(TrashJournalTest, ATrashAndARestoreWriteOnlyTheirOwnEntryInPlace)
+{
+    TrashJournal aJournal(m_aTrash);
+    std::string aText;
+    for (int i = 0; i < 3; ++i)
+        aText += "2026-12-20T10:00:00Z\t"
+            + m_aTree.writeFile("trash" + m_aHome + "/old" + std::to_string(i), "x") + "\n";
+    writeIndex(aText);
+    const std::string aIndex = m_aTrash + INDEX;
+    const ino_t nInode = lstatOf(aIndex).st_ino;
+
+    // The intent is added after the others, the finished entry written over it, and the trash
+    // can hearing of the item finds it named there.
+    std::string aTrashed = trash(aJournal, m_aTree.writeFile("u/new", "x"));
+    aJournal.record(aTrashed, 2000);
+    const std::string aNoted = "1970-01-01T00:16:40Z\t" + aTrashed + "\noriginal\t" + aTrashed
+        + "\t" + m_aHome + "/new\n";
+    EXPECT_EQ(index().substr(0, aText.size() + aNoted.size()), aText + aNoted);
+
+    // A restore leaves the other entries as they were; its intent becomes empty lines.
+    const std::string aBefore = index();
+    TrashJournal::Operation aRestore = aJournal.beginRestore(inTrash(m_aHome + "/old1"));
+    ASSERT_EQ(::rename(aRestore.trashPath().c_str(), aRestore.originalPath().c_str()), 0);
+    aJournal.finish(aRestore);
+    EXPECT_EQ(index().substr(0, aBefore.size()), aBefore);
+    EXPECT_EQ(index().find_first_not_of('\n', aBefore.size()), std::string::npos);
+    EXPECT_EQ(lstatOf(aIndex).st_ino, nInode) << "the index was written whole";
+
+    EXPECT_EQ(listed(aJournal),
+        (std::vector<std::pair<State, std::string>> {
+            { State::DONE, inTrash(m_aHome + "/old0") + " <- " + m_aHome + "/old0" },
+            { State::DONE, inTrash(m_aHome + "/old2") + " <- " + m_aHome + "/old2" },
+            { State::DONE, aTrashed + " <- " + m_aHome + "/new" } }));
+    EXPECT_TRUE(exists(m_aHome + "/old1"));
+    // The entry the restore left behind holds no place: trashed again, the item has its own.
+    EXPECT_EQ(trash(aJournal, m_aHome + "/old1"), inTrash(m_aHome + "/old1"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ namespace com::kel::vona {
 // process: finished when its item arrived (or is gone, for a deletion), rolled back when it never
 // left (or is still there, in whole or part), never lost; the partial copy of a move across file
 // systems that was cut off goes, and a copy cut off while its source was removed takes from the
-// source only what equals the copy. Calls are serialised
-// across threads and processes by a lock on the trash directory.
+// source only what equals the copy. A trash or a restore appends its intent to the index and
+// later writes what it became over it: it reads the index once, to find its place or its entry,
+// and writes no other entry. Calls are serialised across threads and processes by a lock on the
+// trash directory.
 class TrashJournal {
 public:
     class Operation {
@@ -35,6 +38,11 @@ public:
         std::string m_aTrashPath;
         std::string m_aOriginalPath;
         int m_nLock = -1;
+        // The intent as the index holds it, padded with empty lines to room for what it becomes,
+        // and where it begins; -1 when it was saved with the whole index.
+        TrashEntry m_aIntent;
+        std::string m_aIntentText;
+        long long m_nIntentAt = -1;
     };
 
     // The journal of a trash in the provider's own layout.
@@ -79,6 +87,17 @@ public:
 
 private:
     class Locked;
+    // What a trash or a restore that the index holds at a known place became, written over its
+    // intent without reading the other entries: rUpdate brings the layout's own records up to
+    // date and returns the entry that the intent became, if any. False when the index has been
+    // rewritten since (the entries must then be read).
+    bool settleInPlace(Operation& rOperation,
+        const std::function<std::optional<TrashEntry>(const TrashEntry&)>& rUpdate);
+    // The operation is over: its lock file goes.
+    void end(Operation& rOperation);
+    // Whether rTrashPath is the item this process last finished trashing, still named where the
+    // index held it then.
+    bool isJustFinished(const std::string& rTrashPath) const;
     // A restore or a purge of the item at rTrashPath.
     Operation beginOnItem(
         const std::string& rTrashPath, TrashEntry::State eAction, const RoomMaker& rMakeRoom = {});

@@ -41,7 +41,7 @@ bool isPathWithin(const std::string& rPath, const std::string& rDirectory);
 bool isPathAtOrWithin(const std::string& rPath, const std::string& rDirectory);
 // Whether an entry (any state but damaged) names an item strictly below rPath.
 bool isAncestorOfTrashEntry(const std::vector<TrashEntry>& rEntries, const std::string& rPath);
-// The entry (any state but damaged) whose item is at rPath or lies above it.
+// The latest entry (any state but damaged) whose item is at rPath or lies above it.
 const TrashEntry* trashEntryHolding(
     const std::vector<TrashEntry>& rEntries, const std::string& rPath, bool bStrictlyAbove);
 
