@@ -1,10 +1,5 @@
 // The three functions by which the framework's loader finds the desktop connector service.
-#include <com/kel/vona/registry.hpp>
-#include <vona/ComponentEntry.hpp>
-#include <vona/Factory.hpp>
-#include <vona/Mapping.hpp>
-
-#include <cstring>
+#include <vona/SingleServiceEntry.hpp>
 
 #include "UnxDesktopConnectorManager.hpp"
 
@@ -13,14 +8,8 @@ using hierarchy::UnxDesktopConnectorManager;
 
 namespace {
 
-constexpr char16_t VONA_ENVIRONMENT[] = u"vona";
-constexpr char16_t LOCAL_ENVIRONMENT[] = u"kelabi5";
-
-String serviceKey()
-{
-    return String(u"/") + UnxDesktopConnectorManager::IMPLEMENTATION_NAME + u"/VONA/SERVICES/"
-        + UnxDesktopConnectorManager::SERVICE_NAME;
-}
+const SingleServiceEntry g_aEntry { UnxDesktopConnectorManager::IMPLEMENTATION_NAME,
+    UnxDesktopConnectorManager::SERVICE_NAME, &UnxDesktopConnectorManager::createInstance };
 
 } // namespace
 
@@ -28,44 +17,16 @@ VONA_DECLARE_COMPONENT_ENTRIES();
 
 VONA_COMPONENT_EXPORT bool writeComponentInfo(void* pRegistryKey)
 {
-    if (!pRegistryKey)
-        return false;
-    Mapping aToLocal = getMappingByName(VONA_ENVIRONMENT, LOCAL_ENVIRONMENT, String());
-    Reference<registry::XRegistryKey> xKey = aToLocal.mapTo<registry::XRegistryKey>(pRegistryKey);
-    if (!xKey.is())
-        return false;
-    xKey->createKey(serviceKey());
-    return true;
+    return g_aEntry.writeInfo(pRegistryKey);
 }
 
 VONA_COMPONENT_EXPORT void* createComponentFactory(
     const char16_t* pImplementationName, void* pServiceManager)
 {
-    if (!pImplementationName
-        || String(pImplementationName) != UnxDesktopConnectorManager::IMPLEMENTATION_NAME)
-        return nullptr;
-    Mapping aToLocal = getMappingByName(VONA_ENVIRONMENT, LOCAL_ENVIRONMENT, String());
-    Mapping aToVona = getMappingByName(LOCAL_ENVIRONMENT, VONA_ENVIRONMENT, String());
-    Reference<lang::XMultiServiceFactory> xServiceManager;
-    if (pServiceManager)
-        xServiceManager = aToLocal.mapTo<lang::XMultiServiceFactory>(pServiceManager);
-    Reference<lang::XSingleServiceFactory> xFactory
-        = createSingleFactory(xServiceManager, UnxDesktopConnectorManager::IMPLEMENTATION_NAME,
-            &UnxDesktopConnectorManager::createInstance,
-            Sequence<String>({ String(UnxDesktopConnectorManager::SERVICE_NAME) }));
-    if (!xFactory.is())
-        return nullptr;
-    return aToVona.mapInterface(
-        toEnvironmentPointer(xFactory), getType<lang::XSingleServiceFactory>());
+    return g_aEntry.createFactory(pImplementationName, pServiceManager);
 }
 
 VONA_COMPONENT_EXPORT VersionRecord* GetVersionInfo()
 {
-    auto* pRecord = new VersionRecord {};
-    std::strcpy(pRecord->buildTime, __TIME__);
-    std::strcpy(pRecord->buildDate, __DATE__);
-    std::strcpy(pRecord->versionNumber, "1");
-    pRecord->minorLetter = 'a';
-    std::strcpy(pRecord->buildNumber, "1");
-    return pRecord;
+    return newVersionRecord(__TIME__, __DATE__);
 }
