@@ -183,6 +183,7 @@ declare -A INPUT=(
   [SettingsFuzz]="the settings file|parsed or refused (nesting bounded); what is written parses to the same keys"
   [PngFuzz]="PNG icons, decoded and made bitmaps|sizes bounded; bitmaps as large as they claim"
   [PathFuzz]="identifiers through the provider root, path normalisation, new child names|normalisation idempotent; a single name stays one component; identifiers answered or refused"
+  [IconCacheFuzz]="icon-theme.cache files, opened and searched|lookups stay within the file; no more images found than it has room for"
 )
 total_runs=0
 for target in $(printf '%s\n' "${!INPUT[@]}" | sort); do
