@@ -133,7 +133,7 @@ unsigned long long diskUsage(const std::string& rPath)
     while (const dirent* pEntry = aReader.next())
         aNames.emplace_back(pEntry->d_name);
     for (const std::string& rName : aNames)
-        nBytes += diskUsage(rPath + "/" + rName);
+        nBytes += diskUsage(joinPath(rPath, rName));
     return nBytes;
 }
 
@@ -180,7 +180,7 @@ bool FreedesktopTrashLayout::prepare(bool bCreate) const
 
 std::string FreedesktopTrashLayout::recordPath(const std::string& rName) const
 {
-    return info() + "/" + rName + RECORD_SUFFIX;
+    return joinPath(info(), rName + RECORD_SUFFIX);
 }
 
 std::string FreedesktopTrashLayout::nameOf(const std::string& rTrashPath) const
@@ -212,7 +212,7 @@ std::string FreedesktopTrashLayout::place(
     aBase.resize(std::min(aBase.size(), std::size_t(NAME_MAX) - std::strlen(RECORD_SUFFIX) - 7));
     for (int n = 1; n <= MAX_SIBLINGS; ++n) {
         std::string aName = n == 1 ? aBase : aBase + "." + std::to_string(n);
-        std::string aPlace = files() + "/" + aName;
+        std::string aPlace = joinPath(files(), aName);
         if (!exists(recordPath(aName)) && !exists(aPlace)
             && !trashEntryHolding(rEntries, aPlace, false))
             return aPlace;
@@ -401,7 +401,7 @@ std::vector<TrashEntry> FreedesktopTrashLayout::found(const std::vector<TrashEnt
         ::open(files().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<TrashEntry> aOrphans;
     while (const dirent* pEntry = aReader.next()) {
-        std::string aPlace = files() + "/" + pEntry->d_name;
+        std::string aPlace = joinPath(files(), pEntry->d_name);
         struct stat aStatus;
         // Copies still being made are not items.
         if (std::string_view(pEntry->d_name).starts_with(".vona-tmp-")
@@ -441,7 +441,7 @@ std::string FreedesktopTrashLayout::itemOfRecord(const std::string& rRecord) con
     if (!isRecordFile(rRecord))
         return {};
     std::string aName = basenameOf(rRecord);
-    return files() + "/" + aName.substr(0, aName.size() - std::strlen(RECORD_SUFFIX));
+    return joinPath(files(), aName.substr(0, aName.size() - std::strlen(RECORD_SUFFIX)));
 }
 
 void FreedesktopTrashLayout::readRecordsOf(
@@ -463,7 +463,7 @@ void FreedesktopTrashLayout::readRecordsOf(
 void FreedesktopTrashLayout::addRecord(const std::string& rName,
     const std::vector<TrashEntry>& rEntries, std::vector<TrashEntry>& rRecords) const
 {
-    std::string aPlace = files() + "/" + rName;
+    std::string aPlace = joinPath(files(), rName);
     // An operation under way names its item itself.
     if (std::any_of(rEntries.begin(), rEntries.end(),
             [&](const TrashEntry& r) { return isPendingTrashEntry(r) && r.aTrashPath == aPlace; }))

@@ -86,7 +86,7 @@ std::string OwnTrashLayout::place(
         std::size_t nEnd = std::min(rOriginal.find('/', nStart), rOriginal.size());
         std::string aName = rOriginal.substr(nStart, nEnd - nStart);
         bool bLast = nEnd == rOriginal.size();
-        std::string aTry = aPlace + "/" + aName;
+        std::string aTry = joinPath(aPlace, aName);
         auto isTaken = [&](const std::string& rPath) {
             struct stat aStatus;
             bool bThere = ::lstat(rPath.c_str(), &aStatus) == 0;
@@ -97,11 +97,11 @@ std::string OwnTrashLayout::place(
         };
         if (isTaken(aTry)) {
             int n = 2;
-            while (n <= MAX_SIBLINGS && isTaken(aPlace + "/" + aName + "." + std::to_string(n)))
+            while (n <= MAX_SIBLINGS && isTaken(joinPath(aPlace, aName + "." + std::to_string(n))))
                 ++n;
             if (n > MAX_SIBLINGS)
                 throw io::IOException(pathToString("no free place in the trash for " + rOriginal));
-            return aPlace + "/" + aName + "." + std::to_string(n) + rOriginal.substr(nEnd);
+            return joinPath(aPlace, aName + "." + std::to_string(n)) + rOriginal.substr(nEnd);
         }
         aPlace = aTry;
         nStart = nEnd + 1;
@@ -128,7 +128,7 @@ std::vector<TrashEntry> OwnTrashLayout::found(const std::vector<TrashEntry>& rEn
         std::string aFolder = std::move(aFolders.back());
         aFolders.pop_back();
         for (const std::string& rName : sortedNames(aFolder)) {
-            std::string aPath = aFolder + "/" + rName;
+            std::string aPath = joinPath(aFolder, rName);
             // Names of the trash itself and copies still being made are not items.
             if (rName.rfind(".vona-tmp-", 0) == 0 || !isInside(aPath) || isNamed(aPath))
                 continue;

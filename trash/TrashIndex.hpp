@@ -1,6 +1,7 @@
 #pragma once
 
 #include <trash/TrashJournal.hpp>
+#include <vona/Path.hpp>
 
 #include <cstddef>
 #include <ctime>
@@ -57,7 +58,7 @@ public:
     bool isInside(const std::string& rPath) const;
 
     const std::string& directory() const { return m_aDirectory; }
-    std::string path() const { return m_aDirectory + "/" + NAME; }
+    std::string path() const { return joinPath(m_aDirectory, NAME); }
 
     static std::string formatUtc(std::time_t nTime);
 

@@ -195,7 +195,7 @@ public:
 
     std::string lockPath(const std::string& rName) const
     {
-        return m_rJournal.directory() + "/" + rName;
+        return joinPath(m_rJournal.directory(), rName);
     }
 
     // Makes and locks the named operation's own lock file, which tells a live operation from a
@@ -775,7 +775,7 @@ void TrashJournal::record(const std::string& rTrashPath, std::time_t nNow)
 
 void TrashJournal::end(Operation& rOperation)
 {
-    ::unlink((directory() + "/" + rOperation.m_aName).c_str());
+    ::unlink(joinPath(directory(), rOperation.m_aName).c_str());
     ::close(rOperation.m_nLock);
     rOperation.m_nLock = -1;
 }

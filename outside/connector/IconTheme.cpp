@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
-#include <vona/DirectoryReader.hpp>
-
 #include <vona/BoundedReader.hpp>
+#include <vona/DirectoryReader.hpp>
+#include <vona/Path.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -66,7 +66,7 @@ std::unique_ptr<IconTheme> IconTheme::load(
     std::optional<std::string> aIndex;
     for (const std::string& rBase : rBaseDirectories)
         if ((aIndex = BoundedReader::readWhole(
-                 rBase + '/' + rName + "/index.theme", INDEX_LIMIT, BoundedReader::Links::Follow)))
+                 joinPath(joinPath(rBase, rName), "index.theme"), INDEX_LIMIT, BoundedReader::Links::Follow)))
             break;
     if (!aIndex)
         return nullptr;
@@ -77,7 +77,7 @@ std::unique_ptr<IconTheme> IconTheme::load(
     pTheme->m_aParents = splitList(aFile.getValue(aGroup, "Inherits").value_or(""));
     pTheme->m_aRoots.reserve(rBaseDirectories.size());
     for (const std::string& rBase : rBaseDirectories)
-        pTheme->openRoot(rBase + '/' + rName);
+        pTheme->openRoot(joinPath(rBase, rName));
     // Index files list far more folders than a theme installs (hicolor names hundreds): only
     // those that some base folder has are kept.
     for (const std::string& rDir : splitList(aFile.getValue(aGroup, "Directories").value_or("")))
@@ -181,7 +181,7 @@ bool IconTheme::holds(const Root& rRoot, std::uint32_t nDirectory, const std::st
         return std::find(rCached.begin(), rCached.end(), nDirectory) != rCached.end();
     const std::string& rName = m_aDirectories[nDirectory].aName;
     return rRoot.aPresent.count(rName.substr(0, rName.find('/'))) != 0
-        && isIconFile(rRoot.aFolder + '/' + rName + '/' + rIcon + ".png");
+        && isIconFile(joinPath(joinPath(rRoot.aFolder, rName), rIcon + ".png"));
 }
 
 std::string IconTheme::find(const std::string& rIcon, int nSize) const
@@ -200,8 +200,8 @@ std::string IconTheme::find(const std::string& rIcon, int nSize) const
     for (std::uint32_t nDir : byDistance(nSize))
         for (std::size_t nRoot = 0; nRoot < m_aRoots.size(); ++nRoot)
             if (holds(m_aRoots[nRoot], nDir, rIcon, aCached[nRoot]))
-                return m_aRoots[nRoot].aFolder + '/' + m_aDirectories[nDir].aName + '/' + rIcon
-                    + ".png";
+                return joinPath(
+                    joinPath(m_aRoots[nRoot].aFolder, m_aDirectories[nDir].aName), rIcon + ".png");
     return std::string();
 }
 
