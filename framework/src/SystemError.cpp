@@ -1,41 +1,14 @@
 // Failed system calls in the system's words, rendered once.
 #include <vona/SystemError.hpp>
 
-#include <algorithm>
+#include <vona/ShownName.hpp>
+#include <vona/TextConversion.hpp>
+
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 
 namespace com::kel::vona {
-
-namespace {
-
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-std::string escapedPath(std::string_view aPath)
-{
-    std::string aOut = "$'";
-    for (unsigned char c : aPath) {
-        if (c == '\n')
-            aOut += "\\n";
-        else if (c == '\t')
-            aOut += "\\t";
-        else if (c == '\r')
-            aOut += "\\r";
-        else if (c == '\'' || c == '\\')
-            aOut += { '\\', char(c) };
-        else if (isControl(c)) {
-            char aCode[8];
-            std::snprintf(aCode, sizeof aCode, "\\%03o", unsigned(c));
-            aOut += aCode;
-        } else
-            aOut += char(c);
-    }
-    return aOut + "'";
-}
-
-} // namespace
 
 std::string systemErrorText(int nError)
 {
@@ -47,9 +20,9 @@ std::string systemErrorText(int nError)
 
 std::string quotedPath(std::string_view aPath)
 {
-    const bool bPlain = std::none_of(
-        aPath.begin(), aPath.end(), [](unsigned char c) { return c == '\'' || isControl(c); });
-    return bPlain ? "'" + std::string(aPath) + "'" : escapedPath(aPath);
+    static const Int32 nEncoding = getSystemTextEncoding();
+    const bool bPlain = aPath.find('\'') == std::string_view::npos && isShownPlain(aPath, nEncoding);
+    return bPlain ? "'" + std::string(aPath) + "'" : escapedName(aPath, nEncoding);
 }
 
 SystemError::SystemError(int nError, std::string aOperation, std::string aPath)

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include <vona/Path.hpp>
+#include <vona/ShownName.hpp>
 #include <vona/Strings.hpp>
 #include <vona/TextConversion.hpp>
 
@@ -164,76 +165,7 @@ void appendShownUrl(std::string& rOut, const String& rIdentifier)
     rOut += vona::percentEncodePath(aLocal);
 }
 
-namespace {
-
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-// How many bytes of a valid, printable character of the local encoding start
-// at nAt; 0 for a byte that is none (or starts none). ls quotes those.
-std::size_t printableAt(const std::string& rBytes, std::size_t nAt)
-{
-    const unsigned char c = rBytes[nAt];
-    if (c < 0x80)
-        return isControl(c) ? 0 : 1;
-    if (localEncoding() == vona::VONA_TEXTENCODING_ASCII_US)
-        return 0;
-    if (localEncoding() != vona::VONA_TEXTENCODING_UTF8)
-        return c < 0xa0 ? 0 : 1; // the C1 controls of the ISO 8859 sets
-    const std::size_t nLength = c >= 0xc2 && c < 0xe0 ? 2
-        : c >= 0xe0 && c < 0xf0                       ? 3
-        : c >= 0xf0 && c < 0xf5                       ? 4
-                                                      : 0;
-    if (nLength == 0 || nAt + nLength > rBytes.size())
-        return 0;
-    char32_t nCode = c & (0xff >> (nLength + 1));
-    for (std::size_t i = 1; i < nLength; ++i) {
-        const unsigned char cNext = rBytes[nAt + i];
-        if ((cNext & 0xc0) != 0x80)
-            return 0;
-        nCode = nCode << 6 | (cNext & 0x3f);
-    }
-    // Overlong forms, surrogates, values past Unicode and the C1 controls.
-    static const char32_t aLeast[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (nCode < aLeast[nLength] || (nCode >= 0xd800 && nCode < 0xe000) || nCode > 0x10ffff
-        || (nCode >= 0x80 && nCode < 0xa0))
-        return 0;
-    return nLength;
-}
-
-} // namespace
-
-std::string shownName(const std::string& rBytes)
-{
-    std::size_t nAt = 0;
-    for (std::size_t nLength; nAt < rBytes.size() && (nLength = printableAt(rBytes, nAt)) > 0;)
-        nAt += nLength;
-    if (nAt == rBytes.size())
-        return rBytes;
-    std::string aOut = "$'" + rBytes.substr(0, nAt);
-    while (nAt < rBytes.size()) {
-        if (const std::size_t nLength = printableAt(rBytes, nAt)) {
-            for (std::size_t i = 0; i < nLength; ++i, ++nAt) {
-                if (rBytes[nAt] == '\'' || rBytes[nAt] == '\\')
-                    aOut += '\\';
-                aOut += rBytes[nAt];
-            }
-            continue;
-        }
-        const unsigned char c = rBytes[nAt++];
-        if (c == '\n')
-            aOut += "\\n";
-        else if (c == '\t')
-            aOut += "\\t";
-        else if (c == '\r')
-            aOut += "\\r";
-        else {
-            char aCode[8];
-            std::snprintf(aCode, sizeof aCode, "\\%03o", unsigned(c));
-            aOut += aCode;
-        }
-    }
-    return aOut + "'";
-}
+std::string shownName(const std::string& rBytes) { return vona::shownName(rBytes, localEncoding()); }
 
 namespace {
 
