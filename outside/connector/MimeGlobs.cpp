@@ -12,18 +12,18 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
-std::string lower(const std::string& rText)
+std::string lower(std::string_view aText)
 {
-    std::string aResult(rText);
+    std::string aResult(aText);
     for (char& c : aResult)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return aResult;
 }
 
-bool hasWildcard(const std::string& rText)
+bool hasWildcard(std::string_view aText)
 {
-    return rText.find_first_of("*?[") != std::string::npos;
+    return aText.find_first_of("*?[") != std::string_view::npos;
 }
 
 // The longest run of plain characters in a pattern, which every match contains; empty when the
@@ -100,7 +100,12 @@ bool isCaseSensitive(std::string_view aFlags)
 
 void MimeGlobs::addFile(const std::string& rContent, const TextSet& rHidden, TextSet& rHiddenHere)
 {
-    std::string aLine;
+    // One pattern a line: room for them all up front spares rehashing while the file is read.
+    const auto nLines
+        = static_cast<std::size_t>(std::count(rContent.begin(), rContent.end(), '\n'));
+    m_aSeen.reserve(m_aSeen.size() + nLines);
+    m_aTypes.reserve(m_aTypes.size() + nLines);
+    std::string_view aLine;
     std::string aSeen;
     for (LineReader aLines(rContent); aLines.next(aLine);) {
         if (aLine.empty() || aLine.front() == '#')
@@ -122,20 +127,21 @@ void MimeGlobs::addFile(const std::string& rContent, const TextSet& rHidden, Tex
         if (aKnown == m_aTypes.end())
             aKnown = m_aTypes.emplace(aType, fromAscii(aType)).first;
         const Glob aGlob { &*aKnown, std::atoi(std::string(aFields[0]).c_str()), m_nCount++ };
-        addGlob(std::string(aPattern), nFields > 3 && isCaseSensitive(aFields[3]), aGlob);
+        addGlob(aPattern, nFields > 3 && isCaseSensitive(aFields[3]), aGlob);
     }
 }
 
-void MimeGlobs::addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob)
+void MimeGlobs::addGlob(std::string_view aText, bool bCaseSensitive, const Glob& rGlob)
 {
-    if (!hasWildcard(rPattern)) {
-        const std::string aName = bCaseSensitive ? rPattern : lower(rPattern);
+    if (!hasWildcard(aText)) {
+        const std::string aName = bCaseSensitive ? std::string(aText) : lower(aText);
         (bCaseSensitive ? m_aLiteral : m_aLiteralFolded)[aName.size()].add(aName, rGlob);
-    } else if (rPattern.front() == '*' && !hasWildcard(rPattern.substr(1))) {
-        const std::string aSuffix = bCaseSensitive ? rPattern.substr(1) : lower(rPattern.substr(1));
+    } else if (aText.front() == '*' && !hasWildcard(aText.substr(1))) {
+        const std::string aSuffix
+            = bCaseSensitive ? std::string(aText.substr(1)) : lower(aText.substr(1));
         suffixTable(aSuffix.size(), bCaseSensitive).add(aSuffix, rGlob);
     } else {
-        std::string aPattern = bCaseSensitive ? rPattern : lower(rPattern);
+        std::string aPattern = bCaseSensitive ? std::string(aText) : lower(aText);
         std::string aRequired = requiredText(aPattern);
         m_aGeneral.push_back(
             Pattern { std::move(aPattern), bCaseSensitive, rGlob, std::move(aRequired) });

@@ -50,7 +50,7 @@ private:
         std::string aRequired;
     };
 
-    void addGlob(const std::string& rPattern, bool bCaseSensitive, const Glob& rGlob);
+    void addGlob(std::string_view aText, bool bCaseSensitive, const Glob& rGlob);
     // The literal names or "*suffix" patterns of one length, and the bytes that start them:
     // most lengths can be passed over by the name's byte at that place.
     struct KeyTable {
