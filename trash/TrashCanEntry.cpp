@@ -15,20 +15,4 @@ const SingleServiceEntry g_aEntry { TrashCanNames::IMPLEMENTATION, TrashCanNames
 
 } // namespace
 
-VONA_DECLARE_COMPONENT_ENTRIES();
-
-VONA_COMPONENT_EXPORT bool writeComponentInfo(void* pRegistryKey)
-{
-    return g_aEntry.writeInfo(pRegistryKey);
-}
-
-VONA_COMPONENT_EXPORT void* createComponentFactory(
-    const char16_t* pImplementationName, void* pServiceManager)
-{
-    return g_aEntry.createFactory(pImplementationName, pServiceManager);
-}
-
-VONA_COMPONENT_EXPORT VersionRecord* GetVersionInfo()
-{
-    return newVersionRecord(__TIME__, __DATE__);
-}
+VONA_SINGLE_SERVICE_ENTRIES(g_aEntry)
