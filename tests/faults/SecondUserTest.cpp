@@ -2,10 +2,8 @@
 // folder: it fails with the cause the system gave, as coreutils do, and changes nothing.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,30 +58,11 @@ protected:
     VdeskResult run(
         const std::vector<std::string>& rArguments, const std::string& rUser = "65534") const
     {
-        const std::string aOut = m_aTree.path("out");
-        const std::string aErr = m_aTree.path("err");
-        std::vector<std::string> aLine { "setpriv", "--reuid", rUser, "--regid", rUser,
-            "--clear-groups", "env", "HOME=" + m_aTree.path("user"),
-            "XDG_CONFIG_HOME=" + m_aTree.path("user/.config"),
-            "XDG_DATA_HOME=" + m_aTree.path("user/.local/share"),
-            "XDG_CACHE_HOME=" + m_aTree.path("user/.cache"), VONA_TEST_BINDIR "/vdesk" };
-        aLine.insert(aLine.end(), rArguments.begin(), rArguments.end());
-        const pid_t nChild = ::fork();
-        if (nChild == 0) {
-            ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-            ::dup2(::open(aOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-            ::dup2(::open(aErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-            std::vector<char*> aArgv;
-            for (auto& rWord : aLine)
-                aArgv.push_back(rWord.data());
-            aArgv.push_back(nullptr);
-            ::execvp(aArgv[0], aArgv.data());
-            ::_exit(127);
-        }
-        int nStatus = 0;
-        ::waitpid(nChild, &nStatus, 0);
-        return { WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, contentsOf(aOut),
-            contentsOf(aErr) };
+        return runVdeskAs(rUser,
+            { "HOME=" + m_aTree.path("user"), "XDG_CONFIG_HOME=" + m_aTree.path("user/.config"),
+                "XDG_DATA_HOME=" + m_aTree.path("user/.local/share"),
+                "XDG_CACHE_HOME=" + m_aTree.path("user/.cache") },
+            rArguments);
     }
 
     TempTree m_aTree;

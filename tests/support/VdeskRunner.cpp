@@ -117,6 +117,37 @@ VdeskResult runVdesk(const std::vector<std::string>& rArguments, const std::stri
     return VdeskProcess(rArguments, rInput).wait();
 }
 
+VdeskResult runVdeskAs(const std::string& rUser, const std::vector<std::string>& rEnvironment,
+    const std::vector<std::string>& rArguments)
+{
+    std::vector<std::string> aLine { "setpriv", "--reuid", rUser, "--regid", rUser,
+        "--clear-groups", "env" };
+    aLine.insert(aLine.end(), rEnvironment.begin(), rEnvironment.end());
+    aLine.push_back(VONA_TEST_BINDIR "/vdesk");
+    aLine.insert(aLine.end(), rArguments.begin(), rArguments.end());
+    const std::string aOut = makeFile("");
+    const std::string aErr = makeFile("");
+    const pid_t nChild = fork();
+    if (nChild == 0) {
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+        dup2(open(aOut.c_str(), O_WRONLY), STDOUT_FILENO);
+        dup2(open(aErr.c_str(), O_WRONLY), STDERR_FILENO);
+        std::vector<char*> aArgv;
+        for (auto& rWord : aLine)
+            aArgv.push_back(rWord.data());
+        aArgv.push_back(nullptr);
+        execvp(aArgv[0], aArgv.data());
+        _exit(127);
+    }
+    int nStatus = 0;
+    waitpid(nChild, &nStatus, 0);
+    VdeskResult aResult { WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, readFile(aOut),
+        readFile(aErr) };
+    unlink(aOut.c_str());
+    unlink(aErr.c_str());
+    return aResult;
+}
+
 std::vector<std::string> linesOf(const std::string& rText)
 {
     std::vector<std::string> aLines;

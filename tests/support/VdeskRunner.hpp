@@ -48,6 +48,11 @@ private:
 
 VdeskResult runVdesk(const std::vector<std::string>& rArguments, const std::string& rInput = "");
 
+// The built client as another user (setpriv: uid and gid rUser, no groups), with only the given
+// environment (NAME=VALUE) added, standard input empty.
+VdeskResult runVdeskAs(const std::string& rUser, const std::vector<std::string>& rEnvironment,
+    const std::vector<std::string>& rArguments);
+
 // The lines of a text.
 std::vector<std::string> linesOf(const std::string& rText);
 

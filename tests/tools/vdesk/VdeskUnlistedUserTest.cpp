@@ -2,10 +2,8 @@
 // lives in HOME, the top node's home and both ends of the trash alike.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -52,30 +50,10 @@ protected:
     // vdesk as that uid, with the tree's HOME and XDG folders.
     VdeskResult run(const std::vector<std::string>& rArguments) const
     {
-        const std::string aOut = m_aTree.path("out");
-        const std::string aErr = m_aTree.path("err");
-        const std::string aUid = std::to_string(UNLISTED_USER);
-        std::vector<std::string> aLine { "setpriv", "--reuid", aUid, "--regid", aUid,
-            "--clear-groups", "env", "HOME=" + m_aTree.home(),
-            "XDG_CONFIG_HOME=" + m_aTree.path("home/.config"),
-            "XDG_DATA_HOME=" + m_aTree.path("home/.local/share"), VONA_TEST_BINDIR "/vdesk" };
-        aLine.insert(aLine.end(), rArguments.begin(), rArguments.end());
-        const pid_t nChild = ::fork();
-        if (nChild == 0) {
-            ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-            ::dup2(::open(aOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-            ::dup2(::open(aErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-            std::vector<char*> aArgv;
-            for (auto& rWord : aLine)
-                aArgv.push_back(rWord.data());
-            aArgv.push_back(nullptr);
-            ::execvp(aArgv[0], aArgv.data());
-            ::_exit(127);
-        }
-        int nStatus = 0;
-        ::waitpid(nChild, &nStatus, 0);
-        return { WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, contentsOf(aOut),
-            contentsOf(aErr) };
+        return runVdeskAs(std::to_string(UNLISTED_USER),
+            { "HOME=" + m_aTree.home(), "XDG_CONFIG_HOME=" + m_aTree.path("home/.config"),
+                "XDG_DATA_HOME=" + m_aTree.path("home/.local/share") },
+            rArguments);
     }
 
     TempTree m_aTree;
