@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "MappedFile.hpp"
+
 namespace com::kel::vona::hierarchy {
 
 // The icon-theme.cache that gtk-update-icon-cache writes into a theme folder, mapped read-only:
@@ -20,7 +22,6 @@ public:
 
     IconCache(const IconCache&) = delete;
     IconCache& operator=(const IconCache&) = delete;
-    ~IconCache();
 
     // The folders the cache knows, relative to the theme folder ("48x48/mimetypes"), in the
     // order its entries number them.
@@ -30,15 +31,10 @@ public:
     std::vector<std::uint16_t> findPng(std::string_view aIcon) const;
 
 private:
-    IconCache(const unsigned char* pData, std::size_t nSize);
-    bool readU16(std::uint32_t nOffset, std::uint16_t& rValue) const;
-    bool readU32(std::uint32_t nOffset, std::uint32_t& rValue) const;
-    // The NUL-terminated text at the offset, or nothing when it would run past the end.
-    bool readString(std::uint32_t nOffset, std::string_view& rText) const;
+    explicit IconCache(MappedFile aFile);
     std::uint32_t findIcon(std::string_view aIcon) const;
 
-    const unsigned char* m_pData;
-    std::size_t m_nSize;
+    const MappedFile m_aFile;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -56,15 +56,31 @@ std::vector<std::string> MimeDatabase::standardDirectories()
 }
 
 MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
+    : m_aDirectories(rDirectories)
 {
     for (const char* pType : FIXED_TYPES)
         m_aFixed.emplace(pType, fromAscii(pType));
     TextSet aHidden;
-    for (const std::string& rDir : rDirectories) {
+    for (std::size_t nRank = 0; nRank < rDirectories.size(); ++nRank) {
+        const std::string& rDir = rDirectories[nRank];
         TextSet aHiddenHere;
-        if (std::optional<std::string> aGlobs = readDatabaseFile(rDir + "/globs2"))
-            m_aGlobs.addFile(*aGlobs, aHidden, aHiddenHere);
+        std::unique_ptr<MimeCache> pCache = MimeCache::open(rDir);
+        // The cache has no __NOGLOBS__ lines, and its general patterns are not in the order of
+        // globs2, which decides between equal weights: those two come from globs2 always.
+        if (std::optional<std::string> aGlobs = readDatabaseFile(rDir + "/globs2")) {
+            m_aGlobs.addFile(*aGlobs, nRank, aHidden, aHiddenHere,
+                pCache ? MimeGlobs::Patterns::General : MimeGlobs::Patterns::All);
+            if (pCache)
+                m_aCached.push_back(
+                    CachedFolder { std::move(pCache), aHidden, MimeMatch::folderStart(nRank) });
+        }
         aHidden.insert(aHiddenHere.begin(), aHiddenHere.end());
+    }
+}
+
+void MimeDatabase::readIcons() const
+{
+    for (const std::string& rDir : m_aDirectories) {
         if (std::optional<std::string> aIcons = readDatabaseFile(rDir + "/icons"))
             addIcons(*aIcons, m_aIcons);
         if (std::optional<std::string> aIcons = readDatabaseFile(rDir + "/generic-icons"))
@@ -73,8 +89,7 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
 }
 
 // Lines "type:icon-name"; a more important folder was read first and keeps its entry.
-void MimeDatabase::addIcons(
-    const std::string& rContent, std::unordered_map<std::string, std::string>& rMap)
+void MimeDatabase::addIcons(const std::string& rContent, IconMap& rMap)
 {
     std::string aLine;
     for (LineReader aLines(rContent); aLines.next(aLine);) {
@@ -86,6 +101,46 @@ void MimeDatabase::addIcons(
     }
 }
 
+const MimeDatabase::Type* MimeDatabase::match(std::string_view aName) const
+{
+    if (aName.empty())
+        return nullptr;
+    // File names fit the buffer on the stack; a longer text gets one of its own. The lower-case
+    // copy ends with a zero byte, as the general patterns' matching needs.
+    char aShort[256];
+    std::string aLong;
+    if (aName.size() >= sizeof aShort)
+        aLong.resize(aName.size());
+    char* pLower = aLong.empty() ? aShort : aLong.data();
+    for (std::size_t i = 0; i < aName.size(); ++i) {
+        const char c = aName[i];
+        pLower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    pLower[aName.size()] = '\0';
+    const std::string_view aLower(pLower, aName.size());
+
+    MimeMatch aBest = m_aGlobs.literal(aName, aLower, MimeMatch {});
+    for (const CachedFolder& rFolder : m_aCached)
+        aBest = rFolder.pCache->literal(aName, aLower, rFolder.aHidden, rFolder.nStart, aBest);
+    if (!aBest) {
+        SuffixMatch aSuffix;
+        m_aGlobs.suffix(aName, aLower, aSuffix);
+        for (const CachedFolder& rFolder : m_aCached)
+            rFolder.pCache->suffix(aName, rFolder.aHidden, rFolder.nStart, aSuffix);
+        aBest = m_aGlobs.general(aName, aLower, aSuffix.aMatch);
+    }
+    return aBest ? &typeNamed(aBest.aType) : nullptr;
+}
+
+const MimeDatabase::Type& MimeDatabase::typeNamed(std::string_view aName) const
+{
+    std::lock_guard aGuard(m_aTypesMutex);
+    auto aFound = m_aTypes.find(aName);
+    if (aFound == m_aTypes.end())
+        aFound = m_aTypes.emplace(aName, fromAscii(aName)).first;
+    return *aFound;
+}
+
 const MimeDatabase::Type& MimeDatabase::typeOf(
     std::string_view aName, const struct stat* pStat) const
 {
@@ -95,7 +150,7 @@ const MimeDatabase::Type& MimeDatabase::typeOf(
         if (pStat->st_size == 0)
             return fixedType(ZERO_SIZE);
     }
-    const Type* pType = m_aGlobs.match(aName);
+    const Type* pType = match(aName);
     return pType ? *pType : fixedType(UNKNOWN);
 }
 
@@ -106,6 +161,7 @@ const MimeDatabase::Type& MimeDatabase::fixedType(std::string_view aName) const
 
 std::vector<std::string> MimeDatabase::iconNames(const std::string& rType) const
 {
+    std::call_once(m_aIconsRead, [this] { readIcons(); });
     std::vector<std::string> aNames;
     auto add = [&aNames](const std::string& rName) {
         if (!rName.empty() && std::find(aNames.begin(), aNames.end(), rName) == aNames.end())

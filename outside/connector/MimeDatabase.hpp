@@ -1,18 +1,24 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
+#include <vona/Types.hpp>
+
+#include "MimeCache.hpp"
 #include "MimeGlobs.hpp"
 
 namespace com::kel::vona::hierarchy {
 
 // What the shared MIME-info database says about a file: its type, from the name and the kind of
 // file alone (contents are never read, so that listing a large folder stays cheap), and the icon
-// names of a type.
+// names of a type. A folder's patterns are looked up in its mime.cache while that is current,
+// read from its globs2 otherwise. Safe to use from many threads.
 class MimeDatabase {
 public:
     // The database folders ($XDG_DATA_HOME/mime, then each of $XDG_DATA_DIRS), most important
@@ -21,7 +27,8 @@ public:
 
     explicit MimeDatabase(const std::vector<std::string>& rDirectories);
 
-    using Type = MimeGlobs::Type;
+    // A type: its name and that name as a framework text.
+    using Type = TextMap<String>::value_type;
 
     // The type of the file called aName whose lstat record is pStat (null when it has none);
     // it lives as long as this object.
@@ -29,16 +36,34 @@ public:
     // One of the types given by the kind of file ("inode/directory", ...) or for no match.
     const Type& fixedType(std::string_view aName) const;
 
-    // Icon names for a type, most specific first.
+    // Icon names for a type, most specific first; the database's icon lists are read at the
+    // first call.
     std::vector<std::string> iconNames(const std::string& rType) const;
 
 private:
-    void addIcons(const std::string& rContent, std::unordered_map<std::string, std::string>& rMap);
+    using IconMap = std::unordered_map<std::string, std::string>;
+    // A folder answered by its cache, with the types more important folders hid.
+    struct CachedFolder {
+        std::unique_ptr<MimeCache> pCache;
+        TextSet aHidden;
+        std::uint64_t nStart;
+    };
 
+    const Type* match(std::string_view aName) const;
+    const Type& typeNamed(std::string_view aName) const;
+    void readIcons() const;
+    static void addIcons(const std::string& rContent, IconMap& rMap);
+
+    const std::vector<std::string> m_aDirectories;
     MimeGlobs m_aGlobs;
+    std::vector<CachedFolder> m_aCached;
     TextMap<String> m_aFixed;
-    std::unordered_map<std::string, std::string> m_aIcons;
-    std::unordered_map<std::string, std::string> m_aGenericIcons;
+    // The types named so far, made on first need: most of the database's are never asked for.
+    mutable std::mutex m_aTypesMutex;
+    mutable TextMap<String> m_aTypes;
+    mutable std::once_flag m_aIconsRead;
+    mutable IconMap m_aIcons;
+    mutable IconMap m_aGenericIcons;
 };
 
 } // namespace com::kel::vona::hierarchy

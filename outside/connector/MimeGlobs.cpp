@@ -2,7 +2,6 @@
 #include "MimeGlobs.hpp"
 
 #include <vona/LineReader.hpp>
-#include <vona/Strings.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,17 +56,6 @@ std::string requiredText(const std::string& rPattern)
     return std::string(aLongest);
 }
 
-// The name in lower case in rOut (room for the name and its closing zero).
-std::string_view lowerInto(std::string_view aName, char* pOut)
-{
-    for (std::size_t i = 0; i < aName.size(); ++i) {
-        const char c = aName[i];
-        pOut[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    pOut[aName.size()] = '\0';
-    return std::string_view(pOut, aName.size());
-}
-
 // The first nMost fields of "a:b:c"; the count found.
 std::size_t fields(std::string_view aLine, std::string_view* pFields, std::size_t nMost)
 {
@@ -96,9 +84,16 @@ bool isCaseSensitive(std::string_view aFlags)
     return false;
 }
 
+// Neither a literal name nor a plain "*suffix".
+bool isGeneral(std::string_view aPattern)
+{
+    return hasWildcard(aPattern) && (aPattern.front() != '*' || hasWildcard(aPattern.substr(1)));
+}
+
 } // namespace
 
-void MimeGlobs::addFile(const std::string& rContent, const TextSet& rHidden, TextSet& rHiddenHere)
+void MimeGlobs::addFile(const std::string& rContent, std::size_t nRank, const TextSet& rHidden,
+    TextSet& rHiddenHere, Patterns eWhich)
 {
     // One pattern a line: room for them all up front spares rehashing while the file is read.
     const auto nLines
@@ -107,6 +102,7 @@ void MimeGlobs::addFile(const std::string& rContent, const TextSet& rHidden, Tex
     m_aTypes.reserve(m_aTypes.size() + nLines);
     std::string_view aLine;
     std::string aSeen;
+    std::uint64_t nOrder = MimeMatch::folderStart(nRank);
     for (LineReader aLines(rContent); aLines.next(aLine);) {
         if (aLine.empty() || aLine.front() == '#')
             continue;
@@ -120,18 +116,20 @@ void MimeGlobs::addFile(const std::string& rContent, const TextSet& rHidden, Tex
             rHiddenHere.emplace(aType);
             continue;
         }
+        if (eWhich == Patterns::General && !isGeneral(aPattern))
+            continue;
         aSeen.assign(aType).append(1, ':').append(aPattern);
         if (rHidden.find(aType) != rHidden.end() || !m_aSeen.insert(aSeen).second)
             continue;
         auto aKnown = m_aTypes.find(aType);
         if (aKnown == m_aTypes.end())
-            aKnown = m_aTypes.emplace(aType, fromAscii(aType)).first;
-        const Glob aGlob { &*aKnown, std::atoi(std::string(aFields[0]).c_str()), m_nCount++ };
+            aKnown = m_aTypes.emplace(aType).first;
+        const MimeMatch aGlob { *aKnown, std::atoi(std::string(aFields[0]).c_str()), nOrder++ };
         addGlob(aPattern, nFields > 3 && isCaseSensitive(aFields[3]), aGlob);
     }
 }
 
-void MimeGlobs::addGlob(std::string_view aText, bool bCaseSensitive, const Glob& rGlob)
+void MimeGlobs::addGlob(std::string_view aText, bool bCaseSensitive, const MimeMatch& rGlob)
 {
     if (!hasWildcard(aText)) {
         const std::string aName = bCaseSensitive ? std::string(aText) : lower(aText);
@@ -148,38 +146,32 @@ void MimeGlobs::addGlob(std::string_view aText, bool bCaseSensitive, const Glob&
     }
 }
 
-void MimeGlobs::KeyTable::add(const std::string& rKey, const Glob& rGlob)
+void MimeGlobs::KeyTable::add(const std::string& rKey, const MimeMatch& rGlob)
 {
     aTable[rKey].push_back(rGlob);
     if (!rKey.empty())
         aFirstBytes.set(static_cast<unsigned char>(rKey.front()));
 }
 
-const MimeGlobs::Glob* MimeGlobs::best(
-    const Table& rTable, std::string_view aKey, const Glob* pSoFar)
-{
-    auto aFound = rTable.find(aKey);
-    if (aFound == rTable.end())
-        return pSoFar;
-    for (const Glob& rGlob : aFound->second)
-        if (!pSoFar || rGlob.nWeight > pSoFar->nWeight
-            || (rGlob.nWeight == pSoFar->nWeight && rGlob.nOrder < pSoFar->nOrder))
-            pSoFar = &rGlob;
-    return pSoFar;
-}
-
-const MimeGlobs::Glob* MimeGlobs::KeyTable::best(std::string_view aKey, const Glob* pSoFar) const
+MimeMatch MimeGlobs::KeyTable::best(std::string_view aKey, const MimeMatch& rSoFar) const
 {
     if (!aKey.empty() && !aFirstBytes.test(static_cast<unsigned char>(aKey.front())))
-        return pSoFar;
-    return MimeGlobs::best(aTable, aKey, pSoFar);
+        return rSoFar;
+    auto aFound = aTable.find(aKey);
+    if (aFound == aTable.end())
+        return rSoFar;
+    MimeMatch aBest = rSoFar;
+    for (const MimeMatch& rGlob : aFound->second)
+        if (rGlob.beats(aBest))
+            aBest = rGlob;
+    return aBest;
 }
 
-const MimeGlobs::Glob* MimeGlobs::bestLiteral(
-    const std::map<std::size_t, KeyTable>& rTables, std::string_view aName, const Glob* pSoFar)
+MimeMatch MimeGlobs::bestLiteral(
+    const std::map<std::size_t, KeyTable>& rTables, std::string_view aName, const MimeMatch& rSoFar)
 {
     auto aFound = rTables.find(aName.size());
-    return aFound == rTables.end() ? pSoFar : aFound->second.best(aName, pSoFar);
+    return aFound == rTables.end() ? rSoFar : aFound->second.best(aName, rSoFar);
 }
 
 MimeGlobs::KeyTable& MimeGlobs::suffixTable(std::size_t nLength, bool bCaseSensitive)
@@ -191,7 +183,13 @@ MimeGlobs::KeyTable& MimeGlobs::suffixTable(std::size_t nLength, bool bCaseSensi
     return bCaseSensitive ? aAt->aExact : aAt->aFolded;
 }
 
-const MimeGlobs::Glob* MimeGlobs::matchSuffix(std::string_view aName, std::string_view aLower) const
+MimeMatch MimeGlobs::literal(
+    std::string_view aName, std::string_view aLower, const MimeMatch& rSoFar) const
+{
+    return bestLiteral(m_aLiteralFolded, aLower, bestLiteral(m_aLiteral, aName, rSoFar));
+}
+
+void MimeGlobs::suffix(std::string_view aName, std::string_view aLower, SuffixMatch& rBest) const
 {
     // Longest first: the first length with a match decides.
     for (const SuffixLength& rLength : m_aSuffixes) {
@@ -203,48 +201,33 @@ const MimeGlobs::Glob* MimeGlobs::matchSuffix(std::string_view aName, std::strin
             && !rLength.aExact.aFirstBytes.test(static_cast<unsigned char>(aName[nAt]))
             && !rLength.aFolded.aFirstBytes.test(static_cast<unsigned char>(aLower[nAt])))
             continue;
-        if (const Glob* pBest = rLength.aFolded.best(
-                aLower.substr(nAt), rLength.aExact.best(aName.substr(nAt), nullptr)))
-            return pBest;
+        if (const MimeMatch aBest = rLength.aFolded.best(
+                aLower.substr(nAt), rLength.aExact.best(aName.substr(nAt), MimeMatch {}))) {
+            rBest.offer(aBest, rLength.nLength);
+            return;
+        }
     }
-    return nullptr;
 }
 
-const MimeGlobs::Glob* MimeGlobs::matchGeneral(
-    std::string_view aName, std::string_view aLower, const Glob* pSoFar) const
+MimeMatch MimeGlobs::general(
+    std::string_view aName, std::string_view aLower, const MimeMatch& rSoFar) const
 {
+    MimeMatch aBest = rSoFar;
     std::string aExact; // the name with its closing zero, made for a case-sensitive pattern
     for (const Pattern& rPattern : m_aGeneral) {
-        if (pSoFar && rPattern.aGlob.nWeight <= pSoFar->nWeight)
+        if (aBest && rPattern.aGlob.nWeight <= aBest.nWeight)
             continue;
         const std::string_view aSubject = rPattern.bCaseSensitive ? aName : aLower;
         if (aSubject.find(rPattern.aRequired) == std::string_view::npos)
             continue;
         if (rPattern.bCaseSensitive && aExact.empty())
             aExact = aName;
+        // aLower is closed by a zero byte: the caller's buffer has room for it.
         const char* pSubject = rPattern.bCaseSensitive ? aExact.c_str() : aLower.data();
         if (::fnmatch(rPattern.aPattern.c_str(), pSubject, 0) == 0)
-            pSoFar = &rPattern.aGlob;
+            aBest = rPattern.aGlob;
     }
-    return pSoFar;
-}
-
-const MimeGlobs::Type* MimeGlobs::match(std::string_view aName) const
-{
-    if (aName.empty())
-        return nullptr;
-    // File names fit the buffer on the stack; a longer text gets one of its own.
-    char aShort[256];
-    std::string aLong;
-    if (aName.size() >= sizeof aShort)
-        aLong.resize(aName.size());
-    const std::string_view aLower = lowerInto(aName, aLong.empty() ? aShort : aLong.data());
-    const Glob* pBest
-        = bestLiteral(m_aLiteralFolded, aLower, bestLiteral(m_aLiteral, aName, nullptr));
-    if (pBest)
-        return pBest->pType;
-    pBest = matchGeneral(aName, aLower, matchSuffix(aName, aLower));
-    return pBest ? pBest->pType : nullptr;
+    return aBest;
 }
 
 } // namespace com::kel::vona::hierarchy

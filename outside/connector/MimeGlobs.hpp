@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <vona/Types.hpp>
-
+#include "MimeMatch.hpp"
 #include "TextHash.hpp"
 
 namespace com::kel::vona::hierarchy {
@@ -22,51 +21,52 @@ namespace com::kel::vona::hierarchy {
 // a pattern repeated for the same type counts only the first time.
 class MimeGlobs {
 public:
-    // Adds the lines of one globs2 file, skipping the types that a more important folder hid
-    // with __NOGLOBS__; the types this file hides are added to rHiddenHere.
-    void addFile(const std::string& rContent, const TextSet& rHidden, TextSet& rHiddenHere);
+    // Which patterns of a file to take: all, or only the general ones (those neither a literal
+    // name nor a plain "*suffix") when the folder's cache answers for the others.
+    enum class Patterns { All, General };
 
-    // A type: its name and that name as a framework text.
-    using Type = TextMap<String>::value_type;
+    // Adds the lines of the globs2 file of the folder of that rank (0 the most important),
+    // skipping the types that a more important folder hid with __NOGLOBS__; the types this file
+    // hides are added to rHiddenHere.
+    void addFile(const std::string& rContent, std::size_t nRank, const TextSet& rHidden,
+        TextSet& rHiddenHere, Patterns eWhich = Patterns::All);
 
-    // The type for a file name (no folder part), or null when no pattern matches; it lives as
-    // long as this object.
-    const Type* match(std::string_view aName) const;
+    // The stages of a guess from a file name (no folder part) and the name with its ASCII
+    // letters in lower case; each takes the best so far and answers the better one. The types
+    // named live as long as this object.
+    MimeMatch literal(
+        std::string_view aName, std::string_view aLower, const MimeMatch& rSoFar) const;
+    // Offers rBest the best of the longest "*suffix" patterns that match.
+    void suffix(std::string_view aName, std::string_view aLower, SuffixMatch& rBest) const;
+    // A general pattern takes the place of the best so far only when it weighs more.
+    MimeMatch general(
+        std::string_view aName, std::string_view aLower, const MimeMatch& rSoFar) const;
 
 private:
-    struct Glob {
-        const Type* pType = nullptr; // one of m_aTypes
-        int nWeight = 50;
-        std::size_t nOrder = 0;
-    };
     // Looked up by views into the name: a suffix needs no string of its own.
-    using Table = TextMap<std::vector<Glob>>;
+    using Table = TextMap<std::vector<MimeMatch>>;
     struct Pattern {
         std::string aPattern;
         bool bCaseSensitive = false;
-        Glob aGlob;
+        MimeMatch aGlob;
         // Text that every name the pattern matches contains: most names are passed over
         // without running the full match.
         std::string aRequired;
     };
 
-    void addGlob(std::string_view aText, bool bCaseSensitive, const Glob& rGlob);
+    void addGlob(std::string_view aText, bool bCaseSensitive, const MimeMatch& rGlob);
     // The literal names or "*suffix" patterns of one length, and the bytes that start them:
     // most lengths can be passed over by the name's byte at that place.
     struct KeyTable {
         Table aTable;
         std::bitset<256> aFirstBytes;
-        void add(const std::string& rKey, const Glob& rGlob);
-        const Glob* best(std::string_view aKey, const Glob* pSoFar) const;
+        void add(const std::string& rKey, const MimeMatch& rGlob);
+        MimeMatch best(std::string_view aKey, const MimeMatch& rSoFar) const;
     };
 
-    static const Glob* best(const Table& rTable, std::string_view aKey, const Glob* pSoFar);
-    static const Glob* bestLiteral(
-        const std::map<std::size_t, KeyTable>& rTables, std::string_view aName, const Glob* pSoFar);
+    static MimeMatch bestLiteral(const std::map<std::size_t, KeyTable>& rTables,
+        std::string_view aName, const MimeMatch& rSoFar);
     KeyTable& suffixTable(std::size_t nLength, bool bCaseSensitive);
-    const Glob* matchSuffix(std::string_view aName, std::string_view aLower) const;
-    const Glob* matchGeneral(
-        std::string_view aName, std::string_view aLower, const Glob* pSoFar) const;
 
     // Literal names by length, by the name itself and (for case-insensitive ones) by its lower
     // case.
@@ -83,9 +83,8 @@ private:
     // "type:pattern" of every pattern taken, since the database may repeat a case-sensitive
     // pattern without its flag and the first, flagged line is the one that holds.
     TextSet m_aSeen;
-    // Every type once: the patterns of a type point to its name here.
-    TextMap<String> m_aTypes;
-    std::size_t m_nCount = 0;
+    // Every type once: the patterns of a type name it by a view into this set.
+    TextSet m_aTypes;
 };
 
 } // namespace com::kel::vona::hierarchy
