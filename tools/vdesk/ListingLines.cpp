@@ -19,22 +19,17 @@ constexpr std::size_t BLOCK_SIZE = 1 << 20;
 // What a line needs besides its URL (twice: the URL and the name), in the longest form (JSON).
 constexpr std::size_t LINE_ROOM = 192;
 
-// How long a start the two texts share, compared eight bytes at a time.
-std::size_t sharedLength(std::string_view aOne, std::string_view aOther)
+template <class T> T readAt(const char* pAt)
 {
-    const std::size_t nLimit = std::min(aOne.size(), aOther.size());
-    std::size_t nShared = 0;
-    for (; nShared + 8 <= nLimit; nShared += 8) {
-        std::uint64_t nOne = 0;
-        std::uint64_t nTwo = 0;
-        std::memcpy(&nOne, aOne.data() + nShared, 8);
-        std::memcpy(&nTwo, aOther.data() + nShared, 8);
-        if (nOne != nTwo)
-            break;
-    }
-    while (nShared < nLimit && aOne[nShared] == aOther[nShared])
-        ++nShared;
-    return nShared;
+    T aValue;
+    std::memcpy(&aValue, pAt, sizeof aValue);
+    return aValue;
+}
+
+template <class T> char* writeAt(char* pAt, const T& rValue)
+{
+    std::memcpy(pAt, &rValue, sizeof rValue);
+    return pAt + sizeof rValue;
 }
 
 // Whether the collation is the order of the bytes, as in the C locales: the
@@ -59,41 +54,49 @@ std::uint64_t wordAt(std::string_view aName, std::size_t nFrom)
 
 } // namespace
 
-std::vector<const ListingLines::Line*> ListingLines::byName() const
+Int64 ListingLines::Kept::size() const { return readAt<Int64>(m_pAt); }
+
+ListingLines::Time ListingLines::Kept::modified() const
 {
-    std::vector<const Line*> aOrder;
-    aOrder.reserve(m_aLines.size());
+    return readAt<Time>(m_pAt + sizeof(Int64));
+}
+
+std::string_view ListingLines::Kept::code() const
+{
+    return { m_pAt + HEAD, readAt<std::uint32_t>(m_pAt + sizeof(Int64) + sizeof(Time)) };
+}
+
+void ListingLines::sortByName()
+{
     if (!collatesAsBytes()) {
-        for (const Line& rLine : m_aLines)
-            aOrder.push_back(&rLine);
-        std::stable_sort(aOrder.begin(), aOrder.end(),
-            [](const Line* a, const Line* b) { return std::strcoll(a->name(), b->name()) < 0; });
-        return aOrder;
+        std::stable_sort(m_aLines.begin(), m_aLines.end(),
+            [](Kept a, Kept b) { return std::strcoll(a.name(), b.name()) < 0; });
+        return;
     }
     // A large listing's sort would spend its time fetching names from all
-    // over its blocks: the first sixteen bytes of each go beside its pointer,
-    // and only names that begin alike are looked at.
+    // over its blocks: the first sixteen bytes of each go beside it, and
+    // only names that begin alike are looked at. The names of one folder
+    // differ, so no two compare equal and the order is the stable one.
     struct Keyed {
         std::uint64_t nFirst;
         std::uint64_t nSecond;
-        const Line* pLine;
+        Kept aLine;
     };
     std::vector<Keyed> aKeyed;
     aKeyed.reserve(m_aLines.size());
-    for (const Line& rLine : m_aLines) {
-        const std::string_view aName(rLine.name());
-        aKeyed.push_back(Keyed { wordAt(aName, 0), wordAt(aName, 8), &rLine });
+    for (const Kept aLine : m_aLines) {
+        const std::string_view aName(aLine.name());
+        aKeyed.push_back(Keyed { wordAt(aName, 0), wordAt(aName, 8), aLine });
     }
-    std::stable_sort(aKeyed.begin(), aKeyed.end(), [](const Keyed& a, const Keyed& b) {
+    std::sort(aKeyed.begin(), aKeyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.nFirst != b.nFirst)
             return a.nFirst < b.nFirst;
         if (a.nSecond != b.nSecond)
             return a.nSecond < b.nSecond;
-        return std::strcmp(a.pLine->name(), b.pLine->name()) < 0;
+        return std::strcmp(a.aLine.name(), b.aLine.name()) < 0;
     });
-    for (const Keyed& rKeyed : aKeyed)
-        aOrder.push_back(rKeyed.pLine);
-    return aOrder;
+    std::transform(aKeyed.begin(), aKeyed.end(), m_aLines.begin(),
+        [](const Keyed& rKeyed) { return rKeyed.aLine; });
 }
 
 ListingLines::ListingLines(bool bJson, const ListStyle& rStyle)
@@ -131,39 +134,43 @@ ListingLines::Prepared ListingLines::prepare(const Entry& rEntry) const
     util::DateTime aDate;
     rEntry.aModified.get(aDate);
     aLine.aModified
-        = Time(aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds);
+        = Time { aDate.Year, aDate.Month, aDate.Day, aDate.Hours, aDate.Minutes, aDate.Seconds };
     return aLine;
 }
 
 void ListingLines::add(const Prepared& rLine)
 {
-    if (m_aLines.empty())
-        m_aFirst = rLine.line();
-    const std::size_t nShared = sharedLength(rLine.line().substr(0, UINT16_MAX), m_aFirst);
-    const std::size_t nKept = rLine.aText.size() - nShared;
-    char* pRoom = room(nKept);
-    std::memcpy(pRoom, rLine.aText.data() + nShared, nKept);
-    m_aLines.push_back(Line { pRoom, rLine.nSize, std::uint32_t(rLine.nLine - nShared),
-        std::uint16_t(nShared), rLine.aModified });
+    if (!m_oCoder)
+        m_oCoder.emplace(rLine.line());
+    m_aText.clear();
+    m_oCoder->encode(rLine.line(), m_aText);
+    const std::string_view aName = std::string_view(rLine.aText).substr(rLine.nLine);
+    char* pAt = room(Kept::HEAD + m_aText.size() + aName.size());
+    m_aLines.push_back(Kept(pAt));
+    pAt = writeAt(pAt, rLine.nSize);
+    pAt = writeAt(pAt, rLine.aModified);
+    pAt = writeAt(pAt, std::uint32_t(m_aText.size()));
+    pAt = std::copy(m_aText.begin(), m_aText.end(), pAt);
+    std::copy(aName.begin(), aName.end(), pAt);
 }
 
 void ListingLines::print(Output& rOutput, const std::string& rOrder, bool bReverse)
 {
-    // Sorted as pointers: the lines stay where they are.
-    std::vector<const Line*> aOrder = byName();
+    // Sorted as handles: the lines stay where they are.
+    sortByName();
     if (rOrder == "time")
-        std::stable_sort(aOrder.begin(), aOrder.end(),
-            [](const Line* a, const Line* b) { return a->aModified > b->aModified; });
+        std::stable_sort(m_aLines.begin(), m_aLines.end(),
+            [](Kept a, Kept b) { return a.modified() > b.modified(); });
     else if (rOrder == "size")
-        std::stable_sort(aOrder.begin(), aOrder.end(),
-            [](const Line* a, const Line* b) { return a->nSize > b->nSize; });
+        std::stable_sort(
+            m_aLines.begin(), m_aLines.end(), [](Kept a, Kept b) { return a.size() > b.size(); });
     else if (rOrder != "name")
         throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + rOrder + "'");
     if (bReverse)
-        std::reverse(aOrder.begin(), aOrder.end());
-    for (const Line* pLine : aOrder) {
-        m_aText.assign(m_aFirst, 0, pLine->nShared);
-        m_aText.append(pLine->pRest, pLine->nRest);
+        std::reverse(m_aLines.begin(), m_aLines.end());
+    for (const Kept aLine : m_aLines) {
+        m_aText.clear();
+        m_oCoder->decode(aLine.code(), m_aText);
         rOutput.line(m_aText);
     }
 }

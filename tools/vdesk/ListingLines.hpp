@@ -1,25 +1,28 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "Entries.hpp"
+#include "LineCoder.hpp"
 
 namespace vdesk {
 
 // The lines of a sorted listing, kept until all are known: each entry as the
 // text it is printed as (in blocks of their own, not a string each) with what
 // it is sorted by, instead of the entry with its strings and values. The
-// lines of one folder begin alike (the folder's URL, most of all): what a line
-// shares with the first one is kept only once.
+// lines of one folder are much alike (the folder's URL, the field names, most
+// of the time): each is kept coded against the first one (see LineCoder).
 class ListingLines {
 public:
-    using Time = std::tuple<vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16, vona::UInt16,
-        vona::UInt16>;
+    // Year, month, day, hours, minutes, seconds: compared in this order.
+    using Time = std::array<vona::UInt16, 6>;
     // An entry made into its line and what it is sorted by; made on any
     // thread, kept in the order in which add is given them.
     struct Prepared {
@@ -40,30 +43,39 @@ public:
     void print(Output& rOutput, const std::string& rOrder, bool bReverse);
 
 private:
-    struct Line {
-        const char* pRest; // the text after the shared start, then the name
-        vona::Int64 nSize; // -1 for none
-        std::uint32_t nRest;
-        std::uint16_t nShared; // how much of the first line it begins with
-        Time aModified;
+    // A kept line, where it lies in a block: its size, its time, the length
+    // of its code, the code, then the name in local bytes and a zero. The
+    // fields are read as bytes: a line lies wherever the last one ended.
+    class Kept {
+    public:
+        static constexpr std::size_t HEAD = sizeof(vona::Int64) + sizeof(Time) + sizeof(std::uint32_t);
 
-        // Local bytes, ending in a zero.
-        const char* name() const { return pRest + nRest; }
+        explicit Kept(const char* pAt)
+            : m_pAt(pAt)
+        {
+        }
+        vona::Int64 size() const; // -1 for none
+        Time modified() const;
+        std::string_view code() const;
+        const char* name() const { return code().end(); }
+
+    private:
+        const char* m_pAt;
     };
 
-    // The lines in the order of their names in the locale's collation.
-    std::vector<const Line*> byName() const;
+    // Puts the lines in the order of their names in the locale's collation.
+    void sortByName();
     // Where the text goes: the end of the last block, or a new one.
     char* room(std::size_t nSize);
 
     bool m_bJson;
     ListStyle m_aStyle;
-    std::string m_aFirst; // the first line, whose start the others share
-    std::string m_aText; // the line being written
+    std::optional<LineCoder> m_oCoder; // made with the first line
+    std::string m_aText; // the line being coded or printed
     std::vector<std::unique_ptr<char[]>> m_aBlocks;
     char* m_pFree = nullptr;
     std::size_t m_nFree = 0;
-    std::deque<Line> m_aLines; // a deque: never moved to a larger block
+    std::deque<Kept> m_aLines; // a deque: never copied to a larger block as it grows
 };
 
 } // namespace vdesk

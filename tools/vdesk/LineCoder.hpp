@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vdesk {
+
+// Codes the lines of one listing against one line of it: lines of a folder
+// differ from each other in a few fields (the name, the type, the size, the
+// time), and a run they share with the reference line costs three bytes. A
+// code is a sequence of pieces, each one header byte:
+//   0..127    that many plus one bytes follow as they are;
+//   128..255  a run of (byte - 128) + 4 bytes of the reference, at the
+//             offset the next two bytes give (least significant first).
+class LineCoder {
+public:
+    explicit LineCoder(std::string_view aReference);
+
+    void encode(std::string_view aLine, std::string& rCode) const;
+    void decode(std::string_view aCode, std::string& rLine) const;
+
+private:
+    // The shortest run worth a copy: a shorter one costs no less as bytes.
+    static constexpr std::size_t MIN_RUN = 4;
+    static constexpr std::size_t MAX_RUN = 127 + MIN_RUN;
+    static constexpr std::size_t MAX_LITERAL = 128;
+    static constexpr unsigned INDEX_BITS = 12;
+
+    static std::uint32_t fourAt(const char* pText);
+    static std::size_t slotOf(std::uint32_t nFour);
+    // How far aLine from nAt and the reference from nFrom agree.
+    std::size_t agreement(std::string_view aLine, std::size_t nAt, std::size_t nFrom) const;
+
+    std::string m_aReference; // at most 65,535 bytes: offsets are two bytes
+    // For the first four bytes of a run, one place plus one in the reference
+    // that begins with bytes of the same slot; 0 for none.
+    std::array<std::uint16_t, 1 << INDEX_BITS> m_aIndex {};
+};
+
+} // namespace vdesk
