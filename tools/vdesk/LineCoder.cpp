@@ -2,6 +2,7 @@
 #include "LineCoder.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vdesk {
@@ -32,34 +33,63 @@ std::size_t LineCoder::slotOf(std::uint32_t nFour)
 std::size_t LineCoder::agreement(std::string_view aLine, std::size_t nAt, std::size_t nFrom) const
 {
     const std::size_t nLimit = std::min(aLine.size() - nAt, m_aReference.size() - nFrom);
+    const char* pLine = aLine.data() + nAt;
+    const char* pReference = m_aReference.data() + nFrom;
+    // Eight bytes at a time: the runs are long and every line walks them.
     std::size_t nSame = 0;
-    while (nSame < nLimit && aLine[nAt + nSame] == m_aReference[nFrom + nSame])
+    for (; nSame + 8 <= nLimit; nSame += 8) {
+        std::uint64_t nOne = 0;
+        std::uint64_t nOther = 0;
+        std::memcpy(&nOne, pLine + nSame, 8);
+        std::memcpy(&nOther, pReference + nSame, 8);
+        if (nOne != nOther) {
+            // The first byte in memory is the lowest on a little-endian processor.
+            const int nBits = std::endian::native == std::endian::little
+                ? std::countr_zero(nOne ^ nOther)
+                : std::countl_zero(nOne ^ nOther);
+            return nSame + std::size_t(nBits) / 8;
+        }
+    }
+    while (nSame < nLimit && pLine[nSame] == pReference[nSame])
         ++nSame;
     return nSame;
 }
 
 void LineCoder::encode(std::string_view aLine, std::string& rCode) const
 {
+    // Written in place: a code is never longer than the line and a header
+    // byte for each 128 bytes of it.
+    const std::size_t nStart = rCode.size();
+    rCode.resize(nStart + aLine.size() + aLine.size() / MAX_LITERAL + 1);
+    char* pOut = rCode.data() + nStart;
+    const std::size_t nSize = aLine.size();
+    const char* pLine = aLine.data();
     std::size_t nLiteral = 0; // where the bytes not yet written begin
     auto writeLiteral = [&](std::size_t nEnd) {
         while (nLiteral < nEnd) {
             const std::size_t nCount = std::min(nEnd - nLiteral, MAX_LITERAL);
-            rCode += char(nCount - 1);
-            rCode.append(aLine.substr(nLiteral, nCount));
+            *pOut++ = char(nCount - 1);
+            pOut = std::copy_n(pLine + nLiteral, nCount, pOut);
             nLiteral += nCount;
         }
     };
     std::size_t nAt = 0;
     std::size_t nFollow = 0; // where the reference goes on from the last run
-    while (nAt < aLine.size()) {
+    while (nAt < nSize) {
         std::size_t nFrom = nFollow;
-        std::size_t nRun = nFollow < m_aReference.size() ? agreement(aLine, nAt, nFollow) : 0;
-        if (nRun < MIN_RUN && aLine.size() - nAt >= MIN_RUN) {
-            const std::size_t nSeen = m_aIndex[slotOf(fourAt(aLine.data() + nAt))];
-            const std::size_t nOther = nSeen ? agreement(aLine, nAt, nSeen - 1) : 0;
-            if (nOther > nRun) {
-                nFrom = nSeen - 1;
-                nRun = nOther;
+        std::size_t nRun = 0;
+        // Cheap tests first: most bytes of their own fail at the first byte.
+        if (nFollow < m_aReference.size() && pLine[nAt] == m_aReference[nFollow])
+            nRun = agreement(aLine, nAt, nFollow);
+        if (nRun < MIN_RUN && nSize - nAt >= MIN_RUN) {
+            const std::uint32_t nFour = fourAt(pLine + nAt);
+            const std::size_t nSeen = m_aIndex[slotOf(nFour)];
+            if (nSeen && fourAt(m_aReference.data() + nSeen - 1) == nFour) {
+                const std::size_t nOther = agreement(aLine, nAt, nSeen - 1);
+                if (nOther > nRun) {
+                    nFrom = nSeen - 1;
+                    nRun = nOther;
+                }
             }
         }
         if (nRun < MIN_RUN) {
@@ -72,9 +102,9 @@ void LineCoder::encode(std::string_view aLine, std::string& rCode) const
         writeLiteral(nAt);
         while (nRun >= MIN_RUN) {
             const std::size_t nPiece = std::min(nRun, MAX_RUN);
-            rCode += char(0x80 | (nPiece - MIN_RUN));
-            rCode += char(nFrom & 0xFF);
-            rCode += char(nFrom >> 8);
+            *pOut++ = char(0x80 | (nPiece - MIN_RUN));
+            *pOut++ = char(nFrom & 0xFF);
+            *pOut++ = char(nFrom >> 8);
             nAt += nPiece;
             nFrom += nPiece;
             nRun -= nPiece;
@@ -82,7 +112,8 @@ void LineCoder::encode(std::string_view aLine, std::string& rCode) const
         nLiteral = nAt;
         nFollow = nFrom;
     }
-    writeLiteral(aLine.size());
+    writeLiteral(nSize);
+    rCode.resize(std::size_t(pOut - rCode.data()));
 }
 
 void LineCoder::decode(std::string_view aCode, std::string& rLine) const
