@@ -15,6 +15,7 @@ namespace com::kel::vona {
 
 namespace {
 
+// The least a buffer grows to once the file turns out longer than its status said.
 constexpr std::size_t MIN_BUFFER = 4096;
 
 // Reads until the end or one byte past nLimit, whichever comes first.
@@ -23,13 +24,15 @@ int readUpTo(int nFd, std::string& rData, std::size_t nLimit, std::size_t nSizeH
     const std::size_t nWant
         = nLimit < std::numeric_limits<std::size_t>::max() ? nLimit + 1 : nLimit;
     // The size only shapes the buffer: a file that grows meanwhile is still cut at the limit.
-    rData.resize(std::min(nWant, std::max(nSizeHint + 1, MIN_BUFFER)));
+    // One byte more than the size finds the end at once; a buffer is cleared as it grows, so
+    // no more than that is cleared for a file that keeps to its size (most are empty or tiny).
+    rData.resize(std::min(nWant, nSizeHint + 1));
     std::size_t nHave = 0;
     for (;;) {
         if (nHave == rData.size()) {
             if (nHave == nWant)
                 break;
-            rData.resize(std::min(nWant, rData.size() * 2));
+            rData.resize(std::min(nWant, std::max(rData.size() * 2, MIN_BUFFER)));
         }
         const ssize_t nRead
             = retryOnInterrupt(::read, nFd, rData.data() + nHave, rData.size() - nHave);

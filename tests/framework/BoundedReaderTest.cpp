@@ -40,6 +40,29 @@ TEST_F(BoundedReaderTest, AFileWithinTheBoundIsReadWhole)
     }
 }
 
+// Files of the kernel's own (/proc) say they are empty and are not.
+TEST_F(BoundedReaderTest, AFileLongerThanItsStatusSaysIsReadWhole)
+{
+    const std::string aPath = "/proc/self/cmdline";
+    struct stat aStatus;
+    if (::stat(aPath.c_str(), &aStatus) != 0 || aStatus.st_size != 0)
+        GTEST_SKIP() << "no /proc that reports its files empty";
+    std::string aExpected;
+    {
+        const int nFd = ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(nFd, 0);
+        char aChunk[64];
+        for (ssize_t n; (n = ::read(nFd, aChunk, sizeof aChunk)) > 0;)
+            aExpected.append(aChunk, std::size_t(n));
+        ::close(nFd);
+    }
+    ASSERT_FALSE(aExpected.empty());
+    std::string aData;
+    EXPECT_EQ(BoundedReader::read(aPath, aData, 1 << 20, FOLLOW), 0);
+    EXPECT_EQ(aData, aExpected);
+    EXPECT_EQ(BoundedReader::readStart(aPath, 3, FOLLOW), aExpected.substr(0, 3));
+}
+
 TEST_F(BoundedReaderTest, AFileBeyondTheBoundGivesItsStartAndEFBIG)
 {
     const std::string aPath = m_aTree.writeFile("f", "abcdefghijk");
