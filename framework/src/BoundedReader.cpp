@@ -65,10 +65,16 @@ int BoundedReader::read(int nFd, std::string& rData, std::size_t nLimit)
 int BoundedReader::read(
     const std::string& rPath, std::string& rData, std::size_t nLimit, Links eLinks)
 {
+    return read(AT_FDCWD, rPath, rData, nLimit, eLinks);
+}
+
+int BoundedReader::read(
+    int nFolder, const std::string& rName, std::string& rData, std::size_t nLimit, Links eLinks)
+{
     rData.clear();
     const int nFlags
         = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (eLinks == Links::Refuse ? O_NOFOLLOW : 0);
-    const FileDescriptor aFd(::open(rPath.c_str(), nFlags));
+    const FileDescriptor aFd(::openat(nFolder, rName.c_str(), nFlags));
     if (!aFd.valid())
         // A refused link is one more thing that is no regular file.
         return errno == ELOOP && eLinks == Links::Refuse ? EINVAL : errno;

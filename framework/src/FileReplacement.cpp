@@ -2,10 +2,9 @@
 #include <vona/FileReplacement.hpp>
 
 #include <vona/Errno.hpp>
+#include <vona/RandomHex.hpp>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,12 +13,32 @@ namespace com::kel::vona {
 
 namespace {
 
-std::string temporaryTemplate(const std::string& rPath, ReplacementName eName)
+constexpr int MAX_NAME_TRIES = 100;
+
+std::string temporaryPrefix(const std::string& rPath, ReplacementName eName)
 {
     if (eName == ReplacementName::Beside)
-        return rPath + ".XXXXXX";
+        return rPath + ".";
     const std::size_t nSlash = rPath.rfind('/');
-    return rPath.substr(0, nSlash + 1) + "." + rPath.substr(nSlash + 1) + ".XXXXXX";
+    return rPath.substr(0, nSlash + 1) + "." + rPath.substr(nSlash + 1) + ".";
+}
+
+// A new file of the prefix and six random characters (as mkstemp names them) in nFolder: its
+// descriptor, or -1 with errno set.
+int createTemporary(int nFolder, const std::string& rPrefix, std::string& rName)
+{
+    for (int nTry = 0; nTry < MAX_NAME_TRIES; ++nTry) {
+        std::string aRandom = randomHex16();
+        if (aRandom.empty())
+            return -1;
+        rName = rPrefix + aRandom.substr(0, 6);
+        int nFd = ::openat(
+            nFolder, rName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (nFd >= 0 || errno != EEXIST)
+            return nFd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -27,10 +46,17 @@ std::string temporaryTemplate(const std::string& rPath, ReplacementName eName)
 int replaceFile(
     const std::string& rPath, const std::string& rData, mode_t nNewMode, ReplacementName eName)
 {
+    return replaceFileAt(AT_FDCWD, rPath, rData, nNewMode, eName);
+}
+
+int replaceFileAt(int nFolder, const std::string& rName, const std::string& rData, mode_t nNewMode,
+    ReplacementName eName)
+{
     struct stat aOld;
-    mode_t nMode = ::stat(rPath.c_str(), &aOld) == 0 ? (aOld.st_mode & 07777) : nNewMode;
-    std::string aTemp = temporaryTemplate(rPath, eName);
-    int nFd = ::mkstemp(aTemp.data());
+    mode_t nMode
+        = ::fstatat(nFolder, rName.c_str(), &aOld, 0) == 0 ? (aOld.st_mode & 07777) : nNewMode;
+    std::string aTemp;
+    int nFd = createTemporary(nFolder, temporaryPrefix(rName, eName), aTemp);
     if (nFd < 0)
         return errno;
     int nError = writeAll(nFd, rData);
@@ -40,10 +66,10 @@ int replaceFile(
         nError = errno;
     if (::close(nFd) != 0 && !nError)
         nError = errno;
-    if (!nError && ::rename(aTemp.c_str(), rPath.c_str()) != 0)
+    if (!nError && ::renameat(nFolder, aTemp.c_str(), nFolder, rName.c_str()) != 0)
         nError = errno;
     if (nError)
-        ::unlink(aTemp.c_str());
+        ::unlinkat(nFolder, aTemp.c_str(), 0);
     return nError;
 }
 

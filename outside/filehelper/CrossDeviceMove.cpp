@@ -5,6 +5,7 @@
 #include "CopyComparison.hpp"
 #include "CopyControl.hpp"
 #include "CopyManifest.hpp"
+#include "ItemPlace.hpp"
 #include "ParentDirectories.hpp"
 #include "PathChecks.hpp"
 #include "SafeRename.hpp"
@@ -77,18 +78,20 @@ vona::Int32 CrossDeviceMove::copy(bool bRecursive)
 {
     m_bCopied = false;
     m_aFailedEntry.clear();
+    const ItemPlace aSource(m_aSource, m_nSourceFolder);
+    const ItemPlace aDestination(m_aDestination, m_nDestinationFolder);
     struct stat aStat;
-    if (::lstat(m_aSource.c_str(), &aStat) != 0)
-        return errno;
+    if (const int nError = aSource.status(aStat))
+        return nError;
     if (S_ISDIR(aStat.st_mode) && !bRecursive)
         return EISDIR;
     struct stat aTaken;
-    if (::lstat(m_aDestination.c_str(), &aTaken) == 0)
+    if (aDestination.status(aTaken) == 0)
         return EEXIST;
     if (S_ISDIR(aStat.st_mode) && wouldNest(m_aDestination, m_aSource))
         return EINVAL;
     ParentDirectories aParents;
-    if (const int nError = aParents.create(m_aDestination))
+    if (const int nError = aDestination.hasFolder() ? 0 : aParents.create(m_aDestination))
         return nError;
     const int nError = copyIntoPlace(bRecursive);
     if (nError != 0)
@@ -104,10 +107,10 @@ vona::Int32 CrossDeviceMove::copy(bool bRecursive)
 // first.
 int CrossDeviceMove::copyIntoPlace(bool bRecursive)
 {
-    const FileDescriptor aSourceDir = openParent(m_aSource);
+    const FileDescriptor aSourceDir = ItemPlace(m_aSource, m_nSourceFolder).openFolder();
     if (!aSourceDir.valid())
         return errno;
-    const FileDescriptor aDestDir = openParent(m_aDestination);
+    const FileDescriptor aDestDir = ItemPlace(m_aDestination, m_nDestinationFolder).openFolder();
     if (!aDestDir.valid())
         return errno;
     const std::string aSourceName = basenameOf(m_aSource);
@@ -148,7 +151,7 @@ vona::Int32 CrossDeviceMove::removeSource()
     m_aLeftInPlace.clear();
     if (!m_bCopied)
         return EINVAL;
-    const FileDescriptor aSourceDir = openParent(m_aSource);
+    const FileDescriptor aSourceDir = ItemPlace(m_aSource, m_nSourceFolder).openFolder();
     if (!aSourceDir.valid()) {
         const int nError = errno;
         m_aLeftInPlace.push_back(absolutePath(m_aSource));
@@ -166,11 +169,12 @@ vona::Int32 CrossDeviceMove::removeSource()
 vona::Int32 CrossDeviceMove::finishRemoval()
 {
     m_aLeftInPlace.clear();
+    const ItemPlace aSource(m_aSource, m_nSourceFolder);
     struct stat aStat;
-    if (::lstat(m_aSource.c_str(), &aStat) != 0)
-        return errno == ENOENT ? 0 : errno;
-    const FileDescriptor aSourceDir = openParent(m_aSource);
-    const FileDescriptor aDestDir = openParent(m_aDestination);
+    if (const int nError = aSource.status(aStat))
+        return nError == ENOENT ? 0 : nError;
+    const FileDescriptor aSourceDir = aSource.openFolder();
+    const FileDescriptor aDestDir = ItemPlace(m_aDestination, m_nDestinationFolder).openFolder();
     if (!aSourceDir.valid() || !aDestDir.valid())
         return errno;
     if (::fstatat(aDestDir.get(), basenameOf(m_aDestination).c_str(), &aStat, AT_SYMLINK_NOFOLLOW)

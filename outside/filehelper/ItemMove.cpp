@@ -1,7 +1,7 @@
 // ItemMove: rename, else copy into place and remove what was copied.
 #include "filehelper/ItemMove.hpp"
 
-#include "filehelper/file_helper.hpp"
+#include "ItemPlace.hpp"
 
 #include <cerrno>
 #include <utility>
@@ -22,8 +22,14 @@ vona::Int32 ItemMove::place()
         return ECANCELED;
     if (m_bKeepSource)
         return copy();
-    const vona::Int32 nError = m_pCopy ? EXDEV : file_helper::movePath(m_aDestination, m_aSource);
+    const vona::Int32 nError = m_pCopy ? EXDEV : rename();
     return nError == EXDEV ? copy() : nError;
+}
+
+vona::Int32 ItemMove::rename()
+{
+    return filehelper::renameItem(filehelper::ItemPlace(m_aSource, m_nSourceFolder),
+        filehelper::ItemPlace(m_aDestination, m_nDestinationFolder));
 }
 
 vona::Int32 ItemMove::copy()
@@ -34,6 +40,8 @@ vona::Int32 ItemMove::copy()
         m_pCopy = std::make_unique<CrossDeviceMove>(m_aSource, m_aDestination);
         m_pCopy->setProgress(m_aProgress);
         m_pCopy->setAbortCheck(m_aAborted);
+        m_pCopy->setSourceFolder(m_nSourceFolder);
+        m_pCopy->setDestinationFolder(m_nDestinationFolder);
     }
     return m_pCopy->copy(true);
 }

@@ -4,9 +4,8 @@
 #include "filehelper/CrossDeviceMove.hpp"
 #include "filehelper/DirectoryListing.hpp"
 
-#include "ParentDirectories.hpp"
+#include "ItemPlace.hpp"
 #include "PathChecks.hpp"
-#include "SafeRename.hpp"
 #include <vona/FileDescriptor.hpp>
 #include <vona/Path.hpp>
 #include <vona/TreeRemoval.hpp>
@@ -58,20 +57,7 @@ bool file_helper::pathExists(const std::string& rPath)
 
 vona::Int32 file_helper::movePath(const std::string& rDestination, const std::string& rSource)
 {
-    struct stat aStat;
-    if (::lstat(rSource.c_str(), &aStat) != 0)
-        return errno;
-    if (pathExists(rDestination))
-        return EEXIST;
-    if (S_ISDIR(aStat.st_mode) && wouldNest(rDestination, rSource))
-        return EINVAL;
-    ParentDirectories aParents;
-    if (const int nError = aParents.create(rDestination))
-        return nError;
-    const int nError = renameNoReplace(AT_FDCWD, rSource.c_str(), AT_FDCWD, rDestination.c_str());
-    if (nError != 0)
-        aParents.rollback();
-    return nError;
+    return renameItem(ItemPlace(rSource), ItemPlace(rDestination));
 }
 
 vona::Int32 file_helper::copyPath(

@@ -17,6 +17,9 @@ public:
     // Links::Refuse a symbolic link too), EFBIG for a file of more than nLimit bytes, whose first
     // nLimit bytes rData then holds; after any other error rData is empty.
     static int read(const std::string& rPath, std::string& rData, std::size_t nLimit, Links eLinks);
+    // The same for the file rName of the open folder nFolder (or AT_FDCWD and a path).
+    static int read(int nFolder, const std::string& rName, std::string& rData, std::size_t nLimit,
+        Links eLinks);
     // The same for a file already open, from where its offset stands.
     static int read(int nFd, std::string& rData, std::size_t nLimit);
 

@@ -19,6 +19,11 @@ enum class ReplacementName { Beside, Hidden };
 // whole. An existing file keeps its permission bits; a new one gets nNewMode.
 int replaceFile(const std::string& rPath, const std::string& rData, mode_t nNewMode,
     ReplacementName eName = ReplacementName::Beside);
+// The same for the file rName of the open folder nFolder (or AT_FDCWD and a path): the folder's
+// path is not looked up again, so that a folder swapped for a link since it was opened is not
+// followed.
+int replaceFileAt(int nFolder, const std::string& rName, const std::string& rData, mode_t nNewMode,
+    ReplacementName eName = ReplacementName::Beside);
 
 // Makes the directory and every missing parent of it with nMode.
 int makeDirectories(const std::string& rPath, mode_t nMode);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -177,6 +179,59 @@ TEST_F(ItemMoveTest, SpecialFilesAndHardLinksArriveAsTheyWere)
     ASSERT_EQ(ItemMove(aItem, m_aOther.path() + "/moved").run(), 0);
     EXPECT_FALSE(file_helper::pathExists(aItem));
     EXPECT_EQ(snapshot(m_aOther.path() + "/moved"), aBefore);
+}
+
+// A folder given open is used in place of its path: swapped for a link to someone else's folder
+// after it was opened, the move still goes from and to the folder that was opened, by a rename
+// and by a copy, and nothing reaches the link's folder.
+TEST_F(ItemMoveTest, AFolderGivenOpenIsUsedAndASwappedInLinkIsNotFollowed)
+{
+    const struct {
+        const char* pName;
+        bool bSwapSource; // else the destination's folder
+        bool bAcross;
+    } aCases[] = {
+        { "destination, rename", false, false },
+        { "destination, copy", false, true },
+        { "source, rename", true, false },
+        { "source, copy", true, true },
+    };
+    for (const auto& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        if (rCase.bAcross && m_aOther.path().empty())
+            GTEST_SKIP() << "no other file system";
+        const std::string aBase = rCase.bAcross ? m_aOther.path() : m_aTree.root();
+        ASSERT_EQ(::mkdir(m_aTree.path("from").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((aBase + "/to").c_str(), 0700), 0);
+        const std::string aAttacker = m_aTree.makeDir("attacker");
+        m_aTree.writeFile("attacker/item", "not yours");
+        const std::string aItem = makeItem(m_aTree.path("from/item"));
+        const Snapshot aBefore = snapshot(aItem);
+        const std::string aSwapped = rCase.bSwapSource ? m_aTree.path("from") : aBase + "/to";
+        const int nFolder = ::open(aSwapped.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(nFolder, 0);
+        const std::string aAway = aSwapped + ".away";
+        ASSERT_EQ(::rename(aSwapped.c_str(), aAway.c_str()), 0);
+        ASSERT_EQ(::symlink(aAttacker.c_str(), aSwapped.c_str()), 0);
+        const Snapshot aAttackers = snapshot(aAttacker);
+
+        ItemMove aMove(m_aTree.path("from/item"), aBase + "/to/item");
+        if (rCase.bSwapSource)
+            aMove.setSourceFolder(nFolder);
+        else
+            aMove.setDestinationFolder(nFolder);
+        EXPECT_EQ(aMove.run(), 0);
+        EXPECT_EQ(aMove.copied(), rCase.bAcross);
+        EXPECT_EQ(snapshot(aAttacker), aAttackers) << "nothing reaches the link's folder";
+        const std::string aArrived = rCase.bSwapSource ? aBase + "/to/item" : aAway + "/item";
+        EXPECT_EQ(snapshot(aArrived), aBefore);
+        EXPECT_FALSE(file_helper::pathExists(
+            rCase.bSwapSource ? aAway + "/item" : m_aTree.path("from/item")));
+        ::close(nFolder);
+        for (const std::string& rMade : { m_aTree.path("from"), m_aTree.path("from.away"),
+                 aBase + "/to", aBase + "/to.away", aAttacker })
+            std::filesystem::remove_all(rMade);
+    }
 }
 
 } // namespace

@@ -48,6 +48,13 @@ public:
     // The same with a check of the caller's, asked on the copying thread
     // between entries and chunks of data.
     void setAbortCheck(std::function<bool()> aAborted);
+    // The folders that hold the source and the destination, where the caller has them open
+    // (borrowed: kept open by the caller for the time of the move). They are used in place of
+    // the paths' folders, which are then never looked up again, so that a folder that was
+    // checked and then swapped for a link is not followed. A given destination folder has no
+    // parents to make.
+    void setSourceFolder(int nFolder) { m_nSourceFolder = nFolder; }
+    void setDestinationFolder(int nFolder) { m_nDestinationFolder = nFolder; }
 
     // 0 when the complete copy is in place. EEXIST when the destination is
     // taken, EINVAL when it lies inside the source directory, EISDIR for a
@@ -93,6 +100,8 @@ private:
 
     std::string m_aSource;
     std::string m_aDestination;
+    int m_nSourceFolder = -1;
+    int m_nDestinationFolder = -1;
     Progress m_aProgress;
     std::function<bool()> m_aAborted;
     std::unique_ptr<Manifest> m_pManifest;

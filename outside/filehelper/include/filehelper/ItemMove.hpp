@@ -41,6 +41,10 @@ public:
     // Asked on the moving thread before the rename and between entries and
     // chunks of a copy; true stops the work with ECANCELED, nothing changed.
     void setAbortCheck(std::function<bool()> aAborted) { m_aAborted = std::move(aAborted); }
+    // The folders that hold the source and the destination, already open; see
+    // CrossDeviceMove::setSourceFolder. Both the rename and a copy go through them.
+    void setSourceFolder(int nFolder) { m_nSourceFolder = nFolder; }
+    void setDestinationFolder(int nFolder) { m_nDestinationFolder = nFolder; }
     // Called once, right before a copy first starts to make anything.
     void setBeforeCopy(std::function<void()> aBeforeCopy)
     {
@@ -74,6 +78,8 @@ private:
 
     std::string m_aSource;
     std::string m_aDestination;
+    int m_nSourceFolder = -1;
+    int m_nDestinationFolder = -1;
     bool m_bKeepSource = false;
     Progress m_aProgress;
     std::function<bool()> m_aAborted;
