@@ -2,12 +2,11 @@
 // "directorysizes".
 #include "FreedesktopTrashLayout.hpp"
 
-#include <vona/FileReplacement.hpp>
-
 #include <com/kel/vona/io.hpp>
 #include <trash/TrashLocation.hpp>
 #include <vona/BoundedReader.hpp>
 #include <vona/DirectoryReader.hpp>
+#include <vona/FileReplacement.hpp>
 #include <vona/LineReader.hpp>
 #include <vona/Path.hpp>
 #include <vona/SystemError.hpp>
@@ -47,55 +46,77 @@ bool exists(const std::string& rPath)
     return ::lstat(rPath.c_str(), &aStatus) == 0;
 }
 
-// A directory of this user that nobody else can write to, not a link; made 0700 when bCreate and
-// missing. A missing one that is not to be made is left so.
-void checkOwnDirectory(const std::string& rPath, bool bCreate)
+// Whether the folder nFolder holds an entry rName (a link counts as one, unfollowed).
+bool existsAt(const FileDescriptor& rFolder, const std::string& rName)
 {
-    if (bCreate && ::mkdir(rPath.c_str(), 0700) != 0 && errno != EEXIST)
+    struct stat aStatus;
+    return ::fstatat(rFolder.get(), rName.c_str(), &aStatus, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A reader of the open folder rFolder, of a descriptor of its own; one that prepare() found
+// missing reads as missing.
+DirectoryReader readerOf(const FileDescriptor& rFolder)
+{
+    errno = ENOENT;
+    return DirectoryReader(rFolder.valid() ? ::openat(rFolder.get(), ".", FOLDER_FLAGS) : -1);
+}
+
+// The directory rName of the open folder nParent (at rPath): this user's, that nobody else can
+// write to, not a link; made 0700 when bCreate and missing. A missing one that is not to be made
+// is left so (the descriptor is then invalid).
+FileDescriptor checkOwnDirectory(
+    int nParent, const std::string& rName, const std::string& rPath, bool bCreate)
+{
+    if (bCreate && ::mkdirat(nParent, rName.c_str(), 0700) != 0 && errno != EEXIST)
         refuse(rPath, SystemError::fromErrno("make", rPath));
-    int nFd = ::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (nFd < 0 && errno == ENOENT && !bCreate)
-        return;
-    if (nFd < 0 && (errno == ELOOP || errno == ENOTDIR))
+    FileDescriptor aFd(::openat(nParent, rName.c_str(), FOLDER_FLAGS));
+    if (!aFd.valid() && errno == ENOENT && !bCreate)
+        return aFd;
+    if (!aFd.valid() && (errno == ELOOP || errno == ENOTDIR))
         refuse(rPath, "is not a directory (or is a link)");
-    if (nFd < 0)
+    if (!aFd.valid())
         refuse(rPath, SystemError::fromErrno("open", rPath));
     struct stat aStatus;
-    int nError = ::fstat(nFd, &aStatus) == 0 ? 0 : errno;
-    ::close(nFd);
-    if (nError)
-        refuse(rPath, SystemError(nError, "examine", rPath));
+    if (::fstat(aFd.get(), &aStatus) != 0)
+        refuse(rPath, SystemError::fromErrno("examine", rPath));
     if (aStatus.st_uid != ::geteuid())
         refuse(rPath, "is not owned by this user");
     if (aStatus.st_mode & (S_IWGRP | S_IWOTH))
         refuse(rPath, TrashLocation::OPEN_TO_OTHERS);
+    return aFd;
 }
 
-// The administrator's shared folder of a volume: a real directory with the sticky bit.
-void checkSharedFolder(const std::string& rPath)
+// The administrator's shared folder of a volume: a real directory with the sticky bit, open.
+FileDescriptor checkSharedFolder(const std::string& rPath)
 {
+    FileDescriptor aFd(::open(rPath.c_str(), FOLDER_FLAGS));
     struct stat aStatus;
-    if (::lstat(rPath.c_str(), &aStatus) != 0 || !S_ISDIR(aStatus.st_mode)
-        || !(aStatus.st_mode & S_ISVTX))
+    if (!aFd.valid() || ::fstat(aFd.get(), &aStatus) != 0 || !(aStatus.st_mode & S_ISVTX))
         refuse(rPath, "is not a directory with the sticky bit");
     // Only the administrator's: whoever owns it may rename the users' folders in it, and so
     // swap a folder of his own in for a user's trash.
     if (aStatus.st_uid != 0)
         refuse(rPath, "is not the administrator's shared folder");
+    return aFd;
 }
 
-// The user's own trash at the top of a volume: nobody else may rename or replace what the top
-// holds (it is the administrator's or the user's, writable by nobody else unless sticky).
-void checkVolumeTop(const std::string& rTrash)
+// The top of the volume of the user's own trash, open: nobody else may rename or replace what
+// the top holds (it is the administrator's or the user's, writable by nobody else unless
+// sticky).
+FileDescriptor checkVolumeTop(const std::string& rTrash)
 {
     const std::string aTop = dirnameOf(rTrash);
+    FileDescriptor aFd(::open(aTop.c_str(), FOLDER_FLAGS));
     struct stat aStatus;
-    if (::lstat(aTop.c_str(), &aStatus) != 0 || !S_ISDIR(aStatus.st_mode))
+    if (!aFd.valid() || ::fstat(aFd.get(), &aStatus) != 0)
         refuse(rTrash, SystemError::fromErrno("examine the top of the volume of", rTrash));
     bool bOwner = aStatus.st_uid == 0 || aStatus.st_uid == ::geteuid();
     bool bShared = (aStatus.st_mode & (S_IWGRP | S_IWOTH)) && !(aStatus.st_mode & S_ISVTX);
     if (!bOwner || bShared)
         refuse(rTrash, "lies in " + quotedPath(aTop) + ", which other users can change");
+    return aFd;
 }
 
 std::string trimmed(std::string_view aText)
@@ -118,22 +139,20 @@ bool parseLocalTime(const std::string& rText, std::time_t& rTime)
     return rTime != -1;
 }
 
-// The space a tree takes on the disk, in bytes, as "du -B1" counts it; links are not followed.
-unsigned long long diskUsage(const std::string& rPath)
+// The space the tree rName of the folder nFolder takes on the disk, in bytes, as "du -B1"
+// counts it; links are not followed.
+unsigned long long diskUsage(int nFolder, const char* pName)
 {
     struct stat aStatus;
-    if (::lstat(rPath.c_str(), &aStatus) != 0)
+    if (::fstatat(nFolder, pName, &aStatus, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     unsigned long long nBytes = (unsigned long long)aStatus.st_blocks * 512;
     if (!S_ISDIR(aStatus.st_mode))
         return nBytes;
     // The sizes cache is a hint its readers check: what cannot be read counts nothing.
-    DirectoryReader aReader(::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    std::vector<std::string> aNames;
+    DirectoryReader aReader(::openat(nFolder, pName, FOLDER_FLAGS));
     while (const dirent* pEntry = aReader.next())
-        aNames.emplace_back(pEntry->d_name);
-    for (const std::string& rName : aNames)
-        nBytes += diskUsage(joinPath(rPath, rName));
+        nBytes += diskUsage(aReader.fd(), pEntry->d_name);
     return nBytes;
 }
 
@@ -160,27 +179,66 @@ bool FreedesktopTrashLayout::prepare(bool bCreate) const
 {
     if (!bCreate && !exists(directory()))
         return false;
+    keepChecked(openDirectory(bCreate));
+    m_aFiles = checkOwnDirectory(directoryFd(), "files", files(), bCreate);
+    m_aInfo = checkOwnDirectory(directoryFd(), "info", info(), bCreate);
+    afterCheck();
+    return true;
+}
+
+FileDescriptor FreedesktopTrashLayout::openDirectory(bool bCreate) const
+{
+    const std::string aName = basenameOf(directory());
     switch (m_eKind) {
-    case Kind::HOME:
-        TrashLocation::prepare(directory());
-        break;
     case Kind::SHARED_VOLUME:
-        checkSharedFolder(dirnameOf(directory()));
-        checkOwnDirectory(directory(), bCreate);
-        break;
+        return checkOwnDirectory(
+            checkSharedFolder(dirnameOf(directory())).get(), aName, directory(), bCreate);
     case Kind::OWN_VOLUME:
-        checkVolumeTop(directory());
-        checkOwnDirectory(directory(), bCreate);
+        return checkOwnDirectory(checkVolumeTop(directory()).get(), aName, directory(), bCreate);
+    case Kind::HOME:
         break;
     }
-    checkOwnDirectory(files(), bCreate);
-    checkOwnDirectory(info(), bCreate);
-    return true;
+    return TrashLocation::prepare(directory());
+}
+
+void FreedesktopTrashLayout::checkUnswapped() const
+{
+    TrashLayout::checkUnswapped();
+    TrashLayout::checkUnswapped(m_aFiles.get(), files());
+    TrashLayout::checkUnswapped(m_aInfo.get(), info());
+}
+
+FileDescriptor FreedesktopTrashLayout::openItemFolder(const std::string& rTrashPath) const
+{
+    if (!isInside(rTrashPath))
+        throw io::IOException(pathToString(quotedPath(rTrashPath) + " is not in the trash"));
+    // A part of an item lies in folders of the item, each opened without following a link.
+    FileDescriptor aFolder(::openat(m_aFiles.get(), ".", FOLDER_FLAGS));
+    std::string aBelow = rTrashPath.substr(files().size() + 1);
+    for (std::size_t nSlash; aFolder.valid() && (nSlash = aBelow.find('/')) != std::string::npos;
+         aBelow.erase(0, nSlash + 1))
+        aFolder = FileDescriptor(
+            ::openat(aFolder.get(), aBelow.substr(0, nSlash).c_str(), FOLDER_FLAGS));
+    if (!aFolder.valid())
+        throw io::IOException(pathToString(
+            SystemError::fromErrno("open the trash folder that holds", rTrashPath).text()));
+    return aFolder;
 }
 
 std::string FreedesktopTrashLayout::recordPath(const std::string& rName) const
 {
-    return joinPath(info(), rName + RECORD_SUFFIX);
+    return joinPath(info(), recordName(rName));
+}
+
+std::string FreedesktopTrashLayout::recordName(const std::string& rName)
+{
+    return rName + RECORD_SUFFIX;
+}
+
+int FreedesktopTrashLayout::readRecord(const std::string& rName, std::string& rText) const
+{
+    return BoundedReader::read(
+        m_aInfo.get(), recordName(rName), rText, MAX_RECORD, BoundedReader::Links::Refuse);
 }
 
 std::string FreedesktopTrashLayout::nameOf(const std::string& rTrashPath) const
@@ -213,7 +271,7 @@ std::string FreedesktopTrashLayout::place(
     for (int n = 1; n <= MAX_SIBLINGS; ++n) {
         std::string aName = n == 1 ? aBase : aBase + "." + std::to_string(n);
         std::string aPlace = joinPath(files(), aName);
-        if (!exists(recordPath(aName)) && !exists(aPlace)
+        if (!existsAt(m_aInfo, recordName(aName)) && !existsAt(m_aFiles, aName)
             && !trashEntryHolding(rEntries, aPlace, false))
             return aPlace;
     }
@@ -235,8 +293,10 @@ std::string FreedesktopTrashLayout::recordText(
 
 bool FreedesktopTrashLayout::writeRecord(const TrashEntry& rEntry) const
 {
-    std::string aPath = recordPath(nameOf(rEntry.aTrashPath));
-    int nFd = ::open(aPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string aName = recordName(nameOf(rEntry.aTrashPath));
+    const std::string aPath = joinPath(info(), aName);
+    int nFd = ::openat(
+        m_aInfo.get(), aName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (nFd < 0 && errno == EEXIST)
         return false;
     if (nFd < 0)
@@ -248,7 +308,7 @@ bool FreedesktopTrashLayout::writeRecord(const TrashEntry& rEntry) const
     if (::close(nFd) != 0 && !nError)
         nError = errno;
     if (nError) {
-        ::unlink(aPath.c_str());
+        ::unlinkat(m_aInfo.get(), aName.c_str(), 0);
         throw io::IOException(
             pathToString(SystemError(nError, "write the trash record", aPath).text()));
     }
@@ -259,12 +319,13 @@ void FreedesktopTrashLayout::completeRecord(const TrashEntry& rEntry) const
 {
     std::string aName = nameOf(rEntry.aTrashPath);
     struct stat aItem, aRecord;
-    if (aName.empty() || ::lstat(rEntry.aTrashPath.c_str(), &aItem) != 0 || !S_ISDIR(aItem.st_mode)
-        || ::lstat(recordPath(aName).c_str(), &aRecord) != 0)
+    if (aName.empty() || ::fstatat(m_aFiles.get(), aName.c_str(), &aItem, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(aItem.st_mode)
+        || ::fstatat(m_aInfo.get(), recordName(aName).c_str(), &aRecord, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     updateSizes(aName,
-        std::to_string(diskUsage(rEntry.aTrashPath)) + " " + std::to_string(aRecord.st_mtime) + " "
-            + percentEncodePath(aName));
+        std::to_string(diskUsage(m_aFiles.get(), aName.c_str())) + " "
+            + std::to_string(aRecord.st_mtime) + " " + percentEncodePath(aName));
 }
 
 void FreedesktopTrashLayout::removeRecord(const TrashEntry& rEntry) const
@@ -272,16 +333,16 @@ void FreedesktopTrashLayout::removeRecord(const TrashEntry& rEntry) const
     std::string aName = nameOf(rEntry.aTrashPath);
     if (aName.empty())
         return; // a part of an item: the item's record stays
-    std::string aPath = recordPath(aName), aText;
+    std::string aText;
     // Only the record of this item goes: one that another program wrote at this name stays.
-    if (BoundedReader::read(aPath, aText, MAX_RECORD, BoundedReader::Links::Refuse) != 0)
+    if (readRecord(aName, aText) != 0)
         return;
     TrashEntry aRecorded = parseRecord(aText, aName);
     if (!aText.empty()
         && (aRecorded.eState == TrashEntry::State::DAMAGED
             || aRecorded.aOriginalPath != rEntry.aOriginalPath))
         return;
-    ::unlink(aPath.c_str());
+    ::unlinkat(m_aInfo.get(), recordName(aName).c_str(), 0);
     updateSizes(aName, {});
 }
 
@@ -289,10 +350,10 @@ void FreedesktopTrashLayout::removeRecord(const TrashEntry& rEntry) const
 // written is left alone (its readers compute what it lacks).
 void FreedesktopTrashLayout::updateSizes(const std::string& rName, const std::string& rLine) const
 {
-    std::string aPath = directory() + "/directorysizes", aText, aOut;
-    struct stat aStatus;
-    if (::lstat(aPath.c_str(), &aStatus) != 0 || !S_ISREG(aStatus.st_mode)
-        || BoundedReader::read(aPath, aText, MAX_SIZES, BoundedReader::Links::Refuse) != 0)
+    const std::string aSizes = "directorysizes";
+    std::string aText, aOut;
+    if (BoundedReader::read(directoryFd(), aSizes, aText, MAX_SIZES, BoundedReader::Links::Refuse)
+        != 0)
         return;
     const std::string aEncoded = percentEncodePath(rName);
     std::string_view aLine;
@@ -307,7 +368,7 @@ void FreedesktopTrashLayout::updateSizes(const std::string& rName, const std::st
     }
     if (!rLine.empty())
         aOut += rLine + "\n";
-    replaceFile(aPath, aOut, 0600);
+    replaceFileAt(directoryFd(), aSizes, aOut, 0600);
 }
 
 std::string FreedesktopTrashLayout::resolve(const std::string& rStored) const
@@ -367,8 +428,7 @@ TrashEntry FreedesktopTrashLayout::parseRecord(
 
 void FreedesktopTrashLayout::readRecords(std::vector<TrashEntry>& rEntries) const
 {
-    DirectoryReader aReader(
-        ::open(info().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DirectoryReader aReader = readerOf(m_aInfo);
     if (aReader.openError() == ENOENT)
         return;
     std::vector<std::string> aNames;
@@ -397,16 +457,14 @@ std::vector<TrashEntry> FreedesktopTrashLayout::found(const std::vector<TrashEnt
     for (const TrashEntry& rEntry : rEntries)
         aNamed.push_back(rEntry.aTrashPath);
     std::sort(aNamed.begin(), aNamed.end());
-    DirectoryReader aReader(
-        ::open(files().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DirectoryReader aReader = readerOf(m_aFiles);
     std::vector<TrashEntry> aOrphans;
     while (const dirent* pEntry = aReader.next()) {
         std::string aPlace = joinPath(files(), pEntry->d_name);
-        struct stat aStatus;
         // Copies still being made are not items.
         if (std::string_view(pEntry->d_name).starts_with(".vona-tmp-")
             || std::binary_search(aNamed.begin(), aNamed.end(), aPlace)
-            || ::lstat(recordPath(pEntry->d_name).c_str(), &aStatus) == 0)
+            || existsAt(m_aInfo, recordName(pEntry->d_name)))
             continue;
         TrashEntry aOrphan = damaged("the item has no record");
         aOrphan.aTrashPath = aPlace;
@@ -433,7 +491,7 @@ void FreedesktopTrashLayout::discardRecord(const TrashEntry& rEntry) const
 {
     // Only a file of info/ with the name of a record.
     if (isRecordFile(rEntry.aRecord))
-        ::unlink(rEntry.aRecord.c_str());
+        ::unlinkat(m_aInfo.get(), basenameOf(rEntry.aRecord).c_str(), 0);
 }
 
 std::string FreedesktopTrashLayout::itemOfRecord(const std::string& rRecord) const
@@ -452,8 +510,7 @@ void FreedesktopTrashLayout::readRecordsOf(
         return;
     std::string aName = rTrashPath.substr(files().size() + 1);
     aName = aName.substr(0, aName.find('/'));
-    struct stat aStatus;
-    if (::lstat(recordPath(aName).c_str(), &aStatus) != 0)
+    if (!existsAt(m_aInfo, recordName(aName)))
         return;
     std::vector<TrashEntry> aRecords;
     addRecord(aName, rEntries, aRecords);
@@ -468,19 +525,17 @@ void FreedesktopTrashLayout::addRecord(const std::string& rName,
     if (std::any_of(rEntries.begin(), rEntries.end(),
             [&](const TrashEntry& r) { return isPendingTrashEntry(r) && r.aTrashPath == aPlace; }))
         return;
-    std::string aRecord = recordPath(rName), aText;
-    struct stat aStatus;
-    bool bReadable = ::lstat(aRecord.c_str(), &aStatus) == 0 && S_ISREG(aStatus.st_mode)
-        && BoundedReader::read(aRecord, aText, MAX_RECORD, BoundedReader::Links::Refuse) == 0;
-    TrashEntry aEntry = bReadable ? parseRecord(aText, rName)
-                                  : damaged("the record is not a regular file that can be read");
+    std::string aText;
+    TrashEntry aEntry = readRecord(rName, aText) == 0
+        ? parseRecord(aText, rName)
+        : damaged("the record is not a regular file that can be read");
     // A record without its item is not an item.
-    if (!exists(aPlace)) {
+    if (!existsAt(m_aFiles, rName)) {
         aEntry = damaged("the record's item is missing");
         aPlace.clear();
     }
     aEntry.aTrashPath = aPlace;
-    aEntry.aRecord = aRecord;
+    aEntry.aRecord = recordPath(rName);
     rRecords.push_back(std::move(aEntry));
 }
 

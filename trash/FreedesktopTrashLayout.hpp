@@ -24,6 +24,8 @@ public:
     std::string info() const { return directory() + "/info"; }
 
     bool prepare(bool bCreate) const override;
+    void checkUnswapped() const override;
+    FileDescriptor openItemFolder(const std::string& rTrashPath) const override;
     std::string place(
         const std::vector<TrashEntry>& rEntries, const std::string& rOriginal) const override;
     bool writeRecord(const TrashEntry& rEntry) const override;
@@ -47,7 +49,12 @@ public:
     TrashEntry parseRecord(const std::string& rText, const std::string& rName) const;
 
 private:
+    // The trash directory, checked by its kind, open.
+    FileDescriptor openDirectory(bool bCreate) const;
     std::string recordPath(const std::string& rName) const;
+    static std::string recordName(const std::string& rName);
+    // The record of the item rName: 0 or the error (EINVAL: no regular file, or a link).
+    int readRecord(const std::string& rName, std::string& rText) const;
     // Whether rPath names a record file in "info".
     bool isRecordFile(const std::string& rPath) const;
     // The item's name in "files" when rTrashPath is an item's place (not a part of one).
@@ -61,6 +68,9 @@ private:
 
     Kind m_eKind;
     std::string m_aTop;
+    // "files" and "info" as prepare() checked them.
+    mutable FileDescriptor m_aFiles;
+    mutable FileDescriptor m_aInfo;
 };
 
 } // namespace com::kel::vona

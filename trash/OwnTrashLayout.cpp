@@ -72,7 +72,8 @@ bool OwnTrashLayout::prepare(bool bCreate) const
     struct stat aStatus;
     if (!bCreate && ::lstat(directory().c_str(), &aStatus) != 0)
         return false;
-    TrashLocation::prepare(directory());
+    keepChecked(TrashLocation::prepare(directory()));
+    afterCheck();
     return true;
 }
 

@@ -161,13 +161,16 @@ bool TrashIndex::isInside(const std::string& rPath) const
     return rPath.compare(m_aDirectory.size() + 1, 12, ".vona-trash-") != 0;
 }
 
+std::string TrashIndex::atName() const { return m_nFolder == AT_FDCWD ? path() : NAME; }
+
 int TrashIndex::read(std::vector<TrashEntry>& rEntries, std::size_t* pBlankLines) const
 {
     rEntries.clear();
     if (pBlankLines)
         *pBlankLines = 0;
     std::string aText;
-    int nError = BoundedReader::read(path(), aText, MAX_SIZE, BoundedReader::Links::Refuse);
+    int nError
+        = BoundedReader::read(m_nFolder, atName(), aText, MAX_SIZE, BoundedReader::Links::Refuse);
     if (nError == ENOENT)
         return 0;
     if (nError && nError != EFBIG)
@@ -263,13 +266,13 @@ int TrashIndex::write(const std::vector<TrashEntry>& rEntries) const
     std::string aText;
     for (const TrashEntry& rEntry : rEntries)
         aText += lines(rEntry);
-    return replaceFile(path(), aText, 0600);
+    return replaceFileAt(m_nFolder, atName(), aText, 0600);
 }
 
 int TrashIndex::append(const std::string& rText, long long& rOffset) const
 {
-    FileDescriptor aIndex(
-        ::open(path().c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor aIndex(::openat(
+        m_nFolder, atName().c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat aStatus;
     if (!aIndex.valid() || ::fstat(aIndex.get(), &aStatus) != 0)
         return errno;
@@ -310,13 +313,13 @@ bool holdsAt(int nFd, long long nOffset, const std::string& rText)
 
 bool TrashIndex::holds(long long nOffset, const std::string& rText) const
 {
-    FileDescriptor aIndex(::open(path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor aIndex(::openat(m_nFolder, atName().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     return aIndex.valid() && holdsAt(aIndex.get(), nOffset, rText);
 }
 
 int TrashIndex::overwrite(long long nOffset, const std::string& rOld, const std::string& rNew) const
 {
-    FileDescriptor aIndex(::open(path().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor aIndex(::openat(m_nFolder, atName().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (!aIndex.valid())
         return errno == ENOENT ? ESTALE : errno;
     if (!holdsAt(aIndex.get(), nOffset, rOld))

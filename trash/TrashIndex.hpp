@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     static constexpr std::size_t MAX_SIZE = 16u << 20;
 
     explicit TrashIndex(std::string aTrashDirectory);
+    // The trash directory, open (borrowed): from then on the index is reached through it, never
+    // through the directory's path again.
+    void useFolder(int nFolder) { m_nFolder = nFolder; }
 
     // Reads the index: 0, or the error (EINVAL: not a regular file; EFBIG: over MAX_SIZE, whose
     // tail is then one damaged entry). A missing index is an empty one.
@@ -63,10 +67,13 @@ public:
     static std::string formatUtc(std::time_t nTime);
 
 private:
+    // The index for the *at calls: its name in the folder, else its path.
+    std::string atName() const;
     TrashEntry parse(const std::string& rLine) const;
     void attachOriginal(std::vector<TrashEntry>& rEntries, const TrashEntry& rNote) const;
 
     std::string m_aDirectory;
+    int m_nFolder = AT_FDCWD;
 };
 
 } // namespace com::kel::vona

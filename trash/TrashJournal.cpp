@@ -86,10 +86,11 @@ bool isCopy(State eState)
     return eState == State::TRASHING_BY_COPY || eState == State::RESTORING_BY_COPY;
 }
 
-// Whether an operation's process still holds its lock.
-bool isAlive(const std::string& rLockPath)
+// Whether an operation's process still holds its lock, the file rLock of the trash directory
+// nDirectory.
+bool isAlive(int nDirectory, const std::string& rLock)
 {
-    int nFd = ::open(rLockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int nFd = ::openat(nDirectory, rLock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (nFd < 0)
         return false;
     bool bAlive = ::flock(nFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -193,21 +194,35 @@ public:
         return nError;
     }
 
-    std::string lockPath(const std::string& rName) const
-    {
-        return joinPath(m_rJournal.directory(), rName);
-    }
+    // Whether the operation of the lock file rLock (its name) is alive.
+    bool isAlive(const std::string& rLock) const { return vona::isAlive(m_aLock.get(), rLock); }
+    void removeLock(const std::string& rLock) const { ::unlinkat(m_aLock.get(), rLock.c_str(), 0); }
 
     // Makes and locks the named operation's own lock file, which tells a live operation from a
-    // dead one; its path.
+    // dead one; its name.
     std::string lockOperation(Operation& rOperation) const
     {
-        std::string aLock = lockPath(rOperation.m_aName);
-        rOperation.m_nLock
-            = ::open(aLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        rOperation.m_nLock = ::openat(m_aLock.get(), rOperation.m_aName.c_str(),
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (rOperation.m_nLock < 0 || ::flock(rOperation.m_nLock, LOCK_EX | LOCK_NB) != 0)
             fail(errno, "start a trash operation in", m_rJournal.directory());
-        return aLock;
+        return rOperation.m_aName;
+    }
+
+    // The last step of a new operation: the trash's folders that prepare() checked must still
+    // be where their paths lead, and with bFolder the folder that holds the item's place is
+    // opened for the move. Else what the operation saved goes again, the item stays where it is
+    // and this throws.
+    void confirm(const std::string& rLock, Operation& rOperation, bool bFolder)
+    {
+        try {
+            m_rLayout.checkUnswapped();
+            if (bFolder)
+                rOperation.m_aFolder = m_rLayout.openItemFolder(rOperation.m_aTrashPath);
+        } catch (...) {
+            withdraw(rLock, rOperation);
+            throw;
+        }
     }
 
     // Saves the intent of a new operation; when that fails, its lock file goes as well. Where
@@ -220,7 +235,7 @@ public:
             if (nError)
                 fail(nError, "write the trash index", m_aIndex.path());
         } catch (...) {
-            ::unlink(rLock.c_str());
+            removeLock(rLock);
             throw;
         }
     }
@@ -241,7 +256,7 @@ public:
             return;
         }
         if (int nError = m_aIndex.append(rOperation.m_aIntentText, rOperation.m_nIntentAt)) {
-            ::unlink(rLock.c_str());
+            removeLock(rLock);
             fail(nError, "write the trash index", m_aIndex.path());
         }
     }
@@ -277,7 +292,22 @@ public:
     {
         erase(rIntent);
         withdrawIntent(rLock, rOperation);
-        ::unlink(rLock.c_str());
+        removeLock(rLock);
+    }
+
+    // A new operation whose intent is saved (and a trash's record written) that cannot go on:
+    // the item's entry is as it was, and what the operation saved and its lock file go.
+    void withdraw(const std::string& rLock, Operation& rOperation)
+    {
+        TrashEntry& rIntent = *byOperation(rOperation.m_aName);
+        if (isRestore(rIntent.eState) || rIntent.eState == State::PURGING) {
+            rollBack(rIntent);
+        } else {
+            m_rLayout.removeRecord(rIntent);
+            erase(rIntent);
+        }
+        withdrawIntent(rLock, rOperation);
+        removeLock(rLock);
     }
 
     // The saved intent of rOperation no longer holds: an appended one is blanked, else the
@@ -392,15 +422,18 @@ public:
     }
 
 private:
+    // Locks the directory prepare() checked, through a descriptor of its own (whose lock goes
+    // when it closes), by which the index and the operations' lock files are reached too.
     void lockDirectory()
     {
         const std::string& rDirectory = m_rJournal.directory();
-        m_aLock = FileDescriptor(
-            ::open(rDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        m_aLock = FileDescriptor(::openat(
+            m_rLayout.directoryFd(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!m_aLock.valid())
             fail(errno, "open the trash directory", rDirectory);
         if (retryOnInterrupt(::flock, m_aLock.get(), LOCK_EX) != 0)
             fail(errno, "lock the trash directory", rDirectory);
+        m_aIndex.useFolder(m_aLock.get());
     }
 
     // Settles the operations of dead processes and removes what dead writers left; whether the
@@ -411,12 +444,12 @@ private:
         // Settling one may drop others, so the dead are named first and looked up one by one.
         std::vector<std::string> aDead;
         for (const TrashEntry& rEntry : m_aEntries)
-            if (isPendingTrashEntry(rEntry) && !isAlive(lockPath(rEntry.aOperation)))
+            if (isPendingTrashEntry(rEntry) && !isAlive(rEntry.aOperation))
                 aDead.push_back(rEntry.aOperation);
         for (const std::string& rName : aDead) {
             if (TrashEntry* pEntry = byOperation(rName)) {
                 settleOne(*pEntry);
-                ::unlink(lockPath(rName).c_str());
+                removeLock(rName);
                 bChanged = true;
             }
         }
@@ -469,7 +502,7 @@ private:
         for (const std::string& rName : aNames) {
             // Only the lock holder writes the index, so every temporary of it is a dead one's.
             bool bDead = isIndexTemporary(rName)
-                || (isOperationLock(rName) && !byOperation(rName) && !isAlive(lockPath(rName)));
+                || (isOperationLock(rName) && !byOperation(rName) && !isAlive(rName));
             if (bDead)
                 ::unlinkat(m_aLock.get(), rName.c_str(), 0);
         }
@@ -531,6 +564,7 @@ TrashJournal::Operation::Operation(Operation&& rOther) noexcept
     , m_aIntent(std::move(rOther.m_aIntent))
     , m_aIntentText(std::move(rOther.m_aIntentText))
     , m_nIntentAt(rOther.m_nIntentAt)
+    , m_aFolder(std::move(rOther.m_aFolder))
 {
     rOther.m_nLock = -1;
 }
@@ -576,6 +610,7 @@ TrashJournal::Operation TrashJournal::beginTrash(const std::string& rOriginal, s
         TrashEntry& rIntent = *aLocked.byOperation(aOperation.m_aName);
         if (aLocked.writeRecord(aLock, aOperation, rIntent)) {
             aOperation.m_aTrashPath = rIntent.aTrashPath;
+            aLocked.confirm(aLock, aOperation, true);
             return aOperation;
         }
         if (nTry == MAX_PLACE_TRIES) {
@@ -613,6 +648,7 @@ TrashJournal::Operation TrashJournal::beginOnItem(
         aLocked.recordIntent(aLock, aOperation);
     else
         aLocked.saveIntent(aLock, rMakeRoom);
+    aLocked.confirm(aLock, aOperation, eAction == State::RESTORING);
     return aOperation;
 }
 
@@ -775,7 +811,8 @@ void TrashJournal::record(const std::string& rTrashPath, std::time_t nNow)
 
 void TrashJournal::end(Operation& rOperation)
 {
-    ::unlink(joinPath(directory(), rOperation.m_aName).c_str());
+    // The trash directory as the call that ended the operation checked it.
+    ::unlinkat(m_pLayout->directoryFd(), rOperation.m_aName.c_str(), 0);
     ::close(rOperation.m_nLock);
     rOperation.m_nLock = -1;
 }
@@ -800,8 +837,7 @@ std::vector<TrashEntry> TrashJournal::list()
         }
         // Finished, or a copy that arrived whole and waits for its source to be removed.
         bool bListed = rEntry.eState == State::DONE
-            || (rEntry.eState == State::TRASHING_BY_COPY
-                && !isAlive(aLocked.lockPath(rEntry.aOperation)));
+            || (rEntry.eState == State::TRASHING_BY_COPY && !aLocked.isAlive(rEntry.aOperation));
         if (!bListed || !exists(rEntry.aTrashPath))
             continue;
         std::erase_if(

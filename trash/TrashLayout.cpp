@@ -1,7 +1,12 @@
 // What every trash layout and the journal ask of a list of entries.
 #include <trash/TrashLayout.hpp>
 
+#include <com/kel/vona/io.hpp>
+#include <vona/Path.hpp>
+#include <vona/SystemError.hpp>
+
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace com::kel::vona {
 
@@ -46,6 +51,18 @@ const TrashEntry* trashEntryHolding(
                 || isPathWithin(rPath, pEntry->aTrashPath)))
             return &*pEntry;
     return nullptr;
+}
+
+void TrashLayout::checkUnswapped() const { checkUnswapped(directoryFd(), directory()); }
+
+void TrashLayout::checkUnswapped(int nFd, const std::string& rPath)
+{
+    struct stat aOpen, aThere;
+    bool bSame = ::fstat(nFd, &aOpen) == 0 && ::lstat(rPath.c_str(), &aThere) == 0
+        && aOpen.st_dev == aThere.st_dev && aOpen.st_ino == aThere.st_ino;
+    if (!bSame)
+        throw io::IOException(pathToString(
+            "the trash folder " + quotedPath(rPath) + " was replaced while it was in use"));
 }
 
 } // namespace com::kel::vona

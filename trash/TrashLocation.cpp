@@ -79,8 +79,9 @@ struct stat statOrMake(const std::string& rTrash, const std::string& rPath, bool
     return aStatus;
 }
 
-// The last component: opened without following a link, then checked on what was opened.
-void checkTrashDirectory(const std::string& rPath, bool bMade)
+// The last component: opened without following a link, then checked on what was opened, which
+// stays open for what follows.
+FileDescriptor checkTrashDirectory(const std::string& rPath, bool bMade)
 {
     FileDescriptor aFd(::open(rPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!aFd.valid())
@@ -98,6 +99,7 @@ void checkTrashDirectory(const std::string& rPath, bool bMade)
     // Other programs make the trash 0755; what matters is that nobody else can change it.
     if (writableByOthers(aStatus))
         refuse(rPath, TrashLocation::OPEN_TO_OTHERS);
+    return aFd;
 }
 
 // A configured place: a plain absolute path of a sane length, outside the kernel's own files.
@@ -136,7 +138,7 @@ std::string TrashLocation::locate(
     return normalizePath(aConfigured + "/fsys-trash");
 }
 
-void TrashLocation::prepare(const std::string& rTrashDirectory)
+FileDescriptor TrashLocation::prepare(const std::string& rTrashDirectory)
 {
     if (rTrashDirectory.empty() || rTrashDirectory[0] != '/')
         refuse(NOT_ABSOLUTE);
@@ -154,10 +156,8 @@ void TrashLocation::prepare(const std::string& rTrashDirectory)
                 "lies in " + quotedPath(dirnameOf(aPart)) + ", which other users can change");
         bool bMade = false;
         struct stat aStatus = statOrMake(rTrashDirectory, aPart, bMade);
-        if (bLast) {
-            checkTrashDirectory(aPart, bMade);
-            return;
-        }
+        if (bLast)
+            return checkTrashDirectory(aPart, bMade);
         if (S_ISLNK(aStatus.st_mode)) {
             if (aStatus.st_uid != 0 && aStatus.st_uid != ::geteuid())
                 refuse(rTrashDirectory,

@@ -148,6 +148,7 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         TrashJournal::Operation aOperation = aJournal.beginTrash(aSource, std::time(nullptr));
         const std::string& rDestination = aOperation.trashPath();
         ItemMove aMove(aSource, rDestination);
+        aMove.setDestinationFolder(aOperation.trashFolder());
         if (placeItem(pTask, aJournal, aOperation, aMove) != 0) {
             aJournal.cancel(aOperation);
             return false;
@@ -205,6 +206,7 @@ void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pT
         TrashJournal::Operation aOperation = aJournal.beginRestore(aSource);
         const std::string& rDestination = aOperation.originalPath();
         ItemMove aMove(aSource, rDestination);
+        aMove.setSourceFolder(aOperation.trashFolder());
         if (placeItem(pTask, aJournal, aOperation, aMove) != 0) {
             aJournal.cancel(aOperation);
             abortTask(pTask);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <trash/TrashLayout.hpp>
+#include <vona/FileDescriptor.hpp>
 
 #include <ctime>
 #include <functional>
@@ -30,6 +31,10 @@ public:
         ~Operation();
         const std::string& trashPath() const { return m_aTrashPath; }
         const std::string& originalPath() const { return m_aOriginalPath; }
+        // The folder in the trash that holds trashPath() (the destination of a trash, the
+        // source of a restore), open as the journal checked it: the move goes through it, never
+        // through the trash's path again. -1 where the layout moves items by their paths.
+        int trashFolder() const { return m_aFolder.get(); }
 
     private:
         friend class TrashJournal;
@@ -43,6 +48,7 @@ public:
         TrashEntry m_aIntent;
         std::string m_aIntentText;
         long long m_nIntentAt = -1;
+        FileDescriptor m_aFolder;
     };
 
     // The journal of a trash in the provider's own layout.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vona/FileDescriptor.hpp>
+
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,12 +56,28 @@ public:
     virtual ~TrashLayout() = default;
 
     // The directory that holds the journal's index and the operations' locks.
-    const std::string& directory() const { return m_aDirectory; }
+    const std::string& directory() const { return m_aPath; }
 
     // Makes the trash's directories (when bCreate) and checks that they are this user's own;
     // false when there is no trash and bCreate is false. Throws io::IOException with the
-    // reason.
+    // reason. The folders as checked stay open, and every later step reaches them through
+    // those descriptors, never through their paths again: a folder swapped for a link after
+    // the check is never followed. (The journal calls it, and uses the layout, under its lock.)
     virtual bool prepare(bool bCreate) const = 0;
+    // The trash directory as prepare() checked it, open; -1 before.
+    int directoryFd() const { return m_aDirectory.get(); }
+    // Throws io::IOException when a folder prepare() checked is no longer the one its path
+    // leads to (swapped since): what would follow would land where the user no longer sees it.
+    virtual void checkUnswapped() const;
+    // The folder that holds the item at rTrashPath, reached from the checked folders without
+    // following a link, for the move of the item; invalid where the layout moves items by their
+    // paths. Throws io::IOException.
+    virtual FileDescriptor openItemFolder(const std::string&) const { return {}; }
+    // Called right after the checks of prepare(), for tests that swap a folder at that moment.
+    void setAfterCheck(std::function<void()> aAfterCheck)
+    {
+        m_aAfterCheck = std::move(aAfterCheck);
+    }
     // The free place for an item from rOriginal, given the journal's entries.
     virtual std::string place(
         const std::vector<TrashEntry>& rEntries, const std::string& rOriginal) const = 0;
@@ -97,12 +116,24 @@ public:
 
 protected:
     explicit TrashLayout(std::string aDirectory)
-        : m_aDirectory(std::move(aDirectory))
+        : m_aPath(std::move(aDirectory))
     {
     }
+    // Keeps the trash directory that prepare() checked.
+    void keepChecked(FileDescriptor aDirectory) const { m_aDirectory = std::move(aDirectory); }
+    // The end of prepare()'s checks.
+    void afterCheck() const
+    {
+        if (m_aAfterCheck)
+            m_aAfterCheck();
+    }
+    // Throws io::IOException when the folder at rPath is not the open folder nFd.
+    static void checkUnswapped(int nFd, const std::string& rPath);
 
 private:
-    std::string m_aDirectory;
+    std::string m_aPath;
+    mutable FileDescriptor m_aDirectory;
+    std::function<void()> m_aAfterCheck;
 };
 
 } // namespace com::kel::vona

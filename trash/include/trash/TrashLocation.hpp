@@ -1,6 +1,7 @@
 #pragma once
 
 #include <com/kel/vona/lang.hpp>
+#include <vona/FileDescriptor.hpp>
 #include <vona/Reference.hpp>
 
 #include <cstddef>
@@ -34,8 +35,8 @@ public:
     // links, that it is a directory of this user that nobody else can write to. Every folder
     // on the way must be the administrator's or this user's and writable by nobody else unless
     // sticky, so that nobody can move the trash away or slip a link or a folder of theirs into
-    // the path. Throws io::IOException with the reason.
-    static void prepare(const std::string& rTrashDirectory);
+    // the path. The directory as checked, open. Throws io::IOException with the reason.
+    static FileDescriptor prepare(const std::string& rTrashDirectory);
 };
 
 } // namespace com::kel::vona
