@@ -204,6 +204,7 @@ int runList(Session& rSession, const Arguments& rArguments)
         auto xFolder = followLinks(rSession, aListed, rSession.require(aTarget));
         if (!rSession.isFolder(xFolder))
             throw Failure(EXIT_NOT_DONE, aTarget.aShown + ": not a folder");
+        rSession.keepUntilEnd(xFolder);
         return listFolder(rSession, xFolder, aTarget.aShown, aOptions, bHeaders, bFirst);
     });
     return rSession.endOfReading(finish(

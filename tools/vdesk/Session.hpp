@@ -96,6 +96,13 @@ public:
     // nExit, leaving the contents as they are. Returns nExit only in builds
     // that check for leaks.
     int endOfReading(int nExit);
+    // Keeps a content alive until the session ends (in place of the one kept
+    // before): a listed folder holds its children, and letting it go when its
+    // listing is printed would tear them all down, which endOfReading spares.
+    void keepUntilEnd(const vona::Reference<vona::ucb::XContent>& xContent)
+    {
+        m_xKept = xContent;
+    }
 
 private:
     vona::Sequence<vona::ucb::PropertyValueInfo> runPropertyTask(
@@ -108,6 +115,7 @@ private:
     vona::Reference<vona::ucb::XContentIdentifierFactory> m_xIdentifiers;
     vona::Reference<InteractionHandler> m_xHandler;
     vona::Reference<TaskEnvironment> m_xEnvironment;
+    vona::Reference<vona::ucb::XContent> m_xKept;
 };
 
 } // namespace vdesk
