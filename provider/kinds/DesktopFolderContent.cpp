@@ -240,8 +240,11 @@ void DesktopFolderContent::insertAppeared(
             if (bNews)
                 reportInserted(rMade.aChild, aEvent);
         });
+    // Before a first reading there is no member to skip (the names of one
+    // directory differ): a look-up a name would only miss the cache.
+    const bool bNoneKnown = m_aMembers.empty();
     for (std::size_t i = 0; i < rNames.size(); ++i)
-        if (m_aMembers.count(rNames[i]) == 0)
+        if (bNoneKnown || m_aMembers.count(rNames[i]) == 0)
             aWork.add(i);
     aWork.finish();
 }
