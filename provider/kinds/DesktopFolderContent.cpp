@@ -24,16 +24,17 @@ namespace {
 
 const std::string aFolderKind = "folder";
 
-// Which children an open delivers for a mode: 0 all, 1 folders, 3 regular files.
-bool isDelivered(Int32 nMode, mode_t nFileType)
+// Which children an open delivers for a mode: 0 all, 1 folders, 3 regular files. The child's
+// type is asked only where the mode depends on it: each asking touches another object.
+bool isDelivered(Int32 nMode, const DesktopContent& rChild)
 {
     switch (nMode) {
     case 0:
         return true;
     case 1:
-        return nFileType == S_IFDIR;
+        return rChild.getFileType() == S_IFDIR;
     case 3:
-        return nFileType == S_IFREG;
+        return rChild.getFileType() == S_IFREG;
     default:
         return false;
     }
@@ -383,7 +384,7 @@ void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopComm
     // the client reads it must not change the map under this walk.
     Sequence<Reference<ucb::XContent>> aCollected;
     for (const ChildEntry& rChild : snapshotChildren()) {
-        if (!isDelivered(aArgument.Mode, rChild.pContent->getFileType()))
+        if (!isDelivered(aArgument.Mode, *rChild.pContent))
             continue;
         if (bPartial)
             xAcceptor->partialResult(Any(rChild.xContent));
