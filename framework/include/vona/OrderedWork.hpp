@@ -47,10 +47,11 @@ public:
         std::size_t nStartAt = 512;
         std::size_t nBatch = 64;
     };
-    /// A few, for a tool that shares the machine with others: a 100k listing
-    /// took 0.80 s with three, 0.60 s with five and 0.49 s with seven (before
-    /// the delivering thread worked too), against 1.6 s with none.
-    static constexpr unsigned MAX_HELPERS = 3;
+    /// As many as the processors this process may use, up to seven: a 100k
+    /// listing took 0.30 s with three and 0.24 s with seven (1.6 s with none
+    /// in an earlier build), and a million entries 5 s with seven; more
+    /// threads than that only meet at the locks the work takes.
+    static constexpr unsigned MAX_HELPERS = 7;
     /// How many batches the helpers may run ahead of the taker, so that results
     /// waiting to be taken stay few.
     static constexpr std::size_t WINDOW = 64;
