@@ -65,8 +65,8 @@ std::unique_ptr<IconTheme> IconTheme::load(
         return nullptr;
     std::optional<std::string> aIndex;
     for (const std::string& rBase : rBaseDirectories)
-        if ((aIndex = BoundedReader::readWhole(
-                 joinPath(joinPath(rBase, rName), "index.theme"), INDEX_LIMIT, BoundedReader::Links::Follow)))
+        if ((aIndex = BoundedReader::readWhole(joinPath(joinPath(rBase, rName), "index.theme"),
+                 INDEX_LIMIT, BoundedReader::Links::Follow)))
             break;
     if (!aIndex)
         return nullptr;

@@ -234,4 +234,37 @@ void MimeCache::suffix(
     }
 }
 
+std::string_view MimeCache::icon(std::string_view aType, IconList eList) const
+{
+    // Entries of a type and an icon name, sorted by type.
+    constexpr std::size_t ICON_ENTRY_SIZE = 8;
+    std::uint32_t nList = 0;
+    std::uint32_t nCount = 0;
+    if (!m_aFile.readU32(static_cast<std::uint32_t>(eList), nList)
+        || !m_aFile.readU32(nList, nCount) || !m_aFile.holds(nList + 4, nCount, ICON_ENTRY_SIZE))
+        return {};
+    std::uint32_t nLow = 0;
+    std::uint32_t nHigh = nCount;
+    while (nLow < nHigh) {
+        const std::uint32_t nMiddle = nLow + (nHigh - nLow) / 2;
+        const std::uint32_t nEntry = nList + 4 + ICON_ENTRY_SIZE * nMiddle;
+        std::uint32_t nType = 0;
+        std::string_view aHere;
+        if (!m_aFile.readU32(nEntry, nType) || !m_aFile.readString(nType, aHere))
+            return {};
+        if (aHere == aType) {
+            std::uint32_t nIcon = 0;
+            std::string_view aIcon;
+            return m_aFile.readU32(nEntry + 4, nIcon) && m_aFile.readString(nIcon, aIcon)
+                ? aIcon
+                : std::string_view();
+        }
+        if (aHere < aType)
+            nLow = nMiddle + 1;
+        else
+            nHigh = nMiddle;
+    }
+    return {};
+}
+
 } // namespace com::kel::vona::hierarchy

@@ -34,6 +34,11 @@ public:
     void suffix(std::string_view aName, const TextSet& rHidden, std::uint64_t nStart,
         SuffixMatch& rBest) const;
 
+    // The icon name the folder gives a type in its icons list, or in its generic-icons list;
+    // empty when it gives none.
+    enum class IconList : std::uint32_t { Specific = 32, Generic = 36 };
+    std::string_view icon(std::string_view aType, IconList eList) const;
+
 private:
     // A list of suffix-tree nodes: their count and the offset of the first.
     struct Nodes {

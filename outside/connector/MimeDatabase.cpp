@@ -71,8 +71,7 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
             m_aGlobs.addFile(*aGlobs, nRank, aHidden, aHiddenHere,
                 pCache ? MimeGlobs::Patterns::General : MimeGlobs::Patterns::All);
             if (pCache)
-                m_aCached.push_back(
-                    CachedFolder { std::move(pCache), aHidden, MimeMatch::folderStart(nRank) });
+                m_aCached.push_back(CachedFolder { std::move(pCache), aHidden, nRank });
         }
         aHidden.insert(aHiddenHere.begin(), aHiddenHere.end());
     }
@@ -80,15 +79,38 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& rDirectories)
 
 void MimeDatabase::readIcons() const
 {
-    for (const std::string& rDir : m_aDirectories) {
+    m_aIcons.resize(m_aDirectories.size());
+    for (const CachedFolder& rFolder : m_aCached)
+        m_aIcons[rFolder.nRank].pCache = rFolder.pCache.get();
+    for (std::size_t nRank = 0; nRank < m_aDirectories.size(); ++nRank) {
+        FolderIcons& rIcons = m_aIcons[nRank];
+        if (rIcons.pCache)
+            continue;
+        const std::string& rDir = m_aDirectories[nRank];
         if (std::optional<std::string> aIcons = readDatabaseFile(rDir + "/icons"))
-            addIcons(*aIcons, m_aIcons);
+            addIcons(*aIcons, rIcons.aIcons);
         if (std::optional<std::string> aIcons = readDatabaseFile(rDir + "/generic-icons"))
-            addIcons(*aIcons, m_aGenericIcons);
+            addIcons(*aIcons, rIcons.aGenericIcons);
     }
 }
 
-// Lines "type:icon-name"; a more important folder was read first and keeps its entry.
+std::string MimeDatabase::iconOf(const std::string& rType, MimeCache::IconList eList) const
+{
+    const bool bGeneric = eList == MimeCache::IconList::Generic;
+    for (const FolderIcons& rIcons : m_aIcons) {
+        if (rIcons.pCache) {
+            if (const std::string_view aIcon = rIcons.pCache->icon(rType, eList); !aIcon.empty())
+                return std::string(aIcon);
+            continue;
+        }
+        const IconMap& rMap = bGeneric ? rIcons.aGenericIcons : rIcons.aIcons;
+        if (auto aFound = rMap.find(rType); aFound != rMap.end())
+            return aFound->second;
+    }
+    return std::string();
+}
+
+// Lines "type:icon-name"; the first line of a type counts.
 void MimeDatabase::addIcons(const std::string& rContent, IconMap& rMap)
 {
     std::string aLine;
@@ -121,12 +143,14 @@ const MimeDatabase::Type* MimeDatabase::match(std::string_view aName) const
 
     MimeMatch aBest = m_aGlobs.literal(aName, aLower, MimeMatch {});
     for (const CachedFolder& rFolder : m_aCached)
-        aBest = rFolder.pCache->literal(aName, aLower, rFolder.aHidden, rFolder.nStart, aBest);
+        aBest = rFolder.pCache->literal(
+            aName, aLower, rFolder.aHidden, MimeMatch::folderStart(rFolder.nRank), aBest);
     if (!aBest) {
         SuffixMatch aSuffix;
         m_aGlobs.suffix(aName, aLower, aSuffix);
         for (const CachedFolder& rFolder : m_aCached)
-            rFolder.pCache->suffix(aName, rFolder.aHidden, rFolder.nStart, aSuffix);
+            rFolder.pCache->suffix(
+                aName, rFolder.aHidden, MimeMatch::folderStart(rFolder.nRank), aSuffix);
         aBest = m_aGlobs.general(aName, aLower, aSuffix.aMatch);
     }
     return aBest ? &typeNamed(aBest.aType) : nullptr;
@@ -169,13 +193,11 @@ std::vector<std::string> MimeDatabase::iconNames(const std::string& rType) const
     };
     if (rType == "inode/directory")
         add("folder");
-    if (auto aFound = m_aIcons.find(rType); aFound != m_aIcons.end())
-        add(aFound->second);
+    add(iconOf(rType, MimeCache::IconList::Specific));
     std::string aDashed = rType;
     std::replace(aDashed.begin(), aDashed.end(), '/', '-');
     add(aDashed);
-    if (auto aFound = m_aGenericIcons.find(rType); aFound != m_aGenericIcons.end())
-        add(aFound->second);
+    add(iconOf(rType, MimeCache::IconList::Generic));
     std::size_t nSlash = rType.find('/');
     if (nSlash != std::string::npos && nSlash > 0)
         add(rType.substr(0, nSlash) + "-x-generic");

@@ -46,13 +46,21 @@ private:
     struct CachedFolder {
         std::unique_ptr<MimeCache> pCache;
         TextSet aHidden;
-        std::uint64_t nStart;
+        std::size_t nRank;
+    };
+    // The icon lists of one folder: from its cache, or read from its icons and generic-icons.
+    struct FolderIcons {
+        const MimeCache* pCache = nullptr;
+        IconMap aIcons;
+        IconMap aGenericIcons;
     };
 
     const Type* match(std::string_view aName) const;
     const Type& typeNamed(std::string_view aName) const;
     void readIcons() const;
     static void addIcons(const std::string& rContent, IconMap& rMap);
+    // The icon name the most important folder that names one gives the type, or empty.
+    std::string iconOf(const std::string& rType, MimeCache::IconList eList) const;
 
     const std::vector<std::string> m_aDirectories;
     MimeGlobs m_aGlobs;
@@ -62,8 +70,8 @@ private:
     mutable std::mutex m_aTypesMutex;
     mutable TextMap<String> m_aTypes;
     mutable std::once_flag m_aIconsRead;
-    mutable IconMap m_aIcons;
-    mutable IconMap m_aGenericIcons;
+    // By folder, most important first.
+    mutable std::vector<FolderIcons> m_aIcons;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -90,43 +90,82 @@ bool isGeneral(std::string_view aPattern)
     return hasWildcard(aPattern) && (aPattern.front() != '*' || hasWildcard(aPattern.substr(1)));
 }
 
+// The lines of a globs2 file that may hold a general pattern or hide a type's patterns, in file
+// order: those with a '?' or a '[', with a '*' that does not open the pattern, or with
+// __NOGLOBS__. The others, nearly all, are not parsed.
+std::vector<std::string_view> generalLines(std::string_view aContent)
+{
+    std::vector<std::size_t> aStarts;
+    auto mark = [&](std::size_t nAt) {
+        const std::size_t nNewline = aContent.rfind('\n', nAt);
+        aStarts.push_back(nNewline == std::string_view::npos ? 0 : nNewline + 1);
+    };
+    for (const char c : { '?', '[', '*' })
+        for (std::size_t nAt = aContent.find(c); nAt != std::string_view::npos;
+             nAt = aContent.find(c, nAt + 1))
+            if (c != '*' || (nAt > 0 && aContent[nAt - 1] != ':'))
+                mark(nAt);
+    for (std::size_t nAt = aContent.find(":__NOGLOBS__"); nAt != std::string_view::npos;
+         nAt = aContent.find(":__NOGLOBS__", nAt + 1))
+        mark(nAt);
+    std::sort(aStarts.begin(), aStarts.end());
+    aStarts.erase(std::unique(aStarts.begin(), aStarts.end()), aStarts.end());
+    std::vector<std::string_view> aLines;
+    for (const std::size_t nStart : aStarts) {
+        const std::size_t nEnd = aContent.find('\n', nStart);
+        aLines.push_back(aContent.substr(
+            nStart, nEnd == std::string_view::npos ? std::string_view::npos : nEnd - nStart));
+    }
+    return aLines;
+}
+
 } // namespace
 
 void MimeGlobs::addFile(const std::string& rContent, std::size_t nRank, const TextSet& rHidden,
     TextSet& rHiddenHere, Patterns eWhich)
 {
+    Reading aReading { rHidden, rHiddenHere, std::string(), MimeMatch::folderStart(nRank) };
+    if (eWhich == Patterns::General) {
+        for (std::string_view aLine : generalLines(rContent))
+            addLine(aLine, eWhich, aReading);
+        return;
+    }
     // One pattern a line: room for them all up front spares rehashing while the file is read.
     const auto nLines
         = static_cast<std::size_t>(std::count(rContent.begin(), rContent.end(), '\n'));
     m_aSeen.reserve(m_aSeen.size() + nLines);
     m_aTypes.reserve(m_aTypes.size() + nLines);
     std::string_view aLine;
-    std::string aSeen;
-    std::uint64_t nOrder = MimeMatch::folderStart(nRank);
-    for (LineReader aLines(rContent); aLines.next(aLine);) {
-        if (aLine.empty() || aLine.front() == '#')
-            continue;
-        std::string_view aFields[4];
-        const std::size_t nFields = fields(aLine, aFields, 4);
-        if (nFields < 3 || aFields[1].empty() || aFields[2].empty())
-            continue;
-        const std::string_view aType = aFields[1];
-        const std::string_view aPattern = aFields[2];
-        if (aPattern == "__NOGLOBS__") {
-            rHiddenHere.emplace(aType);
-            continue;
-        }
-        if (eWhich == Patterns::General && !isGeneral(aPattern))
-            continue;
-        aSeen.assign(aType).append(1, ':').append(aPattern);
-        if (rHidden.find(aType) != rHidden.end() || !m_aSeen.insert(aSeen).second)
-            continue;
-        auto aKnown = m_aTypes.find(aType);
-        if (aKnown == m_aTypes.end())
-            aKnown = m_aTypes.emplace(aType).first;
-        const MimeMatch aGlob { *aKnown, std::atoi(std::string(aFields[0]).c_str()), nOrder++ };
-        addGlob(aPattern, nFields > 3 && isCaseSensitive(aFields[3]), aGlob);
+    for (LineReader aLines(rContent); aLines.next(aLine);)
+        addLine(aLine, eWhich, aReading);
+}
+
+void MimeGlobs::addLine(std::string_view aLine, Patterns eWhich, Reading& rReading)
+{
+    if (aLine.empty() || aLine.front() == '#')
+        return;
+    std::string_view aFields[4];
+    const std::size_t nFields = fields(aLine, aFields, 4);
+    if (nFields < 3 || aFields[1].empty() || aFields[2].empty())
+        return;
+    const std::string_view aType = aFields[1];
+    const std::string_view aPattern = aFields[2];
+    if (aPattern == "__NOGLOBS__") {
+        rReading.rHiddenHere.emplace(aType);
+        return;
     }
+    if (eWhich == Patterns::General && !isGeneral(aPattern))
+        return;
+    rReading.aSeen.assign(aType).append(1, ':').append(aPattern);
+    if (rReading.rHidden.find(aType) != rReading.rHidden.end()
+        || !m_aSeen.insert(rReading.aSeen).second)
+        return;
+    auto aKnown = m_aTypes.find(aType);
+    if (aKnown == m_aTypes.end())
+        aKnown = m_aTypes.emplace(aType).first;
+    const MimeMatch aGlob { *aKnown, std::atoi(std::string(aFields[0]).c_str()),
+        rReading.nOrder++ };
+    addGlob(aPattern, nFields > 3 && isCaseSensitive(aFields[3]), aGlob);
 }
 
 void MimeGlobs::addGlob(std::string_view aText, bool bCaseSensitive, const MimeMatch& rGlob)

@@ -54,6 +54,15 @@ private:
         std::string aRequired;
     };
 
+    // What the lines of one file share while it is read.
+    struct Reading {
+        const TextSet& rHidden;
+        TextSet& rHiddenHere;
+        std::string aSeen; // room for "type:pattern", reused line after line
+        std::uint64_t nOrder;
+    };
+
+    void addLine(std::string_view aLine, Patterns eWhich, Reading& rReading);
     void addGlob(std::string_view aText, bool bCaseSensitive, const MimeMatch& rGlob);
     // The literal names or "*suffix" patterns of one length, and the bytes that start them:
     // most lengths can be passed over by the name's byte at that place.

@@ -35,10 +35,12 @@ struct CachedPattern {
 
 // A mime.cache as update-mime-database lays it out (version 1.2): the literal names sorted, the
 // suffixes in a tree read from their last character, leaves first in each node's children, the
-// other lists empty. Patterns are written as given: the writer lowers case-insensitive ones.
+// generic icon names by type, the other lists empty. Patterns are written as given: the writer
+// lowers case-insensitive ones.
 class CacheWriter {
 public:
-    std::string write(const std::vector<CachedPattern>& rPatterns)
+    std::string write(const std::vector<CachedPattern>& rPatterns,
+        const std::map<std::string, std::string>& rGenericIcons)
     {
         std::vector<const CachedPattern*> aLiterals;
         Node aRoot;
@@ -60,8 +62,12 @@ public:
             put32(0);
         const std::uint32_t nEmpty = here();
         put32(0), put32(0); // an empty list (or a tree without roots)
-        for (std::uint32_t nHeader : { 4u, 8u, 20u, 24u, 28u, 32u, 36u })
+        for (std::uint32_t nHeader : { 4u, 8u, 20u, 24u, 28u, 32u })
             patch32(nHeader, nEmpty);
+        patch32(36, here());
+        put32(rGenericIcons.size());
+        for (const auto& [rType, rIcon] : rGenericIcons)
+            text(rType), text(rIcon);
         patch32(12, here());
         put32(aLiterals.size());
         for (const CachedPattern* pLiteral : aLiterals) {
@@ -141,9 +147,10 @@ private:
     std::vector<std::pair<std::uint32_t, std::string>> m_aTexts;
 };
 
-std::string mimeCache(const std::vector<CachedPattern>& rPatterns)
+std::string mimeCache(const std::vector<CachedPattern>& rPatterns,
+    const std::map<std::string, std::string>& rGenericIcons = {})
 {
-    return CacheWriter().write(rPatterns);
+    return CacheWriter().write(rPatterns, rGenericIcons);
 }
 
 // Sets the file's modification time this many seconds from now.
@@ -167,22 +174,26 @@ protected:
             "55:text/x-general:*.g[0-9]\n"
             "50:text/x-hidden:*.hid\n");
         age(m_aGlobs, -10);
-        writeCache(mimeCache({
-            { "*.txt", "text/x-cached" },
-            { "Core", "text/x-core", 50, true },
-            { "makefile", "text/x-make" },
-            { "*.C", "text/x-cpp", 50, true },
-            { "*.gz", "text/x-gz" },
-            { "*.tar.gz", "text/x-tgz" },
-            { "*.w", "text/x-light", 40 },
-            { "*.w", "text/x-heavy", 80 },
-            { "*.eq", "text/x-first" },
-            { "*.eq", "text/x-second" },
-            { "*.ui", "text/x-system" },
-            { "*.g1", "text/x-suffix" },
-            { "*.\xC3\xA9", "text/x-accent" },
-            { "*.hid", "text/x-hidden" },
-        }));
+        writeCache(mimeCache(
+            {
+                { "*.txt", "text/x-cached" },
+                { "Core", "text/x-core", 50, true },
+                { "makefile", "text/x-make" },
+                { "*.C", "text/x-cpp", 50, true },
+                { "*.gz", "text/x-gz" },
+                { "*.tar.gz", "text/x-tgz" },
+                { "*.w", "text/x-light", 40 },
+                { "*.w", "text/x-heavy", 80 },
+                { "*.eq", "text/x-first" },
+                { "*.eq", "text/x-second" },
+                { "*.ui", "text/x-system" },
+                { "*.g1", "text/x-suffix" },
+                { "*.\xC3\xA9", "text/x-accent" },
+                { "*.hid", "text/x-hidden" },
+            },
+            { { "text/x-cached", "x-from-cache" }, { "text/x-cpp", "x-cpp-from-cache" } }));
+        m_aTree.writeFile(
+            "system/mime/generic-icons", "text/x-cached:x-from-file\ntext/x-cpp:x-cpp-from-file\n");
         m_aTree.writeFile("home/.local/share/mime/globs2",
             "50:text/x-hidden:__NOGLOBS__\n"
             "50:text/x-user:*.ui\n");
@@ -225,6 +236,25 @@ TEST_F(CachedDatabase, CurrentCacheAnswersByTheRulesOfGlobs)
     };
     for (const auto& rCase : aCases)
         EXPECT_EQ(typeOf(rCase.pName), rCase.pType) << rCase.pName;
+}
+
+TEST_F(CachedDatabase, IconNamesComeFromTheCurrentCache)
+{
+    m_aTree.writeFile("system/icons/hicolor/index.theme",
+        "[Icon Theme]\nDirectories=48x48/mimetypes\n[48x48/mimetypes]\nSize=48\nType=Fixed\n");
+    for (const char* pIcon :
+        { "x-from-cache", "x-from-file", "x-from-user", "x-cpp-from-cache", "x-cpp-from-file" })
+        m_aTree.writeFile(
+            std::string("system/icons/hicolor/48x48/mimetypes/") + pIcon + ".png", "x");
+    // The user's folder, read from its files, comes before the system's cache.
+    m_aTree.writeFile("home/.local/share/mime/generic-icons", "text/x-cached:x-from-user\n");
+    auto iconOf = [&](const std::string& rName) {
+        const std::string aPath
+            = toUtf8(infoFor(makeConnector(), m_aTree.path("absent/") + rName).iconfile);
+        return aPath.substr(aPath.rfind('/') + 1);
+    };
+    EXPECT_EQ(iconOf("x.C"), "x-cpp-from-cache.png");
+    EXPECT_EQ(iconOf("a.txt"), "x-from-user.png");
 }
 
 TEST_F(CachedDatabase, CacheOlderThanItsGlobsIsNotUsed)
