@@ -179,6 +179,9 @@ int TrashIndex::read(std::vector<TrashEntry>& rEntries, std::size_t* pBlankLines
     for (LineReader aLines(aText); aLines.next(aLine);) {
         // A line over the bound is never looked into, nor kept.
         TrashEntry aEntry = aLine.size() > MAX_LINE ? damaged({}) : parse(std::string(aLine));
+        aEntry.nIndexAt = aLine.data() - aText.data();
+        aEntry.nIndexLength
+            = std::min(aLine.size() + 1, aText.size() - std::size_t(aEntry.nIndexAt));
         if (aEntry.eState == TrashEntry::State::DONE && !aEntry.aOperation.empty())
             attachOriginal(rEntries, aEntry);
         else if (!aLine.empty())
@@ -227,9 +230,11 @@ TrashEntry TrashIndex::parse(const std::string& rLine) const
 void TrashIndex::attachOriginal(std::vector<TrashEntry>& rEntries, const TrashEntry& rNote) const
 {
     if (!rEntries.empty() && rEntries.back().eState == TrashEntry::State::DONE
-        && rEntries.back().aTrashPath == rNote.aTrashPath)
-        rEntries.back().aOriginalPath = rNote.aOriginalPath;
-    else
+        && rEntries.back().aTrashPath == rNote.aTrashPath) {
+        TrashEntry& rEntry = rEntries.back();
+        rEntry.aOriginalPath = rNote.aOriginalPath;
+        rEntry.nIndexLength = rNote.nIndexAt + rNote.nIndexLength - rEntry.nIndexAt;
+    } else
         rEntries.push_back(
             damaged("original\t" + escape(rNote.aTrashPath) + "\t" + escape(rNote.aOriginalPath)));
 }
@@ -302,11 +307,16 @@ int TrashIndex::append(const std::string& rText, long long& rOffset) const
 
 namespace {
 
+std::string bytesAt(int nFd, long long nOffset, std::size_t nLength)
+{
+    std::string aThere(nLength, '\0');
+    ssize_t nRead = ::pread(nFd, aThere.data(), aThere.size(), nOffset);
+    return nRead >= 0 && (std::size_t)nRead == nLength ? aThere : std::string();
+}
+
 bool holdsAt(int nFd, long long nOffset, const std::string& rText)
 {
-    std::string aThere(rText.size(), '\0');
-    ssize_t nRead = ::pread(nFd, aThere.data(), aThere.size(), nOffset);
-    return nRead >= 0 && (std::size_t)nRead == rText.size() && aThere == rText;
+    return bytesAt(nFd, nOffset, rText.size()) == rText;
 }
 
 } // namespace
@@ -315,6 +325,20 @@ bool TrashIndex::holds(long long nOffset, const std::string& rText) const
 {
     FileDescriptor aIndex(::openat(m_nFolder, atName().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     return aIndex.valid() && holdsAt(aIndex.get(), nOffset, rText);
+}
+
+std::string TrashIndex::textAt(long long nOffset, std::size_t nLength) const
+{
+    FileDescriptor aIndex(::openat(m_nFolder, atName().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return aIndex.valid() ? bytesAt(aIndex.get(), nOffset, nLength) : std::string();
+}
+
+long long TrashIndex::size() const
+{
+    struct stat aStatus;
+    return ::fstatat(m_nFolder, atName().c_str(), &aStatus, AT_SYMLINK_NOFOLLOW) == 0
+        ? aStatus.st_size
+        : -1;
 }
 
 int TrashIndex::overwrite(long long nOffset, const std::string& rOld, const std::string& rNew) const

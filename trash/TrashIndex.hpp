@@ -46,6 +46,10 @@ public:
     int append(const std::string& rText, long long& rOffset) const;
     // Whether the index holds rText at nOffset.
     bool holds(long long nOffset, const std::string& rText) const;
+    // The nLength bytes at nOffset; empty when the index does not hold as many there.
+    std::string textAt(long long nOffset, std::size_t nLength) const;
+    // The index's size in bytes; -1 when it cannot be told.
+    long long size() const;
     // Overwrites rOld at nOffset with rNew (of the same size, within the page append put it
     // in) and syncs it: 0, ESTALE when the
     // index no longer holds rOld there, or the error.

@@ -33,6 +33,8 @@ using State = TrashEntry::State;
 constexpr const char* OPERATION_PREFIX = ".vona-trash-op-";
 // How often another program may take the place chosen for an item before the trash gives up.
 constexpr int MAX_PLACE_TRIES = 100;
+// The empty lines that operations leave in the index before one saves it whole without them.
+constexpr std::size_t MAX_BLANK_BYTES = 256u << 10;
 
 Mutex& processMutex()
 {
@@ -240,39 +242,82 @@ public:
         }
     }
 
-    // Saves the intent of the new trash or restore rOperation: appended to the index, so that
-    // no other entry is written again, unless settling changed the entries, the index is too
-    // large to take more or the intent's paths too long for a page. When that fails, its lock
-    // file goes as well.
-    void recordIntent(const std::string& rLock, Operation& rOperation)
+    // Saves the intent of the new operation rOperation: appended to the index, so that no other
+    // entry is written again, unless settling changed the entries, the index is too large to
+    // take more or holds too many empty lines, the intent's paths are too long for a page, or
+    // the item's finished entry, which the operation may have to blank, does not lie within one.
+    // Where the disk is full, rMakeRoom may free space first. When that fails, its lock file
+    // goes as well.
+    void recordIntent(
+        const std::string& rLock, Operation& rOperation, const RoomMaker& rMakeRoom = {})
     {
         const TrashEntry& rIntent = *byOperation(rOperation.m_aName);
         rOperation.m_aIntent = rIntent;
         rOperation.m_aIntentText = paddedIntent(rIntent);
-        if (m_bChanged || m_bTooLarge || m_bSavedWhole
-            || rOperation.m_aIntentText.size() > TrashIndex::MAX_IN_PLACE) {
-            saveIntent(rLock);
+        if (m_bChanged || m_bTooLarge || m_bSavedWhole || m_nBlankLines > MAX_BLANK_BYTES
+            || rOperation.m_aIntentText.size() > TrashIndex::MAX_IN_PLACE
+            || !isWithinOnePage(rIntent)) {
+            saveIntent(rLock, rMakeRoom);
             m_bSavedWhole = true;
             return;
         }
-        if (int nError = m_aIndex.append(rOperation.m_aIntentText, rOperation.m_nIntentAt)) {
+        int nError;
+        while (
+            (nError = m_aIndex.append(rOperation.m_aIntentText, rOperation.m_nIntentAt)) == ENOSPC
+            && rMakeRoom && rMakeRoom()) { }
+        if (nError) {
             removeLock(rLock);
             fail(nError, "write the trash index", m_aIndex.path());
         }
+        // The claimed entry's place in the index is that of the item's finished entry.
+        if (rIntent.nIndexAt >= 0) {
+            rOperation.m_nEntryAt = rIntent.nIndexAt;
+            rOperation.m_aEntryText = m_aIndex.textAt(rIntent.nIndexAt, rIntent.nIndexLength);
+        }
     }
 
-    // Writes rNow (nothing, when empty) over the appended intent of rOperation; false when the
-    // index no longer holds it there.
-    bool overwriteIntent(Operation& rOperation, std::string aNow)
+    // Writes rNow (nothing, when empty) over rOld at nAt; false when the index no longer holds
+    // rOld there.
+    bool overwrite(long long nAt, const std::string& rOld, std::string& rNow)
     {
-        aNow.resize(rOperation.m_aIntentText.size(), '\n');
-        int nError = m_aIndex.overwrite(rOperation.m_nIntentAt, rOperation.m_aIntentText, aNow);
+        rNow.resize(rOld.size(), '\n');
+        int nError = m_aIndex.overwrite(nAt, rOld, rNow);
         if (nError == ESTALE)
             return false;
         if (nError)
             fail(nError, "write the trash index", m_aIndex.path());
+        return true;
+    }
+
+    // Writes rNow over the appended intent of rOperation; false when the index no longer holds
+    // it there.
+    bool overwriteIntent(Operation& rOperation, std::string aNow)
+    {
+        if (!overwrite(rOperation.m_nIntentAt, rOperation.m_aIntentText, aNow))
+            return false;
         rOperation.m_aIntentText = std::move(aNow);
         return true;
+    }
+
+    // The layout's folders above rPlace that no entry but those of the item there needs,
+    // innermost first: a deletion of the item takes those it leaves empty.
+    std::vector<std::string> foldersOnlyFor(const std::string& rPlace) const
+    {
+        std::vector<std::string> aFolders;
+        for (std::string aFolder = parentOf(rPlace); m_rLayout.isInside(aFolder);
+             aFolder = parentOf(aFolder)) {
+            bool bNeeded
+                = std::any_of(m_aEntries.begin(), m_aEntries.end(), [&](const TrashEntry& rEntry) {
+                      return rEntry.eState != State::DAMAGED
+                          && !isPathAtOrWithin(rEntry.aTrashPath, rPlace)
+                          && (isPathAtOrWithin(aFolder, rEntry.aTrashPath)
+                              || isPathWithin(rEntry.aTrashPath, aFolder));
+                  });
+            if (bNeeded)
+                break;
+            aFolders.push_back(aFolder);
+        }
+        return aFolders;
     }
 
     // Writes the record of a new item whose intent is saved; when the layout cannot, the
@@ -365,11 +410,24 @@ public:
         std::erase_if(m_aEntries, [&](const TrashEntry& r) { return &r == &rEntry; });
     }
 
-    // An item that left the trash, or never arrived: its entry and its record go.
+    // An item that never arrived: its entry and its record go.
     void forget(const TrashEntry& rEntry)
     {
         m_rLayout.removeRecord(rEntry);
         erase(rEntry);
+    }
+
+    // An item that left the trash: its record goes, with its entry and the finished entries
+    // that the index still has of its place and of parts of it.
+    void forgetLeft(const TrashEntry& rEntry)
+    {
+        const std::string aPlace = rEntry.aTrashPath;
+        m_rLayout.removeRecord(rEntry);
+        std::erase_if(m_aEntries, [&](const TrashEntry& r) {
+            return &r == &rEntry
+                || (r.eState == State::DONE && isPathAtOrWithin(r.aTrashPath, aPlace)
+                    && !exists(r.aTrashPath));
+        });
     }
 
     // The entry of the item at rTrashPath, taken by the new operation rName of eAction: its own
@@ -412,13 +470,18 @@ public:
             return;
         }
         const std::string aPlace = rEntry.aTrashPath;
-        m_rLayout.removeRecord(rEntry);
-        std::erase_if(m_aEntries, [&](const TrashEntry& r) {
-            return &r == &rEntry
-                || (r.eState == State::DONE && isPathWithin(r.aTrashPath, aPlace)
-                    && !exists(r.aTrashPath));
-        });
+        forgetLeft(rEntry);
         removeEmptyParents(aPlace);
+    }
+
+    // Whether the finished entry that rEntry was taken from (if the index gave it) lies within
+    // one page, where writing over it is never cut off halfway by a kill.
+    static bool isWithinOnePage(const TrashEntry& rEntry)
+    {
+        const long long nPage = TrashIndex::MAX_IN_PLACE;
+        return rEntry.nIndexAt < 0
+            || rEntry.nIndexAt / nPage
+            == (rEntry.nIndexAt + (long long)rEntry.nIndexLength - 1) / nPage;
     }
 
 private:
@@ -481,7 +544,7 @@ private:
             if (bLeft)
                 rollBack(rEntry);
             else
-                forget(rEntry);
+                forgetLeft(rEntry);
         } else if (bArrived) {
             rEntry.eState = State::DONE;
             rEntry.aOperation.clear();
@@ -521,9 +584,12 @@ private:
     }
 
     // The intent's lines and room after them for the longest of what it may become: the same
-    // move by copying, or for a trash, the finished entry when the index keeps it.
+    // move by copying, or for a trash, the finished entry when the index keeps it. A deletion
+    // becomes nothing.
     std::string paddedIntent(const TrashEntry& rIntent) const
     {
+        if (rIntent.eState == State::PURGING)
+            return m_aIndex.lines(rIntent);
         TrashEntry aCopying = rIntent;
         aCopying.eState = byCopy(rIntent.eState);
         TrashEntry aDone = rIntent;
@@ -565,6 +631,9 @@ TrashJournal::Operation::Operation(Operation&& rOther) noexcept
     , m_aIntentText(std::move(rOther.m_aIntentText))
     , m_nIntentAt(rOther.m_nIntentAt)
     , m_aFolder(std::move(rOther.m_aFolder))
+    , m_aEntryText(std::move(rOther.m_aEntryText))
+    , m_nEntryAt(rOther.m_nEntryAt)
+    , m_aFolders(std::move(rOther.m_aFolders))
 {
     rOther.m_nLock = -1;
 }
@@ -642,12 +711,10 @@ TrashJournal::Operation TrashJournal::beginOnItem(
     aOperation.m_aTrashPath = rTrashPath;
     aOperation.m_aOriginalPath
         = aLocked.claim(rTrashPath, eAction, aOperation.m_aName).aOriginalPath;
+    if (eAction == State::PURGING)
+        aOperation.m_aFolders = aLocked.foldersOnlyFor(rTrashPath);
     std::string aLock = aLocked.lockOperation(aOperation);
-    // A deletion's intent may need room made on a full disk, which saving whole allows for.
-    if (eAction == State::RESTORING)
-        aLocked.recordIntent(aLock, aOperation);
-    else
-        aLocked.saveIntent(aLock, rMakeRoom);
+    aLocked.recordIntent(aLock, aOperation, rMakeRoom);
     aLocked.confirm(aLock, aOperation, eAction == State::RESTORING);
     return aOperation;
 }
@@ -676,24 +743,44 @@ int TrashJournal::discardDamaged(const std::string& rTrashPath, const std::strin
     return nError;
 }
 
-bool TrashJournal::settleInPlace(Operation& rOperation,
-    const std::function<std::optional<TrashEntry>(const TrashEntry&)>& rUpdate)
+bool TrashJournal::settleInPlace(
+    Operation& rOperation, const std::function<Outcome(const TrashEntry&)>& rUpdate)
 {
     if (rOperation.m_nIntentAt < 0)
         return false;
     Locked aLocked(*this, Locked::Unread::ENTRIES);
     const TrashIndex& rIndex = aLocked.index();
-    if (aLocked.missing() || !rIndex.holds(rOperation.m_nIntentAt, rOperation.m_aIntentText))
+    bool bEntryHeld = rOperation.m_nEntryAt < 0
+        || (!rOperation.m_aEntryText.empty()
+            && rIndex.holds(rOperation.m_nEntryAt, rOperation.m_aEntryText));
+    // The folders a deletion may take are those no entry needed when it began: an operation
+    // begun since (which appended to the index) may need them now.
+    bool bNoneBegun = rOperation.m_aFolders.empty()
+        || rIndex.size() == rOperation.m_nIntentAt + (long long)rOperation.m_aIntentText.size();
+    if (aLocked.missing() || !bEntryHeld || !bNoneBegun
+        || !rIndex.holds(rOperation.m_nIntentAt, rOperation.m_aIntentText))
         return false;
-    std::optional<TrashEntry> aNow = rUpdate(rOperation.m_aIntent);
-    bool bKept = aNow && aLocked.layout().indexKeeps(*aNow);
-    if (!aLocked.overwriteIntent(rOperation, bKept ? rIndex.lines(*aNow, true) : std::string()))
+    Outcome aOutcome = rUpdate(rOperation.m_aIntent);
+    if (aOutcome.bLeft) {
+        for (const std::string& rFolder : rOperation.m_aFolders)
+            if (::rmdir(rFolder.c_str()) != 0)
+                break;
+        // The finished entry goes before the intent: cut off between the two, the intent is
+        // settled with the entries read.
+        std::string aNothing;
+        if (rOperation.m_nEntryAt >= 0
+            && !aLocked.overwrite(rOperation.m_nEntryAt, rOperation.m_aEntryText, aNothing))
+            return false;
+    }
+    const std::optional<TrashEntry>& rNow = aOutcome.aNow;
+    bool bKept = rNow && aLocked.layout().indexKeeps(*rNow);
+    if (!aLocked.overwriteIntent(rOperation, bKept ? rIndex.lines(*rNow, true) : std::string()))
         return false;
-    if (aNow)
-        rOperation.m_aIntent = *aNow;
-    if (bKept && aNow->eState == State::DONE)
+    if (rNow)
+        rOperation.m_aIntent = *rNow;
+    if (bKept && rNow->eState == State::DONE)
         lastFinishedInPlace()
-            = { directory(), aNow->aTrashPath, rOperation.m_aIntentText, rOperation.m_nIntentAt };
+            = { directory(), rNow->aTrashPath, rOperation.m_aIntentText, rOperation.m_nIntentAt };
     return true;
 }
 
@@ -711,7 +798,7 @@ void TrashJournal::markCopying(Operation& rOperation)
     auto copying = [](const TrashEntry& rIntent) {
         TrashEntry aNow = rIntent;
         aNow.eState = byCopy(rIntent.eState);
-        return std::optional<TrashEntry>(aNow);
+        return Outcome { aNow, false };
     };
     if (settleInPlace(rOperation, copying))
         return;
@@ -726,19 +813,20 @@ void TrashJournal::markCopying(Operation& rOperation)
 
 void TrashJournal::finish(Operation& rOperation)
 {
-    // A trash is finished, a restore leaves what a copy back left in the trash listed under
-    // the entry it had; a deletion for good needs the entries of the item's parts.
-    auto finished = [&](const TrashEntry& rIntent) -> std::optional<TrashEntry> {
-        if (isRestore(rIntent.eState)) {
-            if (!exists(rIntent.aTrashPath))
+    // A trash is finished; a restore or a deletion leaves what is left of the item in the
+    // trash listed under the entry it had.
+    auto finished = [&](const TrashEntry& rIntent) -> Outcome {
+        if (isRestore(rIntent.eState) || rIntent.eState == State::PURGING) {
+            bool bLeft = !exists(rIntent.aTrashPath);
+            if (bLeft)
                 layout().removeRecord(rIntent);
-            return std::nullopt;
+            return { std::nullopt, bLeft };
         }
         TrashEntry aDone = rIntent;
         aDone.eState = State::DONE;
         aDone.aOperation.clear();
         layout().completeRecord(aDone);
-        return aDone;
+        return { aDone, false };
     };
     if (settleInPlace(rOperation, finished)) {
         end(rOperation);
@@ -753,7 +841,7 @@ void TrashJournal::finish(Operation& rOperation)
             if (exists(pEntry->aTrashPath))
                 aLocked.rollBack(*pEntry);
             else
-                aLocked.forget(*pEntry);
+                aLocked.forgetLeft(*pEntry);
         } else {
             pEntry->eState = State::DONE;
             pEntry->aOperation.clear();
@@ -766,11 +854,12 @@ void TrashJournal::finish(Operation& rOperation)
 
 void TrashJournal::cancel(Operation& rOperation)
 {
-    // A restore that did not happen leaves the entry the item had; a trash, nothing.
-    auto cancelled = [&](const TrashEntry& rIntent) -> std::optional<TrashEntry> {
-        if (!isRestore(rIntent.eState))
+    // A restore or a deletion that did not happen leaves the entry the item had; a trash,
+    // nothing.
+    auto cancelled = [&](const TrashEntry& rIntent) -> Outcome {
+        if (!isRestore(rIntent.eState) && rIntent.eState != State::PURGING)
             layout().removeRecord(rIntent);
-        return std::nullopt;
+        return {};
     };
     if (settleInPlace(rOperation, cancelled)) {
         end(rOperation);
@@ -838,10 +927,14 @@ std::vector<TrashEntry> TrashJournal::list()
         // Finished, or a copy that arrived whole and waits for its source to be removed.
         bool bListed = rEntry.eState == State::DONE
             || (rEntry.eState == State::TRASHING_BY_COPY && !aLocked.isAlive(rEntry.aOperation));
-        if (!bListed || !exists(rEntry.aTrashPath))
+        if (!exists(rEntry.aTrashPath))
             continue;
+        // A later entry of a place stands for it: a restore or a deletion under way comes after
+        // the finished entry of its item.
         std::erase_if(
             aItems, [&](const TrashEntry& r) { return r.aTrashPath == rEntry.aTrashPath; });
+        if (!bListed)
+            continue;
         aItems.push_back(rEntry);
         aItems.back().eState = State::DONE;
     }

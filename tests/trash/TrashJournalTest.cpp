@@ -373,11 +373,14 @@ TEST_F(TrashJournalTest, ATrashAndARestoreWriteOnlyTheirOwnEntryInPlace)
         + "\t" + m_aHome + "/new\n";
     EXPECT_EQ(index().substr(0, aText.size() + aNoted.size()), aText + aNoted);
 
-    // A restore leaves the other entries as they were; its intent becomes empty lines.
-    const std::string aBefore = index();
+    // A restore leaves the other entries as they were; its item's entry and its intent become
+    // empty lines.
+    std::string aBefore = index();
+    const std::string aOld1 = "2026-12-20T10:00:00Z\t" + inTrash(m_aHome + "/old1") + "\n";
     TrashJournal::Operation aRestore = aJournal.beginRestore(inTrash(m_aHome + "/old1"));
     ASSERT_EQ(::rename(aRestore.trashPath().c_str(), aRestore.originalPath().c_str()), 0);
     aJournal.finish(aRestore);
+    aBefore.replace(aBefore.find(aOld1), aOld1.size(), std::string(aOld1.size(), '\n'));
     EXPECT_EQ(index().substr(0, aBefore.size()), aBefore);
     EXPECT_EQ(index().find_first_not_of('\n', aBefore.size()), std::string::npos);
     EXPECT_EQ(lstatOf(aIndex).st_ino, nInode) << "the index was written whole";
@@ -388,8 +391,64 @@ TEST_F(TrashJournalTest, ATrashAndARestoreWriteOnlyTheirOwnEntryInPlace)
             { State::DONE, inTrash(m_aHome + "/old2") + " <- " + m_aHome + "/old2" },
             { State::DONE, aTrashed + " <- " + m_aHome + "/new" } }));
     EXPECT_TRUE(exists(m_aHome + "/old1"));
-    // The entry the restore left behind holds no place: trashed again, the item has its own.
+    // Trashed again, the item has its own place again.
     EXPECT_EQ(trash(aJournal, m_aHome + "/old1"), inTrash(m_aHome + "/old1"));
+}
+
+// A restore or a deletion for good of one item among many writes only that item's entry and its
+// own intent, in place; the folders of the layout a deletion leaves empty go, and a folder the
+// layout makes on the way to a later item in the same place is never taken for the item that left.
+TEST_F(TrashJournalTest, AnItemThatLeavesTakesOnlyItsOwnEntryWithIt)
+{
+    struct Case {
+        const char* pName;
+        State eAction;
+    } const aCases[] = { { "restore", State::RESTORING }, { "purge", State::PURGING } };
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        fs::remove_all(m_aTrash);
+        ::mkdir(m_aTrash.c_str(), 0700);
+        std::string aText;
+        for (int i = 0; i < 3; ++i)
+            aText += "2026-12-20T10:00:00Z\t"
+                + m_aTree.writeFile("trash" + m_aHome + "/old" + std::to_string(i), "x") + "\n";
+        const std::string aFolder = m_aHome + "/" + rCase.pName + "/deep/folder";
+        const std::string aPlace = inTrash(aFolder);
+        m_aTree.writeFile("trash" + aFolder + "/inside", "x");
+        const std::string aEntry = "2026-12-20T10:00:00Z\t" + aPlace + "\n";
+        writeIndex(aText + aEntry);
+        const ino_t nInode = lstatOf(m_aTrash + INDEX).st_ino;
+
+        TrashJournal aJournal(m_aTrash);
+        TrashJournal::Operation aOperation = rCase.eAction == State::RESTORING
+            ? aJournal.beginRestore(aPlace)
+            : aJournal.beginPurge(aPlace);
+        EXPECT_TRUE(listed(aJournal).size() == 3u) << "an item under way is not listed";
+        if (rCase.eAction == State::RESTORING) {
+            fs::create_directories(fs::path(aFolder).parent_path());
+            ASSERT_EQ(::rename(aPlace.c_str(), aFolder.c_str()), 0);
+        } else {
+            fs::remove_all(aPlace);
+        }
+        aJournal.finish(aOperation);
+        EXPECT_EQ(lstatOf(m_aTrash + INDEX).st_ino, nInode) << "the index was written whole";
+        EXPECT_EQ(index().substr(0, aText.size()), aText);
+        EXPECT_EQ(index().find_first_not_of('\n', aText.size()), std::string::npos) << index();
+        if (rCase.eAction == State::PURGING) {
+            EXPECT_FALSE(exists(inTrash(m_aHome + "/" + rCase.pName)))
+                << "the layout's folders it left empty go";
+        }
+
+        // A later item below the same place: the folders on the way to it are no item.
+        const std::string aLater
+            = m_aTree.writeFile(aFolder.substr(m_aTree.root().size() + 1) + "/later/file", "x");
+        const std::string aLaterPlace = trash(aJournal, aLater);
+        EXPECT_EQ(aLaterPlace, inTrash(aLater));
+        EXPECT_EQ(listed(aJournal).size(), 4u);
+        EXPECT_EQ(
+            listed(aJournal).back(), std::make_pair(State::DONE, aLaterPlace + " <- " + aLater));
+        fs::remove_all(m_aHome + "/" + rCase.pName);
+    }
 }
 
 } // namespace

@@ -18,10 +18,10 @@ namespace com::kel::vona {
 // process: finished when its item arrived (or is gone, for a deletion), rolled back when it never
 // left (or is still there, in whole or part), never lost; the partial copy of a move across file
 // systems that was cut off goes, and a copy cut off while its source was removed takes from the
-// source only what equals the copy. A trash or a restore appends its intent to the index and
-// later writes what it became over it: it reads the index once, to find its place or its entry,
-// and writes no other entry. Calls are serialised across threads and processes by a lock on the
-// trash directory.
+// source only what equals the copy. A trash, a restore or a deletion for good appends its intent
+// to the index and later writes what it became over it (and over the item's finished entry when
+// the item left): it reads the index once, to find its place or its entry, and writes no other
+// entry. Calls are serialised across threads and processes by a lock on the trash directory.
 class TrashJournal {
 public:
     class Operation {
@@ -49,6 +49,13 @@ public:
         std::string m_aIntentText;
         long long m_nIntentAt = -1;
         FileDescriptor m_aFolder;
+        // The finished entry of the item a restore or a deletion takes, as the index holds it,
+        // and where it begins; -1 when the index holds none.
+        std::string m_aEntryText;
+        long long m_nEntryAt = -1;
+        // The layout's folders above an item being deleted that no other entry needs, innermost
+        // first: they go with it when it leaves them empty.
+        std::vector<std::string> m_aFolders;
     };
 
     // The journal of a trash in the provider's own layout.
@@ -93,12 +100,19 @@ public:
 
 private:
     class Locked;
-    // What a trash or a restore that the index holds at a known place became, written over its
-    // intent without reading the other entries: rUpdate brings the layout's own records up to
-    // date and returns the entry that the intent became, if any. False when the index has been
-    // rewritten since (the entries must then be read).
-    bool settleInPlace(Operation& rOperation,
-        const std::function<std::optional<TrashEntry>(const TrashEntry&)>& rUpdate);
+    // What an operation came to: the entry its intent becomes, if any, and whether the item
+    // left the trash, taking its finished entry with it.
+    struct Outcome {
+        std::optional<TrashEntry> aNow;
+        bool bLeft = false;
+    };
+    // What an operation whose intent the index holds at a known place came to, written over
+    // its intent (and over the finished entry of an item that left) without reading the other
+    // entries: rUpdate brings the layout's own records up to date. False when the index has
+    // been rewritten since, or another operation began since a deletion that may take folders
+    // (the entries must then be read).
+    bool settleInPlace(
+        Operation& rOperation, const std::function<Outcome(const TrashEntry&)>& rUpdate);
     // The operation is over: its lock file goes.
     void end(Operation& rOperation);
     // Whether rTrashPath is the item this process last finished trashing, still named where the

@@ -2,6 +2,7 @@
 
 #include <vona/FileDescriptor.hpp>
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -34,6 +35,10 @@ struct TrashEntry {
     std::string aRecord;
     // Why a DAMAGED entry is not a valid one.
     std::string aWhy;
+    // Where the index holds the entry's lines and how many bytes they take (with the note of
+    // its original place); -1 for an entry the index did not give.
+    long long nIndexAt = -1;
+    std::size_t nIndexLength = 0;
 };
 
 // Whether an entry is an intent of an operation under way (or cut off).
