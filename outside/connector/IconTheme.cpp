@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -70,9 +71,10 @@ std::unique_ptr<IconTheme> IconTheme::load(
             break;
     if (!aIndex)
         return nullptr;
-    KeyFile aFile(*aIndex);
-    const std::string aGroup = "Icon Theme";
     std::unique_ptr<IconTheme> pTheme(new IconTheme);
+    pTheme->m_pIndex = std::make_unique<KeyFile>(*aIndex);
+    const KeyFile& aFile = *pTheme->m_pIndex;
+    const std::string aGroup = "Icon Theme";
     pTheme->m_aName = rName;
     pTheme->m_aParents = splitList(aFile.getValue(aGroup, "Inherits").value_or(""));
     pTheme->m_aRoots.reserve(rBaseDirectories.size());
@@ -82,9 +84,11 @@ std::unique_ptr<IconTheme> IconTheme::load(
     // those that some base folder has are kept.
     for (const std::string& rDir : splitList(aFile.getValue(aGroup, "Directories").value_or("")))
         if (pTheme->isInstalled(rDir))
-            pTheme->addDirectory(aFile, rDir);
-    for (Root& rRoot : pTheme->m_aRoots)
+            pTheme->m_aDirectories.push_back(Directory { rDir, std::nullopt });
+    for (Root& rRoot : pTheme->m_aRoots) {
         pTheme->numberCacheDirectories(rRoot);
+        pTheme->m_bAllCached = pTheme->m_bAllCached && (rRoot.pCache || rRoot.aPresent.empty());
+    }
     return pTheme;
 }
 
@@ -109,24 +113,26 @@ bool IconTheme::isInstalled(const std::string& rDirectory) const
     });
 }
 
-void IconTheme::addDirectory(const KeyFile& rIndex, const std::string& rName)
+const IconTheme::Sizes& IconTheme::sizesOf(std::uint32_t nDirectory) const
 {
+    const Directory& rDirectory = m_aDirectories[nDirectory];
+    if (rDirectory.aSizes)
+        return *rDirectory.aSizes;
+    const std::string& rName = rDirectory.aName;
+    Sizes& rSizes = rDirectory.aSizes.emplace();
+    rSizes.nSize = number(*m_pIndex, rName, "Size", 0);
     // Icons for other scales would look wrong at the sizes asked for here.
-    if (number(rIndex, rName, "Scale", 1) != 1)
-        return;
-    Directory aDir;
-    aDir.aName = rName;
-    aDir.nSize = number(rIndex, rName, "Size", 0);
-    if (aDir.nSize <= 0)
-        return;
-    aDir.nMinSize = number(rIndex, rName, "MinSize", aDir.nSize);
-    aDir.nMaxSize = number(rIndex, rName, "MaxSize", aDir.nSize);
-    aDir.nThreshold = number(rIndex, rName, "Threshold", 2);
-    std::string aType = rIndex.getValue(rName, "Type").value_or("Threshold");
-    aDir.eType = aType == "Fixed" ? SizeType::Fixed
-        : aType == "Scalable"     ? SizeType::Scalable
-                                  : SizeType::Threshold;
-    m_aDirectories.push_back(aDir);
+    rSizes.bUsable = rSizes.nSize > 0 && number(*m_pIndex, rName, "Scale", 1) == 1;
+    if (!rSizes.bUsable)
+        return rSizes;
+    rSizes.nMinSize = number(*m_pIndex, rName, "MinSize", rSizes.nSize);
+    rSizes.nMaxSize = number(*m_pIndex, rName, "MaxSize", rSizes.nSize);
+    rSizes.nThreshold = number(*m_pIndex, rName, "Threshold", 2);
+    const std::string aType = m_pIndex->getValue(rName, "Type").value_or("Threshold");
+    rSizes.eType = aType == "Fixed" ? SizeType::Fixed
+        : aType == "Scalable"       ? SizeType::Scalable
+                                    : SizeType::Threshold;
+    return rSizes;
 }
 
 void IconTheme::numberCacheDirectories(Root& rRoot) const
@@ -142,7 +148,7 @@ void IconTheme::numberCacheDirectories(Root& rRoot) const
     }
 }
 
-int IconTheme::distance(const Directory& rDirectory, int nSize)
+int IconTheme::distance(const Sizes& rDirectory, int nSize)
 {
     switch (rDirectory.eType) {
     case SizeType::Fixed:
@@ -161,17 +167,20 @@ int IconTheme::distance(const Directory& rDirectory, int nSize)
     return nSize > nHigh ? nSize - nHigh : 0;
 }
 
-std::vector<std::uint32_t> IconTheme::byDistance(int nSize) const
+std::vector<std::uint32_t> IconTheme::byDistance(
+    std::vector<std::uint32_t> aDirectories, int nSize) const
 {
-    std::vector<std::uint32_t> aOrder(m_aDirectories.size());
-    for (std::uint32_t nDir = 0; nDir < aOrder.size(); ++nDir)
-        aOrder[nDir] = nDir;
-    std::stable_sort(
-        aOrder.begin(), aOrder.end(), [&](std::uint32_t nFirst, std::uint32_t nSecond) {
-            return distance(m_aDirectories[nFirst], nSize)
-                < distance(m_aDirectories[nSecond], nSize);
+    aDirectories.erase(std::remove_if(aDirectories.begin(), aDirectories.end(),
+                           [&](std::uint32_t nDir) { return !sizesOf(nDir).bUsable; }),
+        aDirectories.end());
+    std::sort(
+        aDirectories.begin(), aDirectories.end(), [&](std::uint32_t nFirst, std::uint32_t nSecond) {
+            const int nFirstDistance = distance(sizesOf(nFirst), nSize);
+            const int nSecondDistance = distance(sizesOf(nSecond), nSize);
+            return nFirstDistance != nSecondDistance ? nFirstDistance < nSecondDistance
+                                                     : nFirst < nSecond;
         });
-    return aOrder;
+    return aDirectories;
 }
 
 bool IconTheme::holds(const Root& rRoot, std::uint32_t nDirectory, const std::string& rIcon,
@@ -190,14 +199,25 @@ std::string IconTheme::find(const std::string& rIcon, int nSize) const
     if (rIcon.empty() || rIcon.find('/') != std::string::npos)
         return std::string();
     std::vector<std::vector<std::uint32_t>> aCached(m_aRoots.size());
+    std::vector<std::uint32_t> aCandidates;
     for (std::size_t nRoot = 0; nRoot < m_aRoots.size(); ++nRoot)
         if (const Root& rRoot = m_aRoots[nRoot]; rRoot.pCache)
             for (std::uint16_t nCached : rRoot.pCache->findPng(rIcon))
-                if (nCached < rRoot.aCacheDirectories.size())
+                if (nCached < rRoot.aCacheDirectories.size()
+                    && rRoot.aCacheDirectories[nCached] != NOT_LISTED) {
                     aCached[nRoot].push_back(rRoot.aCacheDirectories[nCached]);
+                    aCandidates.push_back(rRoot.aCacheDirectories[nCached]);
+                }
+    // Without a cache for every base folder, any folder may hold the icon.
+    if (!m_bAllCached) {
+        aCandidates.resize(m_aDirectories.size());
+        std::iota(aCandidates.begin(), aCandidates.end(), 0);
+    }
+    std::sort(aCandidates.begin(), aCandidates.end());
+    aCandidates.erase(std::unique(aCandidates.begin(), aCandidates.end()), aCandidates.end());
     // The first folder of the smallest distance that holds the icon wins, and within one folder
     // the first base folder: the user's own icons before the system's.
-    for (std::uint32_t nDir : byDistance(nSize))
+    for (std::uint32_t nDir : byDistance(std::move(aCandidates), nSize))
         for (std::size_t nRoot = 0; nRoot < m_aRoots.size(); ++nRoot)
             if (holds(m_aRoots[nRoot], nDir, rIcon, aCached[nRoot]))
                 return joinPath(

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,18 +28,26 @@ public:
     const std::string& getName() const { return m_aName; }
     const std::vector<std::string>& getParents() const { return m_aParents; }
 
-    // The absolute path of the PNG file for the icon whose folder fits nSize best, or empty.
+    // The absolute path of the PNG file for the icon whose folder fits nSize best, or empty. Not
+    // to be called from two threads at once.
     std::string find(const std::string& rIcon, int nSize) const;
 
 private:
     enum class SizeType { Fixed, Scalable, Threshold };
-    struct Directory {
-        std::string aName;
+    // What the index says of a folder's icons.
+    struct Sizes {
+        bool bUsable = false; // of scale 1 and of a size
         int nSize = 0;
         int nMinSize = 0;
         int nMaxSize = 0;
         int nThreshold = 2;
         SizeType eType = SizeType::Threshold;
+    };
+    struct Directory {
+        std::string aName;
+        // Read from the index when first needed: with caches, only the folders that hold an icon
+        // asked for are.
+        mutable std::optional<Sizes> aSizes;
     };
     // The theme's folder below one base folder.
     struct Root {
@@ -56,19 +65,23 @@ private:
     IconTheme() = default;
     void openRoot(std::string aFolder);
     bool isInstalled(const std::string& rDirectory) const;
-    void addDirectory(const KeyFile& rIndex, const std::string& rName);
+    const Sizes& sizesOf(std::uint32_t nDirectory) const;
     void numberCacheDirectories(Root& rRoot) const;
-    // The folders in the order they are tried for nSize: the closest first, ties in the index's
-    // order.
-    std::vector<std::uint32_t> byDistance(int nSize) const;
+    // The usable ones of the folders in the order they are tried for nSize: the closest first,
+    // ties in the index's order.
+    std::vector<std::uint32_t> byDistance(std::vector<std::uint32_t> aDirectories, int nSize) const;
     bool holds(const Root& rRoot, std::uint32_t nDirectory, const std::string& rIcon,
         const std::vector<std::uint32_t>& rCached) const;
-    static int distance(const Directory& rDirectory, int nSize);
+    static int distance(const Sizes& rSizes, int nSize);
 
+    std::unique_ptr<KeyFile> m_pIndex;
     std::string m_aName;
     std::vector<std::string> m_aParents;
     std::vector<Directory> m_aDirectories;
     std::vector<Root> m_aRoots;
+    // Whether every base folder that has the theme has a cache: then only the folders the caches
+    // name for an icon need be looked at.
+    bool m_bAllCached = true;
 };
 
 } // namespace com::kel::vona::hierarchy
