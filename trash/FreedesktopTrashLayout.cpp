@@ -208,21 +208,21 @@ void FreedesktopTrashLayout::checkUnswapped() const
     TrashLayout::checkUnswapped(m_aInfo.get(), info());
 }
 
-FileDescriptor FreedesktopTrashLayout::openItemFolder(const std::string& rTrashPath) const
+int FreedesktopTrashLayout::openItemFolder(
+    const std::string& rTrashPath, FileDescriptor& rFolder) const
 {
     if (!isInside(rTrashPath))
-        throw io::IOException(pathToString(quotedPath(rTrashPath) + " is not in the trash"));
+        return EINVAL;
+    if (!m_aFiles.valid())
+        return ENOENT; // as prepare() found it
     // A part of an item lies in folders of the item, each opened without following a link.
-    FileDescriptor aFolder(::openat(m_aFiles.get(), ".", FOLDER_FLAGS));
+    rFolder = FileDescriptor(::openat(m_aFiles.get(), ".", FOLDER_FLAGS));
     std::string aBelow = rTrashPath.substr(files().size() + 1);
-    for (std::size_t nSlash; aFolder.valid() && (nSlash = aBelow.find('/')) != std::string::npos;
+    for (std::size_t nSlash; rFolder.valid() && (nSlash = aBelow.find('/')) != std::string::npos;
          aBelow.erase(0, nSlash + 1))
-        aFolder = FileDescriptor(
-            ::openat(aFolder.get(), aBelow.substr(0, nSlash).c_str(), FOLDER_FLAGS));
-    if (!aFolder.valid())
-        throw io::IOException(pathToString(
-            SystemError::fromErrno("open the trash folder that holds", rTrashPath).text()));
-    return aFolder;
+        rFolder = FileDescriptor(
+            ::openat(rFolder.get(), aBelow.substr(0, nSlash).c_str(), FOLDER_FLAGS));
+    return rFolder.valid() ? 0 : errno;
 }
 
 std::string FreedesktopTrashLayout::recordPath(const std::string& rName) const

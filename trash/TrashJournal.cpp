@@ -72,6 +72,15 @@ bool exists(const std::string& rPath)
     return ::lstat(rPath.c_str(), &aStatus) == 0;
 }
 
+// Whether the item at rPath is there: in the folder rFolder that holds it, if given.
+bool existsIn(const FileDescriptor& rFolder, const std::string& rPath)
+{
+    struct stat aStatus;
+    if (!rFolder.valid())
+        return exists(rPath);
+    return ::fstatat(rFolder.get(), basenameOf(rPath).c_str(), &aStatus, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool isRestore(State eState)
 {
     return eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
@@ -219,8 +228,10 @@ public:
     {
         try {
             m_rLayout.checkUnswapped();
-            if (bFolder)
-                rOperation.m_aFolder = m_rLayout.openItemFolder(rOperation.m_aTrashPath);
+            if (int nError = bFolder
+                    ? m_rLayout.openItemFolder(rOperation.m_aTrashPath, rOperation.m_aFolder)
+                    : 0)
+                fail(nError, "open the trash folder that holds", rOperation.m_aTrashPath);
         } catch (...) {
             withdraw(rLock, rOperation);
             throw;
@@ -510,8 +521,7 @@ private:
             if (isPendingTrashEntry(rEntry) && !isAlive(rEntry.aOperation))
                 aDead.push_back(rEntry.aOperation);
         for (const std::string& rName : aDead) {
-            if (TrashEntry* pEntry = byOperation(rName)) {
-                settleOne(*pEntry);
+            if (TrashEntry* pEntry = byOperation(rName); pEntry && settleOne(*pEntry)) {
                 removeLock(rName);
                 bChanged = true;
             }
@@ -520,25 +530,36 @@ private:
         return bChanged;
     }
 
-    // One dead operation decided by what is on disk.
-    void settleOne(TrashEntry& rEntry)
+    // One dead operation decided by what is on disk; false when it must wait for a later
+    // settling (the folder of its item in the trash cannot be opened now).
+    bool settleOne(TrashEntry& rEntry)
     {
         if (rEntry.eState == State::PURGING) {
             settlePurge(rEntry);
-            return;
+            return true;
         }
-        const std::string aFrom
-            = isRestore(rEntry.eState) ? rEntry.aTrashPath : rEntry.aOriginalPath;
-        const std::string aTo = isRestore(rEntry.eState) ? rEntry.aOriginalPath : rEntry.aTrashPath;
-        if (isCopy(rEntry.eState))
+        // The item's side in the trash is reached through the folders the layout checked.
+        FileDescriptor aFolder;
+        int nError = m_rLayout.openItemFolder(rEntry.aTrashPath, aFolder);
+        if (nError && nError != ENOENT && nError != ENOTDIR)
+            return false;
+        const bool bRestore = isRestore(rEntry.eState);
+        auto inTrash = [&] { return !nError && existsIn(aFolder, rEntry.aTrashPath); };
+        hierarchy::CrossDeviceMove aMove(bRestore ? rEntry.aTrashPath : rEntry.aOriginalPath,
+            bRestore ? rEntry.aOriginalPath : rEntry.aTrashPath);
+        if (bRestore)
+            aMove.setSourceFolder(aFolder.get());
+        else
+            aMove.setDestinationFolder(aFolder.get());
+        if (isCopy(rEntry.eState) && (bRestore || !nError))
             // Cut off while copying: the partial copy beside the destination goes.
-            hierarchy::CrossDeviceMove::removeAbandonedCopies(aTo);
-        bool bArrived = exists(aTo);
-        bool bLeft = exists(aFrom);
+            aMove.removeAbandonedCopies();
+        bool bArrived = bRestore ? exists(rEntry.aOriginalPath) : inTrash();
+        bool bLeft = bRestore ? inTrash() : exists(rEntry.aOriginalPath);
         if (bArrived && bLeft && isCopy(rEntry.eState)) {
             // Cut off while the source was removed: remove the rest of what was copied.
-            hierarchy::CrossDeviceMove(aFrom, aTo).finishRemoval();
-            bLeft = exists(aFrom);
+            aMove.finishRemoval();
+            bLeft = bRestore ? inTrash() : exists(rEntry.aOriginalPath);
         }
         if (isRestore(rEntry.eState)) {
             if (bLeft)
@@ -552,6 +573,7 @@ private:
         } else {
             forget(rEntry);
         }
+        return true;
     }
 
     void removeLeftovers()

@@ -188,9 +188,9 @@ vona::Int32 CrossDeviceMove::finishRemoval()
     return removeSource();
 }
 
-vona::Int32 CrossDeviceMove::removeAbandonedCopies(const std::string& rDestination)
+vona::Int32 CrossDeviceMove::removeAbandonedCopies()
 {
-    const FileDescriptor aDestDir = openParent(rDestination);
+    const FileDescriptor aDestDir = ItemPlace(m_aDestination, m_nDestinationFolder).openFolder();
     if (!aDestDir.valid())
         return errno == ENOENT ? 0 : errno;
     removeAbandoned(aDestDir.get());

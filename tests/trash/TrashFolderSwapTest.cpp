@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -150,6 +151,44 @@ TEST(TrashFolderSwapTest, AFolderSwappedForALinkAfterItsCheckIsNeverFollowed)
             }
         }
     }
+}
+
+// A trash across file systems killed before its copy was in place leaves the source whole. Its
+// settling, with files/ swapped after the check for a link to a folder that holds a look-alike
+// of the copy (same name, size and time), finds no copy in the trash and removes nothing.
+TEST(TrashFolderSwapTest, SettlingAKilledCopyLooksOnlyIntoTheCheckedFolder)
+{
+    TempTree aTree;
+    const Scene aScene(aTree, "scene");
+    ASSERT_TRUE(aScene.layout()->prepare(true));
+    const std::string aDead = ".vona-trash-op-00112233445566ff";
+    const std::string aPlace = aScene.aTrash + "/files/doc.txt";
+    const std::string aTrash = aScene.aTrash.substr(aTree.root().size() + 1);
+    aTree.writeFile(aTrash + "/.vona-trash-index",
+        "pending\t" + aDead + "\ttrash-copy\t2026-12-20T10:00:00Z\t" + aPlace + "\t" + aScene.aItem
+            + "\n");
+    aTree.writeFile(aTrash + "/" + aDead, "");
+    aTree.writeFile(
+        aTrash + "/info/doc.txt.trashinfo", aScene.layout()->recordText(aScene.aItem, NOW));
+    const std::string aLookAlike = aScene.aAttacker + "/files/doc.txt";
+    aTree.writeFile("scene/attacker/files/doc.txt", "the user's WORDS");
+    struct stat aItem;
+    ASSERT_EQ(::lstat(aScene.aItem.c_str(), &aItem), 0);
+    const struct timespec aTimes[2] = { aItem.st_atim, aItem.st_mtim };
+    ASSERT_EQ(::utimensat(AT_FDCWD, aLookAlike.c_str(), aTimes, 0), 0);
+    const Snapshot aAttackers = snapshot(aScene.aAttacker);
+
+    std::shared_ptr<FreedesktopTrashLayout> pLayout = aScene.layout();
+    bool bSwapped = false;
+    pLayout->setAfterCheck([&] {
+        if (!std::exchange(bSwapped, true))
+            aScene.swap("files");
+    });
+    TrashJournal(pLayout).list();
+
+    EXPECT_EQ(fileBytes(aScene.aItem), USER_WORDS) << "the source stays whole";
+    EXPECT_EQ(snapshot(aScene.aAttacker), aAttackers);
+    EXPECT_FALSE(exists(aScene.aTrash + "/info/doc.txt.trashinfo")) << "the trash was settled";
 }
 
 } // namespace

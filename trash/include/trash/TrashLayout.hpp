@@ -74,10 +74,10 @@ public:
     // Throws io::IOException when a folder prepare() checked is no longer the one its path
     // leads to (swapped since): what would follow would land where the user no longer sees it.
     virtual void checkUnswapped() const;
-    // The folder that holds the item at rTrashPath, reached from the checked folders without
-    // following a link, for the move of the item; invalid where the layout moves items by their
-    // paths. Throws io::IOException.
-    virtual FileDescriptor openItemFolder(const std::string&) const { return {}; }
+    // Opens into rFolder the folder that holds the item at rTrashPath, reached from the checked
+    // folders without following a link, for the moves of the item: 0 or the error. rFolder stays
+    // invalid where the layout moves items by their paths.
+    virtual int openItemFolder(const std::string&, FileDescriptor&) const { return 0; }
     // Called right after the checks of prepare(), for tests that swap a folder at that moment.
     void setAfterCheck(std::function<void()> aAfterCheck)
     {

@@ -77,10 +77,10 @@ public:
     // when the source is gone already, ENOENT without a destination.
     vona::Int32 finishRemoval();
 
-    // Removes what copies to rDestination's folder left when their process was killed while
+    // Removes what copies to the destination's folder left when their process was killed while
     // copying (their partial temporaries; a live copy's is never touched). 0, or the error
     // met opening the folder; a missing folder holds nothing.
-    static vona::Int32 removeAbandonedCopies(const std::string& rDestination);
+    vona::Int32 removeAbandonedCopies();
 
     // Whether the copy is in place at the destination.
     bool copied() const { return m_bCopied; }
