@@ -1,7 +1,7 @@
 #pragma once
 
 #include <mutex>
-#include <set>
+#include <unordered_set>
 
 #include "Output.hpp"
 #include <com/kel/vona/ucb.hpp>
@@ -30,7 +30,9 @@ private:
     Output& m_rOutput;
     bool m_bPaths = false;
     std::mutex m_aMutex;
-    std::set<vona::String> m_aMatched; // search matches reported so far
+    // Search matches reported so far; a deep search's URLs share long beginnings, which an
+    // ordered set would compare again at every level.
+    std::unordered_set<vona::String> m_aMatched;
 };
 
 // The URL of a content or identifier, empty when there is none.
