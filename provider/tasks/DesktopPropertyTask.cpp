@@ -1,13 +1,15 @@
 // The property task: reads or writes a batch of properties of its content.
 #include "tasks/DesktopPropertyTask.hpp"
 
-#include "component/ProviderContext.hpp"
+#include "component/DesktopVocabulary.hpp"
 #include "content/DesktopContent.hpp"
 
 #include <com/kel/vona/util.hpp>
 #include <vona/Thread.hpp>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -41,6 +43,42 @@ bool isPlainData(const ucb::PropertyValueInfo& rEntry)
     }
 }
 
+// The handles that this thread found for the names of its last requests, by
+// their places: a client that asks many contents for the same names by name
+// (a search's matcher) would otherwise take the vocabulary's two locks and
+// hash each name once a content. Only handles found are kept (a name unknown
+// now may be added later), only for the first places, and only while the
+// vocabulary that gave them lives: one lives at a time, and every living
+// content holds it, so a live one is the asking content's. A name keeps its
+// handle for the vocabulary's life.
+struct FoundHandles {
+    static constexpr std::size_t MAX_PLACES = 16;
+    std::weak_ptr<DesktopVocabulary> pVocabulary;
+    std::vector<std::pair<String, Int32>> aByPlace;
+};
+VONA_STATIC_TLS thread_local FoundHandles t_aFound;
+
+Int32 handleOf(const String& rName, std::size_t nPlace)
+{
+    std::vector<std::pair<String, Int32>>& rByPlace = t_aFound.aByPlace;
+    if (nPlace < rByPlace.size() && rByPlace[nPlace].second != -1
+        && rByPlace[nPlace].first == rName && !t_aFound.pVocabulary.expired())
+        return rByPlace[nPlace].second;
+    const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
+    const Int32 nHandle = pVocabulary ? pVocabulary->properties().handle(rName) : -1;
+    if (nHandle == -1 || nPlace >= FoundHandles::MAX_PLACES)
+        return nHandle;
+    if (t_aFound.pVocabulary.owner_before(pVocabulary)
+        || pVocabulary.owner_before(t_aFound.pVocabulary)) {
+        t_aFound.pVocabulary = pVocabulary;
+        rByPlace.clear();
+    }
+    if (nPlace >= rByPlace.size())
+        rByPlace.resize(nPlace + 1, { String(), -1 });
+    rByPlace[nPlace] = { rName, nHandle };
+    return nHandle;
+}
+
 Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>& rRequest)
 {
     Sequence<ucb::PropertyValueInfo> aEntries;
@@ -54,7 +92,7 @@ Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>
         pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
         // A name that maps to nothing stays -1 and shows as an invalid name.
         if (pEntries[i].Handle == -1)
-            pEntries[i].Handle = ProviderContext::mapProperty(pEntries[i].Name);
+            pEntries[i].Handle = handleOf(pEntries[i].Name, std::size_t(i));
     }
     return aEntries;
 }

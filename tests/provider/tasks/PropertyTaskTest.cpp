@@ -276,6 +276,37 @@ TEST_F(PropertyTaskTest, ResultsStayTheirOwnWhileLaterTasksRun)
     expectAnswers(aHeld, aLong, u"report");
 }
 
+// Names given handles at run time are numbered in the order they come: a
+// vocabulary made anew, once every content has gone with the old one, may
+// give a name's number to another name. A task maps by the living one.
+TEST_F(PropertyTaskTest, ANameIsMappedByTheVocabularyThatLives)
+{
+    auto handleOf = [this](const char16_t* pName) {
+        Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET, { request(pName, -1) });
+        xTask->execute();
+        return xTask->getProperties()[0].Handle;
+    };
+    hierarchy::SuperRootContent::addPropertyToMap(u"added first", -1);
+    const Int32 nFirst = hierarchy::SuperRootContent::mapProperty(u"added first");
+    ASSERT_GE(nFirst, 256);
+    EXPECT_EQ(handleOf(u"added first"), nFirst);
+
+    m_xBatches->m_aBatches.clear();
+    m_xContent = Reference<ucb::XContent>();
+    m_xRoot = Reference<ucb::XContent>();
+    struct stat aRootStatus { };
+    ASSERT_EQ(lstat("/", &aRootStatus), 0);
+    m_xRoot = new hierarchy::SuperRootContent({}, aRootStatus);
+    m_pContent = new ScriptedContent;
+    m_xContent = m_pContent;
+    hierarchy::SuperRootContent::addPropertyToMap(u"added at once", -1);
+    hierarchy::SuperRootContent::addPropertyToMap(u"added first", -1);
+    ASSERT_EQ(hierarchy::SuperRootContent::mapProperty(u"added at once"), nFirst)
+        << "the vocabulary was not made anew";
+    EXPECT_EQ(handleOf(u"added first"), hierarchy::SuperRootContent::mapProperty(u"added first"));
+    EXPECT_EQ(handleOf(u"added at once"), nFirst);
+}
+
 // An object given as a value lives no longer than the task and its results.
 TEST_F(PropertyTaskTest, AValueObjectDiesWithTheTaskAndItsResults)
 {
