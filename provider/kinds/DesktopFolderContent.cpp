@@ -383,13 +383,16 @@ void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopComm
     // The acceptor runs on a copy: a child that reports itself deleted while
     // the client reads it must not change the map under this walk.
     Sequence<Reference<ucb::XContent>> aCollected;
-    for (const ChildEntry& rChild : snapshotChildren()) {
-        if (!isDelivered(aArgument.Mode, *rChild.pContent))
-            continue;
-        if (bPartial)
-            xAcceptor->partialResult(Any(rChild.xContent));
-        else
-            aCollected.push_back(rChild.xContent);
+    // Each child's hold is let go as soon as it is delivered, while the child
+    // is still in the cache: at the end, a pass over them all would miss it.
+    for (ChildEntry& rChild : snapshotChildren()) {
+        if (isDelivered(aArgument.Mode, *rChild.pContent)) {
+            if (bPartial)
+                xAcceptor->partialResult(Any(rChild.xContent));
+            else
+                aCollected.push_back(rChild.xContent);
+        }
+        rChild.xContent.clear();
     }
     if (!bPartial)
         xAcceptor->completeResult(Any(aCollected));
