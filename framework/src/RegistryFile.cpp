@@ -1,11 +1,10 @@
 // Reading and writing the registry's text file.
 #include "RegistryFile.hpp"
 
-#include <cerrno>
-#include <fstream>
-
 #include <com/kel/vona/registry.hpp>
+#include <vona/BoundedReader.hpp>
 #include <vona/FileReplacement.hpp>
+#include <vona/LineReader.hpp>
 #include <vona/SystemError.hpp>
 #include <vona/TextConversion.hpp>
 
@@ -14,6 +13,8 @@ namespace com::kel::vona {
 namespace {
 
 constexpr char HEADER[] = "# vona registry: one key per line, its path, then a tab and its value\n";
+// Far above any registry of components: a bigger file is no registry of ours.
+constexpr std::size_t SIZE_LIMIT = 64 * 1024 * 1024;
 
 [[noreturn]] void fail(const std::string& rPath, const std::string& rWhat)
 {
@@ -44,17 +45,17 @@ std::string escape(const String& rText)
     return aOut;
 }
 
-bool unescape(const std::string& rText, String& rOut)
+bool unescape(std::string_view aText, String& rOut)
 {
     std::string aBytes;
-    for (std::size_t i = 0; i < rText.size(); ++i) {
-        if (rText[i] != '\\') {
-            aBytes += rText[i];
+    for (std::size_t i = 0; i < aText.size(); ++i) {
+        if (aText[i] != '\\') {
+            aBytes += aText[i];
             continue;
         }
-        if (++i == rText.size())
+        if (++i == aText.size())
             return false;
-        switch (rText[i]) {
+        switch (aText[i]) {
         case '\\':
             aBytes += '\\';
             break;
@@ -84,14 +85,14 @@ RegistryEntry& enterKey(RegistryEntries& rEntries, const String& rPath)
     return rEntries[rPath];
 }
 
-void parseLine(const std::string& rPath, std::size_t nLine, const std::string& rLine,
-    RegistryEntries& rEntries)
+void parseLine(
+    const std::string& rPath, std::size_t nLine, std::string_view aLine, RegistryEntries& rEntries)
 {
-    std::size_t nTab = rLine.find('\t');
+    std::size_t nTab = aLine.find('\t');
     String aKey;
     RegistryEntry aEntry;
-    if (!unescape(rLine.substr(0, nTab), aKey)
-        || (nTab != std::string::npos && !unescape(rLine.substr(nTab + 1), aEntry.aValue)))
+    if (!unescape(aLine.substr(0, nTab), aKey)
+        || (nTab != std::string::npos && !unescape(aLine.substr(nTab + 1), aEntry.aValue)))
         fail(rPath, "bad escape in line " + std::to_string(nLine));
     if (aKey.empty() || aKey[0] != u'/' || joinKeyPath(u"/", aKey) != aKey)
         fail(rPath, "line " + std::to_string(nLine) + " is no key path");
@@ -124,20 +125,20 @@ String joinKeyPath(const String& rBase, const String& rName)
 
 RegistryEntries readRegistryFile(const std::string& rPath)
 {
-    std::ifstream aFile(rPath, std::ios::binary);
-    if (!aFile)
-        fail(rPath, systemErrorText(errno));
+    std::string aText;
+    if (const int nError
+        = BoundedReader::read(rPath, aText, SIZE_LIMIT, BoundedReader::Links::Follow))
+        fail(rPath, systemErrorText(nError));
     RegistryEntries aEntries;
     aEntries.try_emplace(u"/");
-    std::string aLine;
-    for (std::size_t nLine = 1; std::getline(aFile, aLine); ++nLine) {
+    std::string_view aLine;
+    std::size_t nLine = 1;
+    for (LineReader aLines(aText); aLines.next(aLine); ++nLine) {
         if (!aLine.empty() && aLine.back() == '\r')
-            aLine.pop_back();
+            aLine.remove_suffix(1);
         if (!aLine.empty() && aLine[0] != '#')
             parseLine(rPath, nLine, aLine, aEntries);
     }
-    if (aFile.bad())
-        fail(rPath, "cannot be read");
     return aEntries;
 }
 

@@ -105,8 +105,9 @@ std::vector<std::string_view> generalLines(std::string_view aContent)
              nAt = aContent.find(c, nAt + 1))
             if (c != '*' || (nAt > 0 && aContent[nAt - 1] != ':'))
                 mark(nAt);
-    for (std::size_t nAt = aContent.find(":__NOGLOBS__"); nAt != std::string_view::npos;
-         nAt = aContent.find(":__NOGLOBS__", nAt + 1))
+    // Looked for by its rare first byte: a search for ":" would stop at every field.
+    for (std::size_t nAt = aContent.find("__NOGLOBS__"); nAt != std::string_view::npos;
+         nAt = aContent.find("__NOGLOBS__", nAt + 1))
         mark(nAt);
     std::sort(aStarts.begin(), aStarts.end());
     aStarts.erase(std::unique(aStarts.begin(), aStarts.end()), aStarts.end());

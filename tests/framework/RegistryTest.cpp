@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "support/TempTree.hpp"
 #include <vona/Registry.hpp>
@@ -99,6 +100,16 @@ TEST_F(RegistryTest, DeleteRemovesTheWholeSubtreeOnly)
     EXPECT_THROW(xDeep->createKey(u"d"), InvalidRegistryException) << "no resurrection";
     EXPECT_THROW(xRoot->deleteKey(u"a"), InvalidRegistryException);
     EXPECT_THROW(xRoot->deleteKey(u"/"), InvalidRegistryException);
+}
+
+TEST_F(RegistryTest, RefusesWhatIsNoRegularFile)
+{
+    // A pipe in the registry's place is refused at once, not waited on for a writer.
+    ASSERT_EQ(::mkfifo(m_aPath.c_str(), 0600), 0);
+    EXPECT_THROW(openRegistry(true, false), InvalidRegistryException) << "a pipe";
+    ASSERT_EQ(::unlink(m_aPath.c_str()), 0);
+    m_aTree.makeDir("conf/test.registry");
+    EXPECT_THROW(openRegistry(true, false), InvalidRegistryException) << "a folder";
 }
 
 TEST_F(RegistryTest, ReportsMisuseByException)
