@@ -10,6 +10,8 @@ namespace {
 
 // More events than this in one update make a burst.
 constexpr std::size_t nBurstEvents = 8;
+// The wait after a burst update grows to at most 2^this windows.
+constexpr unsigned nMostDoublings = 3;
 
 constexpr std::uint32_t nEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t nSelfEvents = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
@@ -45,11 +47,19 @@ DesktopKernelChanges::Pending& DesktopKernelChanges::pendingFor(Key nKey, Clock:
     auto [aIt, bNew] = m_aPending.try_emplace(nKey);
     if (bNew) {
         auto aLast = m_aLastUpdate.find(nKey);
-        const bool bWait = aLast != m_aLastUpdate.end() && aLast->second.bBurst;
-        aIt->second.aDue = bWait ? std::max(aNow, aLast->second.aWhen + m_aWindow) : aNow;
+        aIt->second.aDue = aLast == m_aLastUpdate.end()
+            ? aNow
+            : std::max(aNow, aLast->second.aWhen + waitAfter(aLast->second));
     }
     ++aIt->second.nEvents;
     return aIt->second;
+}
+
+DesktopKernelChanges::Clock::duration DesktopKernelChanges::waitAfter(const LastUpdate& rLast) const
+{
+    if (rLast.nBursts == 0)
+        return Clock::duration::zero();
+    return m_aWindow * (1u << std::min(rLast.nBursts - 1, nMostDoublings));
 }
 
 DesktopKernelChanges::Notes DesktopKernelChanges::addEvents(
@@ -121,7 +131,9 @@ std::vector<std::pair<int, DirectoryChanges>> DesktopKernelChanges::takeDue(Cloc
             continue;
         }
         aDueByKey.emplace_back(aIt->first, std::move(aIt->second.aChanges));
-        m_aLastUpdate[aIt->first] = { aNow, aIt->second.nEvents > nBurstEvents };
+        LastUpdate& rLast = m_aLastUpdate[aIt->first];
+        rLast.aWhen = aNow;
+        rLast.nBursts = aIt->second.nEvents > nBurstEvents ? rLast.nBursts + 1 : 0;
         aIt = m_aPending.erase(aIt);
     }
     // A watch's entries before their own changes: a new file is reported
@@ -130,13 +142,33 @@ std::vector<std::pair<int, DirectoryChanges>> DesktopKernelChanges::takeDue(Cloc
         [](const auto& rLeft, const auto& rRight) { return rLeft.first < rRight.first; });
     std::vector<std::pair<int, DirectoryChanges>> aDue;
     aDue.reserve(aDueByKey.size());
-    for (auto& rDue : aDueByKey)
-        aDue.emplace_back(int(rDue.first / 2), std::move(rDue.second));
-    // Watches quiet for a window need no memory of their last update.
+    for (std::size_t i = 1; i < aDueByKey.size(); ++i) {
+        const int nWatch = int(aDueByKey[i].first / 2);
+        if (aDueByKey[i].first == keyOf(nWatch, false)
+            && aDueByKey[i - 1].first == keyOf(nWatch, true))
+            dropArrived(aDueByKey[i - 1].second, aDueByKey[i].second);
+    }
+    for (auto& [nKey, rChanges] : aDueByKey)
+        if (nKey == keyOf(int(nKey / 2), true) || !rChanges.aNames.empty())
+            aDue.emplace_back(int(nKey / 2), std::move(rChanges));
+    // Watches quiet for their wait need no memory of their last update: the
+    // next burst starts again from one window.
     std::erase_if(m_aLastUpdate, [&](const auto& rLast) {
-        return rLast.second.aWhen + m_aWindow < aNow && m_aPending.count(rLast.first) == 0;
+        return rLast.second.aWhen + std::max(m_aWindow, waitAfter(rLast.second)) < aNow
+            && m_aPending.count(rLast.first) == 0;
     });
     return aDue;
+}
+
+// The entries' update, just before, reads the status and texts of every name
+// that arrived (it makes their contents, or updates the live ones), after
+// these events were queued: their own changes would compare what it has just
+// read. A change after that reading comes as an event of its own.
+void DesktopKernelChanges::dropArrived(const DirectoryChanges& rEntries, DirectoryChanges& rOwn)
+{
+    for (const auto& [rName, nChange] : rEntries.aNames)
+        if (nChange & DirectoryChanges::Arrived)
+            rOwn.aNames.erase(rName);
 }
 
 DesktopKernelChanges::Clock::time_point DesktopKernelChanges::nextDue() const

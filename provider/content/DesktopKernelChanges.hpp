@@ -33,7 +33,9 @@ struct DirectoryChanges {
 // when each watch is due for its update. A watch is due at once, unless its
 // last update, a moment ago, took a burst of events: then it waits out the
 // coalescing window, so that a burst costs one update per window while single
-// changes are never held back.
+// changes are never held back. Each further burst update in a row doubles the
+// wait, up to a few windows: an update of a large folder reads its directory,
+// which the kernel locks against the creates of the burst.
 class DesktopKernelChanges {
 public:
     using Clock = std::chrono::steady_clock;
@@ -69,7 +71,8 @@ private:
     };
     struct LastUpdate {
         Clock::time_point aWhen;
-        bool bBurst;
+        // Burst updates in a row, up to this one; 0 when it was no burst.
+        unsigned nBursts;
     };
 
     // A watch's folder entries, or its entries' own changes.
@@ -78,6 +81,11 @@ private:
 
     void addEvent(const inotify_event& rEvent, Clock::time_point aNow);
     Pending& pendingFor(Key nKey, Clock::time_point aNow);
+    // Takes out of a watch's own changes those that its entries' update,
+    // due with them, reads anyway.
+    static void dropArrived(const DirectoryChanges& rEntries, DirectoryChanges& rOwn);
+    // How long a watch waits after its last update.
+    Clock::duration waitAfter(const LastUpdate& rLast) const;
 
     Clock::duration m_aWindow;
     std::unordered_map<Key, Pending> m_aPending;

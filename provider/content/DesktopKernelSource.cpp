@@ -230,8 +230,20 @@ void DesktopKernelSource::forget(DesktopContent* pContent)
 
 void DesktopKernelSource::setForcedOverflow(bool bForced) { s_bForcedOverflow = bForced; }
 
+bool DesktopKernelSource::isDecided(const DesktopContent* pContent) const
+{
+    return m_aWatches.knows(pContent) || m_aRefused.count(pContent) != 0;
+}
+
 void DesktopKernelSource::watch(DesktopContent* pContent)
 {
+    // A content is noticed again and again (each listener, each update of a
+    // folder): the common answer first, before its directory is worked out.
+    {
+        Guard aGuard(m_aMutex);
+        if (isDecided(pContent))
+            return;
+    }
     const String aPath = pContent->getPath();
     if (aPath.empty() || aPath[0] != u'/' || !pContent->getIdentifier().is())
         return;
@@ -239,7 +251,7 @@ void DesktopKernelSource::watch(DesktopContent* pContent)
     const std::string aDirectory
         = ProviderContext::convertFilename(bFolder ? aPath : file_helper::dirname(aPath));
     Guard aGuard(m_aMutex);
-    if (m_aWatches.knows(pContent) || m_aRefused.count(pContent) != 0)
+    if (isDecided(pContent))
         return;
     int nError = 0;
     const auto eRole
@@ -262,12 +274,17 @@ void DesktopKernelSource::run()
 {
     pollfd aDescriptors[2] = { { m_nInotify, POLLIN, 0 }, { m_nWake, POLLIN, 0 } };
     while (goOn()) {
+        // What is pending waits out a burst's window (what was due has just
+        // run): the events meanwhile are read when it ends, not one wake-up
+        // each, which the writers of the burst would pay for.
+        const bool bWaiting = !m_aChanges.empty();
         int nTimeout = -1;
-        if (!m_aChanges.empty()) {
+        if (bWaiting) {
             const auto aWait = m_aChanges.nextDue() - Clock::now();
             nTimeout = int(
                 std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(aWait).count()));
         }
+        aDescriptors[0].fd = bWaiting ? -1 : m_nInotify;
         if (::poll(aDescriptors, 2, nTimeout) < 0 && errno != EINTR)
             desktopTrace("kernel notification: poll failed (%s)\n", systemErrorText(errno).c_str());
         if (aDescriptors[1].revents & POLLIN) {
@@ -275,7 +292,7 @@ void DesktopKernelSource::run()
             if (::read(m_nWake, &nWakes, sizeof nWakes) < 0 && errno != EAGAIN)
                 desktopTrace("kernel notification: cannot read its wake-ups\n");
         }
-        if (aDescriptors[0].revents & POLLIN)
+        if (bWaiting || (aDescriptors[0].revents & POLLIN))
             readEvents();
         for (const auto& [nWatch, rChanges] : m_aChanges.takeDue(Clock::now()))
             update(nWatch, rChanges);

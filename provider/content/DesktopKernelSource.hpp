@@ -15,11 +15,11 @@ class DesktopContent;
 
 // Kernel notification (inotify) beside the polling change notifier: one
 // descriptor for the process and a thread of its own that reads it while
-// anything is watched. A change
-// in a watched directory runs, within milliseconds, the update that the
-// polling pass would run later for the content concerned; the pass stays as
-// the safety net for what the kernel cannot tell (a lost queue, a refused
-// watch, a file system without notification).
+// anything is watched. A change in a watched directory runs, within
+// milliseconds, the update that the polling pass would run later for the
+// content concerned (while a burst is gathered anywhere, within its wait: at
+// most 24 ms); the pass stays as the safety net for what the kernel cannot
+// tell (a lost queue, a refused watch, a file system without notification).
 //
 // Runs while the change notifier is on, unless VONA_NOTIFY_KERNEL=0 or the
 // setting Notify-Kernel=false says otherwise. VONA_NOTIFY_KERNEL_WATCHES
@@ -49,6 +49,8 @@ private:
     void wake();
     void shutDown();
 
+    // Under m_aMutex: whether the content is watched already, or was refused.
+    bool isDecided(const DesktopContent* pContent) const;
     void watch(DesktopContent* pContent);
     void run();
     bool goOn();

@@ -77,11 +77,13 @@ void EventPrinter::contentEvent(const ucb::ContentEvent& rEvent)
     String aId = urlOf(Reference<lang::XInterface>(rEvent.Id, Query));
     String aSource = urlOf(rEvent.Source);
     if (m_rOutput.json()) {
+        // A folder's events name it as their source and as their identifier.
+        const std::string aSourceJson = urlOrNull(aSource);
         m_rOutput.record(JsonRecord("event")
                              .raw("action", jsonString(std::string(actionName(rEvent.Action))))
-                             .raw("source", urlOrNull(aSource))
+                             .raw("source", aSourceJson)
                              .raw("content", urlOrNull(aContent))
-                             .raw("id", urlOrNull(aId)));
+                             .raw("id", aId == aSource ? aSourceJson : urlOrNull(aId)));
     } else if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
         m_rOutput.line(
             m_bPaths ? toLocal(identifierPath(aContent).value_or(aContent)) : shownUrl(aContent));
