@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <numeric>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -18,16 +18,17 @@ namespace {
 
 constexpr std::size_t INDEX_LIMIT = 1024 * 1024;
 
-std::vector<std::string> splitList(const std::string& rList)
+// The items of a comma-separated list that name a place below the theme, as views into it.
+std::vector<std::string_view> splitList(std::string_view aList)
 {
-    std::vector<std::string> aItems;
+    std::vector<std::string_view> aItems;
     std::size_t nStart = 0;
-    while (nStart <= rList.size()) {
-        std::size_t nEnd = rList.find(',', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = rList.size();
-        std::string aItem = rList.substr(nStart, nEnd - nStart);
-        if (!aItem.empty() && aItem.find('/') != 0 && aItem.find("..") == std::string::npos)
+    while (nStart <= aList.size()) {
+        std::size_t nEnd = aList.find(',', nStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = aList.size();
+        const std::string_view aItem = aList.substr(nStart, nEnd - nStart);
+        if (!aItem.empty() && aItem.front() != '/' && aItem.find("..") == std::string_view::npos)
             aItems.push_back(aItem);
         nStart = nEnd + 1;
     }
@@ -41,9 +42,9 @@ int number(const KeyFile& rFile, const std::string& rGroup, const char* pKey, in
 }
 
 // The names in a folder, empty when it cannot be read.
-std::unordered_set<std::string> namesIn(const std::string& rFolder)
+TextSet namesIn(const std::string& rFolder)
 {
-    std::unordered_set<std::string> aNames;
+    TextSet aNames;
     DirectoryReader aReader(::open(rFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     while (const struct dirent* pEntry = aReader.next())
         aNames.insert(pEntry->d_name);
@@ -76,15 +77,18 @@ std::unique_ptr<IconTheme> IconTheme::load(
     const KeyFile& aFile = *pTheme->m_pIndex;
     const std::string aGroup = "Icon Theme";
     pTheme->m_aName = rName;
-    pTheme->m_aParents = splitList(aFile.getValue(aGroup, "Inherits").value_or(""));
+    const std::string aParents = aFile.getValue(aGroup, "Inherits").value_or("");
+    for (const std::string_view aParent : splitList(aParents))
+        pTheme->m_aParents.emplace_back(aParent);
     pTheme->m_aRoots.reserve(rBaseDirectories.size());
     for (const std::string& rBase : rBaseDirectories)
         pTheme->openRoot(joinPath(rBase, rName));
     // Index files list far more folders than a theme installs (hicolor names hundreds): only
     // those that some base folder has are kept.
-    for (const std::string& rDir : splitList(aFile.getValue(aGroup, "Directories").value_or("")))
-        if (pTheme->isInstalled(rDir))
-            pTheme->m_aDirectories.push_back(Directory { rDir, std::nullopt });
+    const std::string aDirectories = aFile.getValue(aGroup, "Directories").value_or("");
+    for (const std::string_view aDir : splitList(aDirectories))
+        if (pTheme->isInstalled(aDir))
+            pTheme->m_aDirectories.push_back(Directory { std::string(aDir), std::nullopt });
     for (Root& rRoot : pTheme->m_aRoots) {
         pTheme->numberCacheDirectories(rRoot);
         pTheme->m_bAllCached = pTheme->m_bAllCached && (rRoot.pCache || rRoot.aPresent.empty());
@@ -105,11 +109,11 @@ void IconTheme::openRoot(std::string aFolder)
         rRoot.aPresent.insert(std::move(rCached));
 }
 
-bool IconTheme::isInstalled(const std::string& rDirectory) const
+bool IconTheme::isInstalled(std::string_view aDirectory) const
 {
-    const std::string aTop = rDirectory.substr(0, rDirectory.find('/'));
+    const std::string_view aTop = aDirectory.substr(0, aDirectory.find('/'));
     return std::any_of(m_aRoots.begin(), m_aRoots.end(), [&](const Root& rRoot) {
-        return rRoot.aPresent.count(rRoot.pCache ? rDirectory : aTop) != 0;
+        return rRoot.aPresent.find(rRoot.pCache ? aDirectory : aTop) != rRoot.aPresent.end();
     });
 }
 
@@ -189,7 +193,8 @@ bool IconTheme::holds(const Root& rRoot, std::uint32_t nDirectory, const std::st
     if (rRoot.pCache)
         return std::find(rCached.begin(), rCached.end(), nDirectory) != rCached.end();
     const std::string& rName = m_aDirectories[nDirectory].aName;
-    return rRoot.aPresent.count(rName.substr(0, rName.find('/'))) != 0
+    return rRoot.aPresent.find(std::string_view(rName).substr(0, rName.find('/')))
+        != rRoot.aPresent.end()
         && isIconFile(joinPath(joinPath(rRoot.aFolder, rName), rIcon + ".png"));
 }
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "IconCache.hpp"
 #include "KeyFile.hpp"
+#include "TextHash.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -58,13 +58,13 @@ private:
         std::vector<std::uint32_t> aCacheDirectories;
         // What the folder is known to have: with a cache, the folders it lists ("48x48/apps");
         // without, the names at the folder's top ("48x48", "scalable").
-        std::unordered_set<std::string> aPresent;
+        TextSet aPresent;
     };
     static constexpr std::uint32_t NOT_LISTED = UINT32_MAX;
 
     IconTheme() = default;
     void openRoot(std::string aFolder);
-    bool isInstalled(const std::string& rDirectory) const;
+    bool isInstalled(std::string_view aDirectory) const;
     const Sizes& sizesOf(std::uint32_t nDirectory) const;
     void numberCacheDirectories(Root& rRoot) const;
     // The usable ones of the folders in the order they are tried for nSize: the closest first,

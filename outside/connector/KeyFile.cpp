@@ -56,7 +56,7 @@ KeyFile::KeyFile(const std::string& rText)
         if (isHeader(aContent)) {
             const std::size_t nHeader = m_aLines.size() - 1;
             auto [aAt, bFirst] = m_aGroups.try_emplace(
-                std::string(aContent.substr(1, aContent.size() - 2)), nHeader, nHeader + 1);
+                aContent.substr(1, aContent.size() - 2), nHeader, nHeader + 1);
             pGroup = bFirst ? &aAt->second : nullptr;
         }
         if (pGroup)

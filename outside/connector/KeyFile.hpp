@@ -43,9 +43,9 @@ private:
     // The texts of the lines setValue wrote, where their views point.
     std::deque<std::string> m_aWritten;
     std::vector<std::string_view> m_aLines;
-    // The first group of each name: icon theme indexes hold hundreds of groups, read key by key,
-    // and a group holds a few keys.
-    std::unordered_map<std::string, Range> m_aGroups;
+    // The first group of each name, by a view of the name in the text: icon theme indexes hold
+    // hundreds of groups, read key by key, and a group holds a few keys.
+    std::unordered_map<std::string_view, Range> m_aGroups;
     bool m_bFinalNewline = true;
 };
 
