@@ -108,11 +108,26 @@ DesktopContent::Status::Status(const struct stat& rStat)
     : nDevice(rStat.st_dev)
     , nInode(rStat.st_ino)
     , nSize(rStat.st_size)
-    , aModified(rStat.st_mtim)
+    , nModifiedSeconds(rStat.st_mtim.tv_sec)
+    , nModifiedNanoseconds(std::int32_t(rStat.st_mtim.tv_nsec))
     , nMode(rStat.st_mode)
     , nOwner(rStat.st_uid)
     , nGroup(rStat.st_gid)
 {
+}
+
+struct timespec DesktopContent::Status::modified() const
+{
+    struct timespec aModified { };
+    aModified.tv_sec = std::time_t(nModifiedSeconds);
+    aModified.tv_nsec = nModifiedNanoseconds;
+    return aModified;
+}
+
+void DesktopContent::Status::setModified(const struct timespec& rModified)
+{
+    nModifiedSeconds = rModified.tv_sec;
+    nModifiedNanoseconds = std::int32_t(rModified.tv_nsec);
 }
 
 struct stat DesktopContent::Status::toStat() const
@@ -121,7 +136,7 @@ struct stat DesktopContent::Status::toStat() const
     aStat.st_dev = nDevice;
     aStat.st_ino = nInode;
     aStat.st_size = nSize;
-    aStat.st_mtim = aModified;
+    aStat.st_mtim = modified();
     aStat.st_mode = nMode;
     aStat.st_uid = nOwner;
     aStat.st_gid = nGroup;

@@ -82,18 +82,23 @@ public:
         std::vector<String> aArrived;
     };
 
-    // What the content keeps of its lstat record: the fields it uses.
+    // What the content keeps of its lstat record: the fields it uses. The
+    // modification time as two fields: as a timespec, the 4 bytes beside its
+    // nanoseconds would be padding, and every child has one.
     struct Status {
         dev_t nDevice = 0;
         ino_t nInode = 0;
         off_t nSize = 0;
-        struct timespec aModified { };
+        std::int64_t nModifiedSeconds = 0;
+        std::int32_t nModifiedNanoseconds = 0;
         mode_t nMode = 0;
         uid_t nOwner = 0;
         gid_t nGroup = 0;
 
         Status() = default;
         explicit Status(const struct stat& rStat);
+        struct timespec modified() const;
+        void setModified(const struct timespec& rModified);
         // A record with these fields and every other one zero.
         struct stat toStat() const;
     };

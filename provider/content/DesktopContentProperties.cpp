@@ -140,7 +140,7 @@ DesktopContent::propState DesktopContent::getProperty(
         return propOk;
     case nDateCreated:
     case nDateModified:
-        rValue = Any(convertUTCsec(aStat.aModified.tv_sec));
+        rValue = Any(convertUTCsec(std::time_t(aStat.nModifiedSeconds)));
         return propOk;
     case nIsReadonly:
         rValue = Any(isReadonly(aStat.toStat()));

@@ -108,7 +108,7 @@ void DesktopFolderContent::release() noexcept { DesktopContent::release(); }
 void DesktopFolderContent::forgetDirectoryTime(const struct timespec& rModified)
 {
     Guard aGuard(m_aStateMutex);
-    m_aStat.aModified = rModified;
+    m_aStat.setModified(rModified);
     m_nLastStatRefresh = 0;
 }
 

@@ -54,7 +54,7 @@ TEST_F(PropertiesTest, DatesAreTheModificationTimeInLocalTime)
 {
     std::string aPath = m_aTree.writeFile("old", "");
     Reference<PlainContent> xContent = plain(aPath);
-    xContent->m_aStat.aModified.tv_sec = 0;
+    xContent->m_aStat.nModifiedSeconds = 0;
     std::time_t nEpoch = 0;
     struct tm aLocal { };
     ::localtime_r(&nEpoch, &aLocal);
