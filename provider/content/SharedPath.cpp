@@ -82,7 +82,7 @@ std::u16string_view SharedPath::view() const noexcept
         m_pBlock->nLength };
 }
 
-std::size_t SharedPath::Hash::operator()(std::u16string_view aText) const
+std::size_t SharedPath::Hash::operator()(std::u16string_view aText) const noexcept
 {
     return std::hash<std::u16string_view>()(aText);
 }

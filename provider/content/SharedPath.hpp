@@ -29,13 +29,18 @@ public:
     bool empty() const noexcept { return m_pBlock == nullptr; }
 
     // Hashing and comparing by the text, also with plain texts for lookups,
-    // so that finding an entry makes no block. The hash is not noexcept on
-    // purpose: the standard library then keeps each entry's hash beside it (as
-    // for string keys) instead of hashing entries again while it walks a bucket.
+    // so that finding an entry makes no block. The hash is noexcept on
+    // purpose: the standard library then keeps no hash beside each entry
+    // (it hashes the few entries of a bucket again as it walks them), and a
+    // node of a path and a pointer fits a smaller allocation. Every child
+    // has two such nodes: the registry's and its folder's.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::u16string_view aText) const;
-        std::size_t operator()(const SharedPath& rPath) const { return (*this)(rPath.view()); }
+        std::size_t operator()(std::u16string_view aText) const noexcept;
+        std::size_t operator()(const SharedPath& rPath) const noexcept
+        {
+            return (*this)(rPath.view());
+        }
     };
     struct Equal {
         using is_transparent = void;
