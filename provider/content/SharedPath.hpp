@@ -27,20 +27,20 @@ public:
     std::u16string_view view() const noexcept;
     String str() const { return String(view()); }
     bool empty() const noexcept { return m_pBlock == nullptr; }
+    // What Hash gives for the text, worked out once when the block was made.
+    std::size_t hash() const noexcept;
 
     // Hashing and comparing by the text, also with plain texts for lookups,
     // so that finding an entry makes no block. The hash is noexcept on
-    // purpose: the standard library then keeps no hash beside each entry
-    // (it hashes the few entries of a bucket again as it walks them), and a
-    // node of a path and a pointer fits a smaller allocation. Every child
-    // has two such nodes: the registry's and its folder's.
+    // purpose: the standard library then keeps no hash beside each entry and
+    // asks again for those of the few entries of a bucket as it walks them
+    // (a path's is kept in its block, a member's name is short), and a node
+    // of a key and a pointer fits a smaller allocation. Every child has two
+    // such nodes: the registry's and its folder's.
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::u16string_view aText) const noexcept;
-        std::size_t operator()(const SharedPath& rPath) const noexcept
-        {
-            return (*this)(rPath.view());
-        }
+        std::size_t operator()(const SharedPath& rPath) const noexcept { return rPath.hash(); }
     };
     struct Equal {
         using is_transparent = void;
@@ -60,15 +60,18 @@ public:
     }
 
 private:
-    // Half-words: a path is far shorter than 4G code units, and the smaller
-    // header saves a malloc step for about half of the paths.
+    // Half-words: a path is far shorter than 4G code units. The hash is kept:
+    // the maps that hold paths as keys find their buckets' entries by it.
     struct Block {
         std::atomic<std::uint32_t> nCount;
         std::uint32_t nLength;
+        std::size_t nHash;
     };
 
     // A block for nLength code units, its text still to be written.
     static Block* makeBlock(std::size_t nLength);
+    // The hash of the written text, kept in the block.
+    void keepHash() noexcept;
     char16_t* text() noexcept;
 
     static std::u16string_view textOf(const SharedPath& rPath) noexcept { return rPath.view(); }
