@@ -169,9 +169,8 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     , m_pParent(nullptr)
     , m_pVocabulary(DesktopVocabulary::share())
     , m_bTitleIsName(rTexts.bTitleIsName)
+    , m_bIdentified(!m_aPath.empty() && m_aPath.view() != s_aTopNode)
 {
-    if (!m_aPath.empty() && m_aPath.view() != s_aTopNode)
-        m_xIdentifier = new DesktopIdentifier(m_aPath, u"file");
 }
 
 void DesktopContent::enterIntoRegistry() { ContentRegistry::enter(getSharedPath(), this); }
@@ -180,6 +179,7 @@ DesktopContent::~DesktopContent()
 {
     DesktopKernelSource::forget(this);
     ContentRegistry::remove(m_aPath, this);
+    DesktopIdentifier::unlink(m_pIdentifier);
 }
 
 void DesktopContent::moveContentsBelow(const String& rOldFolder, const String& rNewFolder)
@@ -255,7 +255,6 @@ void DesktopContent::adoptNewPath(
     const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts)
 {
     const SharedPath aPath(rPath);
-    const Reference<ucb::XContentIdentifier> xIdentifier(new DesktopIdentifier(aPath, u"file"));
     const String* pMimeType = sharedMimeType(rTexts.mimetype);
     IconFiles aIcons { rTexts.iconfile, rTexts.smalliconfile };
     Guard aGuard(m_aStateMutex);
@@ -264,7 +263,8 @@ void DesktopContent::adoptNewPath(
     takeTitle(rTexts.title);
     m_pMimeType = pMimeType;
     occasional().aIcons = std::move(aIcons);
-    m_xIdentifier = xIdentifier;
+    DesktopIdentifier::unlink(m_pIdentifier);
+    m_bIdentified = true;
 }
 
 void DesktopContent::updateMembers()
@@ -274,7 +274,7 @@ void DesktopContent::updateMembers()
     bool bRefresh = false;
     {
         Guard aGuard(m_aStateMutex);
-        if (!m_xIdentifier.is() || m_aPath.empty())
+        if (!m_bIdentified || m_aPath.empty())
             return;
         bAskConnector = !m_pTitle && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
         std::time_t nNow = currentTime();
@@ -356,7 +356,9 @@ void DesktopContent::doDispose()
         m_pListeners->aProperty.clear();
         m_pListeners->aContent.clear();
     }
-    setIdentifier({});
+    Guard aGuard(m_aStateMutex);
+    m_bIdentified = false;
+    DesktopIdentifier::unlink(m_pIdentifier);
 }
 
 DesktopContent::Occasional& DesktopContent::occasional()
@@ -411,7 +413,9 @@ void DesktopContent::removeContentEventListener(
 Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()
 {
     Guard aGuard(m_aStateMutex);
-    return m_xIdentifier;
+    if (!m_bIdentified)
+        return {};
+    return DesktopIdentifier::linked(m_pIdentifier, m_aPath);
 }
 
 String DesktopContent::getContentType()
@@ -486,14 +490,6 @@ void DesktopContent::setParent(DesktopContent* pParent)
     std::swap(m_xParent, xAdapter);
 }
 
-void DesktopContent::setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier)
-{
-    Reference<ucb::XContentIdentifier> xOld;
-    Guard aGuard(m_aStateMutex);
-    xOld = std::move(m_xIdentifier);
-    m_xIdentifier = xIdentifier;
-}
-
 void DesktopContent::setPath(const String& rPath)
 {
     SharedPath aPath(rPath);
@@ -502,6 +498,7 @@ void DesktopContent::setPath(const String& rPath)
     m_pTitle = keptTitle(titleText());
     m_bTitleIsName = false;
     m_aPath = std::move(aPath);
+    DesktopIdentifier::unlink(m_pIdentifier);
 }
 
 void DesktopContent::setStat(const struct stat& rStat)
@@ -514,7 +511,7 @@ void DesktopContent::setStat(const struct stat& rStat)
 bool DesktopContent::hasIdentifier() const
 {
     Guard aGuard(m_aStateMutex);
-    return m_xIdentifier.is();
+    return m_bIdentified;
 }
 
 std::string DesktopContent::getSystemPath() const

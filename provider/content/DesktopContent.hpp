@@ -31,6 +31,7 @@
 namespace com::kel::vona::hierarchy {
 
 class DesktopVocabulary;
+class DesktopIdentifier;
 class DesktopCommandTask;
 class DesktopPropertyTask;
 
@@ -253,7 +254,7 @@ public:
     ContentEntry getParent() const;
     // Sets or clears (null) both parent links together.
     void setParent(DesktopContent* pParent);
-    void setIdentifier(const Reference<ucb::XContentIdentifier>& xIdentifier);
+    // A new path: the identifiers given out so far keep the old one.
     void setPath(const String& rPath);
     void setStat(const struct stat& rStat);
     // The content has been reported deleted: until its path exists again,
@@ -364,7 +365,8 @@ protected:
     std::unique_ptr<Listeners> m_pListeners;
     mutable Mutex m_aMutex;
     Reference<XUnxDesktopConnector> m_xConnector;
-    Reference<ucb::XContentIdentifier> m_xIdentifier;
+    // The identifier given out last, while it lives (see DesktopIdentifier::linked).
+    DesktopIdentifier* m_pIdentifier = nullptr;
     DesktopContent* m_pParent;
     // The parent's weak adapter: m_pParent is used only while it yields the parent.
     Reference<lang::XAdapter> m_xParent;
@@ -375,6 +377,8 @@ protected:
     std::shared_ptr<DesktopVocabulary> m_pVocabulary;
     // Last, so that a kind's own small fields may use the space after them.
     bool m_bTitleIsName = false; // under m_aStateMutex
+    // It has an identifier (made when asked for); under m_aStateMutex.
+    bool m_bIdentified = false;
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
 

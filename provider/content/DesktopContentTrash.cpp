@@ -261,7 +261,6 @@ void DesktopContent::handleRenamed(const String& rNewPath, DesktopContent* pNewP
         aNewPath = getSharedPath();
         ContentRegistry::enter(aNewPath, this);
     }
-    setIdentifier(new DesktopIdentifier(aNewPath, u"file"));
     const ContentEntry aParent = getParent();
     if (pNewParent != aParent.pContent) {
         if (aParent.is())

@@ -1,6 +1,9 @@
 // DesktopIdentifier: an immutable content identifier of a scheme and a path.
 #include "content/DesktopIdentifier.hpp"
 
+#include <cstdint>
+#include <mutex>
+
 namespace com::kel::vona::hierarchy {
 
 namespace {
@@ -10,6 +13,17 @@ SharedPath schemeText(const String& rScheme)
 {
     static const SharedPath aFile(u"file");
     return rScheme == aFile.view() ? aFile : SharedPath(rScheme);
+}
+
+// The locks of the links between contents and their identifiers, chosen by
+// the link's address: neither side outlives the other for sure, so the lock
+// is neither's. Made once and never destroyed: contents and identifiers held
+// at exit outlive the library's static destructors.
+std::mutex& lockOf(DesktopIdentifier* const* ppLink)
+{
+    constexpr std::size_t nStripes = 64;
+    static std::mutex* const pLocks = new std::mutex[nStripes];
+    return pLocks[(reinterpret_cast<std::uintptr_t>(ppLink) / alignof(void*)) % nStripes];
 }
 
 } // namespace
@@ -26,7 +40,38 @@ DesktopIdentifier::DesktopIdentifier(const SharedPath& rLocation, const String& 
 {
 }
 
-DesktopIdentifier::~DesktopIdentifier() = default;
+DesktopIdentifier::~DesktopIdentifier()
+{
+    DesktopIdentifier** ppLink = m_ppLink.load(std::memory_order_acquire);
+    if (!ppLink)
+        return;
+    std::lock_guard aGuard(lockOf(ppLink));
+    // Its content may have unlinked it meanwhile (and may be gone).
+    if (m_ppLink.load(std::memory_order_relaxed) == ppLink)
+        *ppLink = nullptr;
+}
+
+Reference<ucb::XContentIdentifier> DesktopIdentifier::linked(
+    DesktopIdentifier*& rLink, const SharedPath& rLocation)
+{
+    std::lock_guard aGuard(lockOf(&rLink));
+    // One whose count has reached zero is going: it is not handed out again.
+    if (rLink && rLink->tryAcquire())
+        return Reference<ucb::XContentIdentifier>(rLink, NoAcquire);
+    if (rLink)
+        rLink->m_ppLink.store(nullptr, std::memory_order_release);
+    rLink = new DesktopIdentifier(rLocation, u"file");
+    rLink->m_ppLink.store(&rLink, std::memory_order_release);
+    return Reference<ucb::XContentIdentifier>(rLink);
+}
+
+void DesktopIdentifier::unlink(DesktopIdentifier*& rLink)
+{
+    std::lock_guard aGuard(lockOf(&rLink));
+    if (rLink)
+        rLink->m_ppLink.store(nullptr, std::memory_order_release);
+    rLink = nullptr;
+}
 
 Any DesktopIdentifier::queryInterface(const Type& rType)
 {

@@ -55,5 +55,37 @@ TEST_F(RegistryConcurrencyTest, LookupAndLastReleaseRaceSafely)
     EXPECT_FALSE(DesktopContent::findDesktopContent(aName).is());
 }
 
+TEST_F(RegistryConcurrencyTest, IdentifiersAreAskedForAndDroppedRaceSafely)
+{
+    // The content keeps no identifier of its own: threads that ask for it
+    // while others drop theirs get the one that lives, or a new one, never
+    // one that is going; threads that hold theirs see the same object.
+    std::string aPath = m_aTree.writeFile("named", "");
+    Reference<PlainContent> xContent = plain(aPath);
+    const String aExpected = u"file://" + u16(aPath);
+    Reference<ucb::XContentIdentifier> xHeld = xContent->getIdentifier();
+    auto aWork = [&](bool bHold) {
+        for (int n = 0; n < 3000; ++n) {
+            Reference<ucb::XContentIdentifier> xAsked = xContent->getIdentifier();
+            EXPECT_EQ(xAsked->getContentIdentifier(), aExpected);
+            if (bHold && n % 500 == 0) {
+                // A held one is given out again until it is dropped.
+                Reference<ucb::XContentIdentifier> xMine = xContent->getIdentifier();
+                EXPECT_TRUE(xContent->getIdentifier() == xMine);
+            }
+        }
+    };
+    std::vector<std::thread> aThreads;
+    for (int n = 0; n < 6; ++n)
+        aThreads.emplace_back(aWork, n % 2 == 0);
+    xHeld.clear();
+    for (auto& rThread : aThreads)
+        rThread.join();
+    // The last one given out outlives the content.
+    xHeld = xContent->getIdentifier();
+    xContent.clear();
+    EXPECT_EQ(xHeld->getContentIdentifier(), aExpected);
+}
+
 } // namespace
 } // namespace com::kel::vona::test

@@ -84,6 +84,29 @@ TEST_F(RegistryTest, ANewContentHasItsIdentifierAndTheConnectorsTexts)
     EXPECT_EQ(DesktopContent::findDesktopContent(u16(aPath)).pContent, xContent.get());
 }
 
+TEST_F(RegistryTest, AContentGivesOutOneIdentifierWhileItIsHeld)
+{
+    std::string aPath = m_aTree.writeFile("kept.txt", "x");
+    Reference<PlainContent> xContent = plain(aPath);
+    Reference<ucb::XContentIdentifier> xHeld = xContent->getIdentifier();
+    EXPECT_TRUE(xContent->getIdentifier() == xHeld) << "the same object while one is held";
+    xHeld.clear();
+    EXPECT_EQ(xContent->getIdentifier()->getContentIdentifier(), u"file://" + u16(aPath));
+
+    // A moved content names its new path; an identifier held from before, the old one.
+    xHeld = xContent->getIdentifier();
+    const std::string aMoved = m_aTree.path("moved.txt");
+    xContent->handleRenamed(u16(aMoved), nullptr);
+    EXPECT_EQ(xHeld->getContentIdentifier(), u"file://" + u16(aPath));
+    EXPECT_EQ(xContent->getIdentifier()->getContentIdentifier(), u"file://" + u16(aMoved));
+    EXPECT_FALSE(xContent->getIdentifier() == xHeld);
+
+    // An identifier may outlive its content.
+    xHeld = xContent->getIdentifier();
+    xContent.clear();
+    EXPECT_EQ(xHeld->getContentIdentifier(), u"file://" + u16(aMoved));
+}
+
 TEST_F(RegistryTest, TheTopNodeIsRegisteredWithoutIdentifierOrTexts)
 {
     DesktopContent::ContentEntry aTop
