@@ -150,6 +150,10 @@ public:
         Int32 nFlags, const Any& rRequest, const Reference<ucb::XContentTask>& xTask);
     static Int32 handleIOError(
         Int32 nError, Int32 nFlags, const Reference<ucb::XContentTask>& xTask);
+    // The same for a copy that failed at rFailedEntry below the top of the item (a path from
+    // the item's folder), which the request names; empty for the item itself.
+    static Int32 handleIOError(Int32 nError, const std::string& rFailedEntry, Int32 nFlags,
+        const Reference<ucb::XContentTask>& xTask);
     // The framework face of a command task, or null for none. Content code
     // reaches its tasks only through it: the tasks build on the contents.
     static ucb::XCommandTask* asCommandTask(DesktopCommandTask* pTask);

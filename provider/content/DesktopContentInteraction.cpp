@@ -2,9 +2,12 @@
 // and the refusal of commands that would do nothing.
 #include "content/DesktopContent.hpp"
 
+#include "component/ProviderContext.hpp"
 #include "interaction/IOErrorCodeMapping.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "interaction/InteractionRequest.hpp"
+
+#include <vona/SystemError.hpp>
 
 namespace com::kel::vona::hierarchy {
 
@@ -61,6 +64,18 @@ Int32 DesktopContent::handleIOError(
     if (nFlags == 0 || !xTask.is())
         return nAbortFlag;
     ucb::InteractiveIOException aRequest(systemErrorCause(nError),
+        Reference<lang::XInterface>(xTask), task::InteractionClassification::ERROR,
+        mapSystemError(nError));
+    return handleError(nFlags, Any(aRequest), xTask);
+}
+
+Int32 DesktopContent::handleIOError(Int32 nError, const std::string& rFailedEntry, Int32 nFlags,
+    const Reference<ucb::XContentTask>& xTask)
+{
+    if (rFailedEntry.empty())
+        return handleIOError(nError, nFlags, xTask);
+    ucb::InteractiveIOException aRequest(
+        ProviderContext::convertFilename(SystemError(nError, "copy", rFailedEntry).text()),
         Reference<lang::XInterface>(xTask), task::InteractionClassification::ERROR,
         mapSystemError(nError));
     return handleError(nFlags, Any(aRequest), xTask);

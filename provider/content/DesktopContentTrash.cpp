@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,14 +35,18 @@ void abortTask(DesktopCommandTask* pTask)
 }
 
 // Runs rStep until it succeeds or the user gives up; the last error number,
-// 0 on success.
-template <class Step> Int32 withRetry(DesktopCommandTask* pTask, Step aStep)
+// 0 on success. rFailedEntry, when given, names the entry below the item at
+// which a copy failed.
+template <class Step>
+Int32 withRetry(
+    DesktopCommandTask* pTask, Step aStep, const std::function<std::string()>& rFailedEntry = {})
 {
     for (;;) {
         Int32 nError = aStep();
         // An abort asked for is no failure to ask about.
         if (nError == 0 || nError == ECANCELED
-            || DesktopContent::handleIOError(nError, nAbortFlag | nRetryFlag, taskReference(pTask))
+            || DesktopContent::handleIOError(nError, rFailedEntry ? rFailedEntry() : std::string(),
+                   nAbortFlag | nRetryFlag, taskReference(pTask))
                 != nRetryFlag)
             return nError;
     }
@@ -82,7 +87,8 @@ Int32 placeItem(DesktopCommandTask* pTask, TrashJournal& rJournal,
             return DesktopContent::asCommandTask(pTask)->getStatus()
                 == ucb::ContentTaskStatus::ABORTED;
         });
-    return withRetry(pTask, [&] { return rMove.place(); });
+    return withRetry(
+        pTask, [&] { return rMove.place(); }, [&] { return rMove.failedEntry(); });
 }
 
 // Removes from the source what was copied; whether all of it went. What changed meanwhile stays

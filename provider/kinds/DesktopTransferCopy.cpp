@@ -3,7 +3,6 @@
 
 #include "component/ProviderContext.hpp"
 #include "content/DesktopContent.hpp"
-#include "interaction/IOErrorCodeMapping.hpp"
 #include "interaction/InteractionContinuation.hpp"
 #include "tasks/DesktopCommandTask.hpp"
 
@@ -13,7 +12,6 @@
 #include <vona/DesktopRequests.hpp>
 #include <vona/Path.hpp>
 #include <vona/Strings.hpp>
-#include <vona/SystemError.hpp>
 
 #include <cerrno>
 
@@ -92,15 +90,8 @@ DesktopTransferCopy::Outcome DesktopTransferCopy::transfer(
 void DesktopTransferCopy::failCopy(Int32 nError, const std::string& rFailedEntry)
 {
     const Reference<ucb::XContentTask> xTask(static_cast<ucb::XCommandTask*>(m_pTask));
-    if (nError != ECANCELED && rFailedEntry.empty())
-        DesktopContent::handleIOError(nError, nAbortFlag, xTask);
-    else if (nError != ECANCELED)
-        DesktopContent::handleError(nAbortFlag,
-            Any(ucb::InteractiveIOException(
-                ProviderContext::convertFilename(SystemError(nError, "copy", rFailedEntry).text()),
-                Reference<lang::XInterface>(xTask), task::InteractionClassification::ERROR,
-                mapSystemError(nError))),
-            xTask);
+    if (nError != ECANCELED)
+        DesktopContent::handleIOError(nError, rFailedEntry, nAbortFlag, xTask);
     m_pTask->abort();
 }
 

@@ -1,5 +1,6 @@
 // A trash on another file system than the items: moves become copies.
 #include "provider/content/TrashFixture.hpp"
+#include "support/UnreadableFile.hpp"
 
 #include <functional>
 
@@ -121,6 +122,26 @@ TEST_F(CrossDeviceTrashTest, WhatChangesBetweenTheCopyAndTheRemovalStaysInPlace)
         EXPECT_TRUE(xEvents->actions().empty()) << "not reported deleted";
         m_xBroker->m_xTrashCan->m_aOnTrashed = nullptr;
     }
+}
+
+// A copy into the trash that fails below the item names the entry it failed at; the item stays
+// where it was and nothing of it is left in the trash.
+TEST_F(CrossDeviceTrashTest, ACopyThatFailsNamesTheEntryItFailedAt)
+{
+    const std::string aPhoto = m_aTree.writeFile("album/sub/photo.jpg", "data");
+    const std::string aAlbum = m_aTree.path("album");
+    const UnreadableFile aUnreadable(aAlbum + "/sub/zz-unreadable");
+    if (!aUnreadable.made())
+        GTEST_SKIP() << "no file can be made unreadable here";
+    Reference<ScriptedEnvironment> xEnvironment = new ScriptedEnvironment;
+    EXPECT_EQ(run(plain(aAlbum).get(), nDelete, Any(true), xEnvironment.get())->getStatus(),
+        ContentTaskStatus::ABORTED);
+
+    EXPECT_EQ(messagesOf(*xEnvironment.get()),
+        std::vector<String> { u"cannot copy 'album/sub/zz-unreadable': permission denied" });
+    EXPECT_EQ(contents(aPhoto), "data");
+    EXPECT_TRUE(exists(aAlbum + "/sub/zz-unreadable"));
+    EXPECT_FALSE(exists(trashPathOf(aAlbum)));
 }
 
 } // namespace
