@@ -1,6 +1,8 @@
 // Finds icon files by name in the user's icon theme, its parents and hicolor.
 #include "IconFinder.hpp"
 
+#include <algorithm>
+
 #include <vona/Path.hpp>
 #include <vona/UserPaths.hpp>
 
@@ -32,20 +34,30 @@ IconFinder::IconFinder(std::string aTheme, std::vector<std::string> aBaseDirecto
 {
 }
 
-void IconFinder::addTheme(const std::string& rName)
+bool IconFinder::addTheme(const std::string& rName)
 {
-    if (m_aChain.size() >= MAX_CHAIN)
-        return;
-    for (const auto& pTheme : m_aChain)
-        if (pTheme->getName() == rName)
-            return;
     std::unique_ptr<IconTheme> pTheme = IconTheme::load(rName, m_aBaseDirectories);
     if (!pTheme)
-        return;
-    std::vector<std::string> aParents = pTheme->getParents();
+        return false;
+    const std::vector<std::string>& rParents = pTheme->getParents();
+    m_aPending.insert(m_aPending.end(), rParents.rbegin(), rParents.rend());
     m_aChain.push_back(std::move(pTheme));
-    for (const std::string& rParent : aParents)
-        addTheme(rParent);
+    return true;
+}
+
+// The chain is the configured theme (or Adwaita when that is not installed), its parents and
+// theirs depth first, then hicolor; a theme already in the chain is not read again.
+bool IconFinder::extendChain()
+{
+    while (!m_aPending.empty() && m_aChain.size() < MAX_CHAIN) {
+        const std::string aName = std::move(m_aPending.back());
+        m_aPending.pop_back();
+        const bool bKnown = std::any_of(m_aChain.begin(), m_aChain.end(),
+            [&](const auto& pTheme) { return pTheme->getName() == aName; });
+        if (!bKnown && addTheme(aName))
+            return true;
+    }
+    return false;
 }
 
 void IconFinder::loadThemes()
@@ -53,19 +65,17 @@ void IconFinder::loadThemes()
     if (m_bLoaded)
         return;
     m_bLoaded = true;
-    for (const std::string& rName : { m_aTheme, std::string("Adwaita") }) {
-        addTheme(rName);
-        if (!m_aChain.empty())
+    m_aPending.push_back("hicolor");
+    for (const std::string& rName : { m_aTheme, std::string("Adwaita") })
+        if (addTheme(rName))
             break;
-    }
-    addTheme("hicolor");
 }
 
-std::string IconFinder::search(const std::vector<std::string>& rNames, int nSize) const
+std::string IconFinder::search(const std::vector<std::string>& rNames, int nSize)
 {
-    for (const auto& pTheme : m_aChain)
+    for (std::size_t nTheme = 0; nTheme < m_aChain.size() || extendChain(); ++nTheme)
         for (const std::string& rName : rNames) {
-            std::string aPath = pTheme->find(rName, nSize);
+            std::string aPath = m_aChain[nTheme]->find(rName, nSize);
             if (!aPath.empty())
                 return aPath;
         }
@@ -91,6 +101,8 @@ std::string IconFinder::getThemeName()
 {
     std::lock_guard aGuard(m_aMutex);
     loadThemes();
+    if (m_aChain.empty())
+        extendChain();
     return m_aChain.empty() ? std::string() : m_aChain.front()->getName();
 }
 

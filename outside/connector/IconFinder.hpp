@@ -11,8 +11,9 @@
 namespace com::kel::vona::hierarchy {
 
 // Finds icon files by name in the user's icon theme, its parents and then hicolor, as the icon
-// theme conventions say. Safe to use from many threads; the themes are read on first use and
-// each answer is kept, so that a folder of many files of one type searches the themes once.
+// theme conventions say. Safe to use from many threads; a theme of the chain is read when a
+// search first reaches it (most icons are found in the first) and each answer is kept, so that a
+// folder of many files of one type searches the themes once.
 class IconFinder {
 public:
     // $HOME/.icons, $XDG_DATA_HOME/icons and the icons folder of each of $XDG_DATA_DIRS.
@@ -30,14 +31,20 @@ public:
 
 private:
     void loadThemes();
-    void addTheme(const std::string& rName);
-    std::string search(const std::vector<std::string>& rNames, int nSize) const;
+    // Reads the theme and puts it at the end of the chain, its parents next in line; false when
+    // it is not installed.
+    bool addTheme(const std::string& rName);
+    // Reads the next theme of the chain; false when the chain has no more.
+    bool extendChain();
+    std::string search(const std::vector<std::string>& rNames, int nSize);
 
     std::mutex m_aMutex;
     std::string m_aTheme;
     std::vector<std::string> m_aBaseDirectories;
     bool m_bLoaded = false;
     std::vector<std::unique_ptr<IconTheme>> m_aChain;
+    // The themes still to be read, in the reverse of their order in the chain.
+    std::vector<std::string> m_aPending;
     std::unordered_map<std::string, std::string> m_aCache;
 };
 
