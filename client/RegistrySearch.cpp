@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -49,8 +50,12 @@ std::string findRegistry()
         aCandidates.push_back(joinPath(aExe, REGISTRY_NAME));
         aCandidates.push_back(joinPath(aExe, std::string("../lib/vona/") + REGISTRY_NAME));
     }
-    if (const std::string aLibrary = libraryFolder(); !aLibrary.empty())
-        aCandidates.push_back(joinPath(aLibrary, REGISTRY_NAME));
+    // Installed, the library lies in the folder the second place names: asked once.
+    if (const std::string aLibrary = libraryFolder(); !aLibrary.empty()) {
+        std::string aBeside = joinPath(aLibrary, REGISTRY_NAME);
+        if (std::find(aCandidates.begin(), aCandidates.end(), aBeside) == aCandidates.end())
+            aCandidates.push_back(std::move(aBeside));
+    }
     std::string aSearched;
     for (const std::string& rCandidate : aCandidates) {
         if (access(rCandidate.c_str(), R_OK) == 0)

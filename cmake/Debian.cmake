@@ -23,6 +23,6 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION
 # The runtime's dependencies come from its binaries; the development files need the very
 # libraries they were made with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VONA_BUILD_LIBDIR})
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "vona-desktop (= ${PROJECT_VERSION})")
 include(CPack)

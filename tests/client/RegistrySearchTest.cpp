@@ -37,8 +37,8 @@ TEST_F(RegistrySearchTest, AnUnreadableNamedRegistryIsNamed)
     }
 }
 
-// The test programs lie in the build's bin/, the libraries in its lib/ and the registry above
-// them: none of the places a client's search looks at.
+// The test programs lie in the build's bin/, the libraries in its lib/vona/ as installed, and the
+// registry above them: none of the places a client's search looks at, each named once.
 TEST_F(RegistrySearchTest, NoneFoundNamesThePlacesSearched)
 {
     SavedEnvironment::set("VONA_REGISTRY", "");
@@ -47,9 +47,13 @@ TEST_F(RegistrySearchTest, NoneFoundNamesThePlacesSearched)
         FAIL() << "no failure";
     } catch (const client::ClientError& rError) {
         EXPECT_EQ(rError.subject(), "component registry");
-        for (const char* pPlace : { VONA_TEST_BINDIR "/vona.registry",
-                 VONA_TEST_BINDIR "/../lib/vona/vona.registry", VONA_TEST_LIBDIR "/vona.registry" })
-            EXPECT_NE(rError.cause().find(pPlace), std::string::npos) << rError.cause();
+        const std::string aCause = rError.cause();
+        for (const std::string aPlace : { VONA_TEST_BINDIR "/vona.registry",
+                 VONA_TEST_BINDIR "/../lib/vona/vona.registry" }) {
+            const std::size_t nFirst = aCause.find(aPlace);
+            ASSERT_NE(nFirst, std::string::npos) << aCause;
+            EXPECT_EQ(aCause.find(aPlace, nFirst + 1), std::string::npos) << aCause;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Relative TARGETs lie below the working folder, however deep it is; where it is gone they name
-// nothing, and nothing stands in for it.
+// nothing, and nothing stands in for it. What the working folder holds is never loaded as code.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -126,6 +126,23 @@ TEST(VdeskWorkingFolderTest, AWorkingFolderDeeperThanAPathIsNamedWhole)
         EXPECT_TRUE(contains(pResult->aErr, "file name too long")) << pResult->aErr;
         EXPECT_EQ(pResult->aOut, "");
     }
+}
+
+// The loader searches the folders the program names for its libraries; an empty one would be the
+// working folder, and a user listing a downloaded folder would run whatever library it holds.
+TEST(VdeskWorkingFolderTest, ALibraryInTheWorkingFolderIsNeverLoaded)
+{
+    TempTree aTree;
+    const std::string aFolder = aTree.makeDir("downloaded");
+    aTree.writeFile("downloaded/libstdc++.so.6", "not a library\n");
+    VdeskResult aListing;
+    {
+        WorkingFolder aBack;
+        ASSERT_EQ(::chdir(aFolder.c_str()), 0);
+        aListing = runVdesk({ "ls", "." });
+    }
+    EXPECT_EQ(aListing.nExit, 0) << aListing.aErr;
+    EXPECT_EQ(aListing.aOut, "libstdc++.so.6\n");
 }
 
 } // namespace
