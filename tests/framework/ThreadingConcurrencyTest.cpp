@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <vona/Condition.hpp>
@@ -95,6 +96,35 @@ TEST(MutexTest, GuardsSerialiseCounting)
     for (auto& pThread : aThreads)
         pThread->join();
     EXPECT_EQ(nCount, 80000);
+}
+
+// Threads that found the mutex held long enough to sleep and threads that take
+// it while spinning meet: every one gets it, and no wake-up is lost (a lost one
+// hangs the join).
+TEST(MutexTest, SleepingAndSpinningWaitersAllGetTheMutex)
+{
+    Mutex aMutex;
+    long nCount = 0;
+    std::atomic<int> nStarted { 0 };
+    std::vector<std::unique_ptr<Thread>> aThreads;
+    aMutex.acquire();
+    for (int i = 0; i < 8; ++i) {
+        aThreads.push_back(std::make_unique<Thread>());
+        aThreads.back()->create([&] {
+            ++nStarted;
+            for (int k = 0; k < 2000; ++k) {
+                Guard aGuard(aMutex);
+                ++nCount;
+            }
+        });
+    }
+    while (nStarted.load() < 8)
+        std::this_thread::yield();
+    // Some waiters may still spin; most sleep by now. Either way they must all come through.
+    aMutex.release();
+    for (auto& pThread : aThreads)
+        pThread->join();
+    EXPECT_EQ(nCount, 16000);
 }
 
 TEST(ConditionTest, StaysSetUntilReset)
