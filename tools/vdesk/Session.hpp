@@ -99,10 +99,7 @@ public:
     // Keeps a content alive until the session ends (in place of the one kept
     // before): a listed folder holds its children, and letting it go when its
     // listing is printed would tear them all down, which endOfReading spares.
-    void keepUntilEnd(const vona::Reference<vona::ucb::XContent>& xContent)
-    {
-        m_xKept = xContent;
-    }
+    void keepUntilEnd(const vona::Reference<vona::ucb::XContent>& xContent) { m_xKept = xContent; }
 
 private:
     vona::Sequence<vona::ucb::PropertyValueInfo> runPropertyTask(
