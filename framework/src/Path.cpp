@@ -145,21 +145,23 @@ constexpr std::array<bool, 256> g_aKeptInUri = [] {
     return aKept;
 }();
 
-// Appends rPath percent-encoded; counts first, so that rOut grows once and to its exact size.
-void appendPercentEncoded(std::string& rOut, const std::string& rPath)
+} // namespace
+
+// Counts first, so that rOut grows once and to its exact size.
+void appendPercentEncodedPath(std::string& rOut, std::string_view aPath)
 {
     std::size_t nEscaped = 0;
-    for (const char c : rPath)
+    for (const char c : aPath)
         nEscaped += !g_aKeptInUri[static_cast<unsigned char>(c)];
     if (nEscaped == 0) {
-        rOut += rPath;
+        rOut += aPath;
         return;
     }
     static constexpr char aHex[] = "0123456789ABCDEF";
     const std::size_t nStart = rOut.size();
-    rOut.resize(nStart + rPath.size() + 2 * nEscaped);
+    rOut.resize(nStart + aPath.size() + 2 * nEscaped);
     char* pOut = rOut.data() + nStart;
-    for (const char c : rPath) {
+    for (const char c : aPath) {
         const auto nByte = static_cast<unsigned char>(c);
         if (g_aKeptInUri[nByte]) {
             *pOut++ = c;
@@ -170,6 +172,8 @@ void appendPercentEncoded(std::string& rOut, const std::string& rPath)
         }
     }
 }
+
+namespace {
 
 int hexValue(char c)
 {
@@ -245,7 +249,7 @@ std::optional<String> identifierPath(const String& rIdentifier)
 std::string percentEncodePath(const std::string& rPath)
 {
     std::string aEncoded;
-    appendPercentEncoded(aEncoded, rPath);
+    appendPercentEncodedPath(aEncoded, rPath);
     return aEncoded;
 }
 
@@ -273,7 +277,7 @@ bool hasFileScheme(std::string_view aText) { return startsWithNoCase(aText, "fil
 std::string pathToFileUri(const std::string& rPath)
 {
     std::string aUri = "file://";
-    appendPercentEncoded(aUri, rPath);
+    appendPercentEncodedPath(aUri, rPath);
     return aUri;
 }
 

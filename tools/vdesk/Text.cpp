@@ -162,7 +162,7 @@ void appendShownUrl(std::string& rOut, const String& rIdentifier)
     thread_local std::string aLocal;
     aLocal.clear();
     appendLocal(aLocal, std::u16string_view(rIdentifier).substr(nSlash + 1));
-    rOut += vona::percentEncodePath(aLocal);
+    vona::appendPercentEncodedPath(rOut, aLocal);
 }
 
 std::string shownName(const std::string& rBytes) { return vona::shownName(rBytes, localEncoding()); }
@@ -248,6 +248,12 @@ std::time_t localMoment(const vona::util::DateTime& rDate, std::tm& rFields)
 // Writes nValue with at least nWidth digits at pOut; returns where they end.
 char* putDigits(char* pOut, long nValue, int nWidth)
 {
+    // The months, days, hours, minutes and seconds of every date of a listing.
+    if (nWidth == 2 && nValue >= 0 && nValue < 100) {
+        *pOut++ = char('0' + nValue / 10);
+        *pOut++ = char('0' + nValue % 10);
+        return pOut;
+    }
     char aDigits[20];
     char* pStart = std::end(aDigits);
     do {

@@ -55,6 +55,8 @@ std::optional<String> identifierPath(const String& rIdentifier);
 /// percent-encoded (upper-case hex) except A-Z a-z 0-9 - . _ ~ / ! $ & ' ( ) * + , = : @, as the
 /// desktop's own tools write it.
 std::string percentEncodePath(const std::string& rPath);
+/// The same, appended to rOut.
+void appendPercentEncodedPath(std::string& rOut, std::string_view aPath);
 /// The bytes such a text stands for, each %XX decoded to the byte XX. Nothing for a malformed
 /// escape or an escaped NUL.
 std::optional<std::string> percentDecodePath(std::string_view rEncoded);
