@@ -50,9 +50,20 @@ DesktopKernelChanges::Pending& DesktopKernelChanges::pendingFor(Key nKey, Clock:
         aIt->second.aDue = aLast == m_aLastUpdate.end()
             ? aNow
             : std::max(aNow, aLast->second.aWhen + waitAfter(aLast->second));
+        keepOwnAfterEntries(int(nKey / 2));
     }
     ++aIt->second.nEvents;
     return aIt->second;
+}
+
+// A watch's own changes wait for the update of its entries that is pending:
+// that update comes first, and reads the names that arrived anyway.
+void DesktopKernelChanges::keepOwnAfterEntries(int nWatch)
+{
+    auto aEntries = m_aPending.find(keyOf(nWatch, true));
+    auto aOwn = m_aPending.find(keyOf(nWatch, false));
+    if (aEntries != m_aPending.end() && aOwn != m_aPending.end())
+        aOwn->second.aDue = std::max(aOwn->second.aDue, aEntries->second.aDue);
 }
 
 DesktopKernelChanges::Clock::duration DesktopKernelChanges::waitAfter(const LastUpdate& rLast) const

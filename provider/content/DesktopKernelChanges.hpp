@@ -81,6 +81,7 @@ private:
 
     void addEvent(const inotify_event& rEvent, Clock::time_point aNow);
     Pending& pendingFor(Key nKey, Clock::time_point aNow);
+    void keepOwnAfterEntries(int nWatch);
     // Takes out of a watch's own changes those that its entries' update,
     // due with them, reads anyway.
     static void dropArrived(const DirectoryChanges& rEntries, DirectoryChanges& rOwn);

@@ -127,5 +127,29 @@ TEST(KernelChangesTest, OwnChangesOfANameThatArrivesWithThemAreLeftOut)
     }
 }
 
+// While a watch's entries wait out a burst, its own changes wait with them:
+// the new file's write is not compared before the file is reported.
+TEST(KernelChangesTest, OwnChangesWaitForTheEntriesOfTheirWatch)
+{
+    DesktopKernelChanges aChanges(aWindow);
+    const Clock::time_point aStart {};
+    EventBuffer().creates(20, "f").add(IN_CLOSE_WRITE, "old").into(aChanges, aStart);
+    ASSERT_EQ(aChanges.takeDue(aStart).size(), 2u);
+    const Clock::time_point aSoon = aStart + aWindow / 3;
+    EventBuffer()
+        .add(IN_CREATE, "late")
+        .add(IN_CLOSE_WRITE, "late")
+        .add(IN_ATTRIB, "old")
+        .into(aChanges, aSoon);
+    EXPECT_EQ(aChanges.nextDue(), aStart + aWindow);
+    EXPECT_TRUE(aChanges.takeDue(aSoon).empty());
+    const auto aDue = aChanges.takeDue(aStart + aWindow);
+    ASSERT_EQ(aDue.size(), 2u);
+    EXPECT_TRUE(aDue[0].second.bEntries);
+    EXPECT_FALSE(aDue[1].second.bEntries);
+    ASSERT_EQ(aDue[1].second.aNames.size(), 1u);
+    EXPECT_EQ(aDue[1].second.aNames.begin()->first, "old");
+}
+
 } // namespace
 } // namespace com::kel::vona::test
