@@ -5,7 +5,9 @@
 
 #include <vona/FileReplacement.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -54,6 +56,26 @@ TEST(FileReplacementTest, AFailureLeavesNothingBehind)
     aTree.makeDir("d/taken");
     EXPECT_EQ(replaceFile(aTree.path("d/taken"), "x", 0600, ReplacementName::Hidden), EISDIR);
     EXPECT_EQ(namesIn(aFolder), std::vector<std::string> { "taken" });
+}
+
+// Through an open folder, the file is replaced in that folder even after its path was given to a
+// link to another folder, which stays as it was.
+TEST(FileReplacementTest, AnOpenFolderIsUsedWhateverItsPathLeadsToNow)
+{
+    TempTree aTree;
+    aTree.writeFile("d/f", "old");
+    aTree.writeFile("other/f", "theirs");
+    const int nFolder = ::open(aTree.path("d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(nFolder, 0);
+    ASSERT_EQ(::rename(aTree.path("d").c_str(), aTree.path("away").c_str()), 0);
+    ASSERT_EQ(::symlink(aTree.path("other").c_str(), aTree.path("d").c_str()), 0);
+
+    EXPECT_EQ(replaceFileAt(nFolder, "f", "new", 0600), 0);
+    EXPECT_EQ(fileBytes(aTree.path("away/f")), "new");
+    EXPECT_EQ(namesIn(aTree.path("away")), std::vector<std::string> { "f" });
+    EXPECT_EQ(fileBytes(aTree.path("other/f")), "theirs");
+    EXPECT_EQ(namesIn(aTree.path("other")), std::vector<std::string> { "f" });
+    ::close(nFolder);
 }
 
 } // namespace
