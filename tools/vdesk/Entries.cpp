@@ -40,13 +40,6 @@ const char* kindOf(const Entry& rEntry)
     return rEntry.bFolder ? "folder" : "file";
 }
 
-std::string sizeText(const Entry& rEntry, bool bHuman)
-{
-    if (!rEntry.nSize)
-        return "-";
-    return bHuman ? humanSize(*rEntry.nSize) : std::to_string(*rEntry.nSize);
-}
-
 } // namespace
 
 std::string humanSize(Int64 nSize)
@@ -192,6 +185,41 @@ void appendNumber(std::string& rOut, Int64 nNumber)
     rOut.append(aDigits, std::to_chars(aDigits, std::end(aDigits), nNumber).ptr);
 }
 
+// Spaces after what was appended from nStart on, up to nWidth bytes, as printf's %-Ns pads.
+void padColumn(std::string& rOut, std::size_t nStart, std::size_t nWidth)
+{
+    const std::size_t nWritten = rOut.size() - nStart;
+    if (nWritten < nWidth)
+        rOut.append(nWidth - nWritten, ' ');
+}
+
+// The size column of ls -l: ten wide, to the right; "-" for none.
+void appendSize(std::string& rOut, const Entry& rEntry, bool bHuman)
+{
+    constexpr std::size_t WIDTH = 10;
+    char aDigits[24];
+    std::string aHuman;
+    std::string_view aText = "-";
+    if (rEntry.nSize && bHuman)
+        aText = aHuman = humanSize(*rEntry.nSize);
+    else if (rEntry.nSize)
+        aText = std::string_view(
+            aDigits, std::to_chars(aDigits, std::end(aDigits), *rEntry.nSize).ptr - aDigits);
+    if (aText.size() < WIDTH)
+        rOut.append(WIDTH - aText.size(), ' ');
+    rOut += aText;
+}
+
+// A date as textValue shows it, without making the text apart.
+void appendModifiedText(std::string& rOut, const Any& rModified)
+{
+    util::DateTime aDate;
+    if (rModified.get(aDate))
+        appendIsoDate(rOut, aDate);
+    else
+        rOut += textValue(rModified);
+}
+
 } // namespace
 
 Entry readEntry(Session& rSession, const Reference<ucb::XContent>& xContent)
@@ -234,24 +262,38 @@ void appendEntry(
         aRecord.close();
         return;
     }
-    std::string aLine(std::size_t(nIndent) * 2, ' ');
+    rOut.append(std::size_t(nIndent) * 2, ' ');
     if (!rStyle.bLong) {
         const std::string aName = toLocal(nameOf(rEntry.aURL));
-        rOut += aLine + (rStyle.bRaw ? aName : paintedName(rEntry, aName));
+        rOut += rStyle.bRaw ? aName : paintedName(rEntry, aName);
         return;
     }
-    char aColumns[200];
-    std::snprintf(aColumns, sizeof aColumns, "%-6s %-28s %10s %-25s %c%c ", kindOf(rEntry),
-        toLocal(rEntry.aMimeType).c_str(), sizeText(rEntry, rStyle.bHumanSizes).c_str(),
-        textValue(rEntry.aModified).c_str(), rEntry.bReadonly ? 'r' : '-',
-        rEntry.bHidden ? 'h' : '-');
-    aLine += aColumns + paintedName(rEntry, toLocal(rEntry.aTitle));
-    if (rStyle.bUrl)
-        aLine += "  " + shownUrl(rEntry.aURL);
+    // The columns of ls -l, written in place: kind, type, size, date, flags.
+    std::size_t nStart = rOut.size();
+    rOut += kindOf(rEntry);
+    padColumn(rOut, nStart, 6);
+    rOut += ' ';
+    nStart = rOut.size();
+    appendLocal(rOut, rEntry.aMimeType);
+    padColumn(rOut, nStart, 28);
+    rOut += ' ';
+    appendSize(rOut, rEntry, rStyle.bHumanSizes);
+    rOut += ' ';
+    nStart = rOut.size();
+    appendModifiedText(rOut, rEntry.aModified);
+    padColumn(rOut, nStart, 25);
+    rOut += ' ';
+    rOut += rEntry.bReadonly ? 'r' : '-';
+    rOut += rEntry.bHidden ? 'h' : '-';
+    rOut += ' ';
+    rOut += paintedName(rEntry, toLocal(rEntry.aTitle));
+    if (rStyle.bUrl) {
+        rOut += "  ";
+        appendShownUrl(rOut, rEntry.aURL);
+    }
     // A bookmark's target is any text its file holds: quoted as a name is.
     if (!rEntry.aTarget.empty())
-        aLine += " -> " + shownName(shownUrl(rEntry.aTarget));
-    rOut += aLine;
+        rOut += " -> " + shownName(shownUrl(rEntry.aTarget));
 }
 
 void printEntry(Output& rOutput, const Entry& rEntry, const ListStyle& rStyle, int nIndent)

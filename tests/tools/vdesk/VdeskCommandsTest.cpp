@@ -69,6 +69,51 @@ TEST_F(VdeskCommandsTest, ListsAFolderInBothForms)
     EXPECT_TRUE(hasLine(aLong, "text/plain"));
 }
 
+// The long listing's columns, as ls -l aligns them: the kind in 6, the type in 28, the size to
+// the right in 10 ("-" for a folder; a wider one pushes the rest along), the date in 25, then
+// the flags and the name. The type and the date are the JSON listing's, which says them alike.
+TEST_F(VdeskCommandsTest, LongListingAlignsItsColumns)
+{
+    const std::string aBig = m_aDocs + "/big.bin";
+    m_aTree.writeFile("home/docs/big.bin", "");
+    ASSERT_EQ(::truncate(aBig.c_str(), 12345678901), 0);
+    VdeskResult aJson = runVdesk({ "--json", "ls", "-l", m_aDocs });
+    VdeskResult aLong = runVdesk({ "ls", "-l", m_aDocs });
+    ASSERT_EQ(aLong.nExit, 0) << aLong.aErr;
+    const auto fieldOf = [&](const std::string& rName, const std::string& rField) {
+        for (const std::string& rLine : linesOf(aJson.aOut)) {
+            if (rLine.find("\"title\":\"" + rName + "\"") == std::string::npos)
+                continue;
+            const std::size_t nStart = rLine.find("\"" + rField + "\":\"") + rField.size() + 4;
+            return rLine.substr(nStart, rLine.find('"', nStart) - nStart);
+        }
+        return std::string("(not listed)");
+    };
+    const auto pad = [](std::string aText, std::size_t nWidth, bool bLeft) {
+        const std::string aSpaces(aText.size() < nWidth ? nWidth - aText.size() : 0, ' ');
+        return bLeft ? aText + aSpaces : aSpaces + aText;
+    };
+    struct Case {
+        std::string aName, aKind, aSize, aFlags;
+    };
+    const Case aCases[] = {
+        { "a.txt", "file", "6", "--" },
+        { ".hidden", "file", "1", "-h" },
+        { "sub", "folder", "-", "--" },
+        { "big.bin", "file", "12345678901", "--" },
+    };
+    const std::vector<std::string> aLines = linesOf(aLong.aOut);
+    for (const Case& rCase : aCases) {
+        const std::string aExpected = pad(rCase.aKind, 6, true) + " "
+            + pad(fieldOf(rCase.aName, "mimetype"), 28, true) + " " + pad(rCase.aSize, 10, false)
+            + " " + pad(fieldOf(rCase.aName, "modified"), 25, true) + " " + rCase.aFlags + " "
+            + rCase.aName;
+        EXPECT_NE(std::find(aLines.begin(), aLines.end(), aExpected), aLines.end())
+            << "no line '" << aExpected << "' in\n"
+            << aLong.aOut;
+    }
+}
+
 TEST_F(VdeskCommandsTest, RelativeTargetsAreTakenFromTheWorkingDirectory)
 {
     fs::path aOld = fs::current_path();
