@@ -50,20 +50,26 @@ DesktopKernelChanges::Pending& DesktopKernelChanges::pendingFor(Key nKey, Clock:
         aIt->second.aDue = aLast == m_aLastUpdate.end()
             ? aNow
             : std::max(aNow, aLast->second.aWhen + waitAfter(aLast->second));
-        keepOwnAfterEntries(int(nKey / 2));
     }
+    aIt->second.aLastEvent = aNow;
     ++aIt->second.nEvents;
     return aIt->second;
 }
 
+// Waiting ends early when the events stop for a window: the burst is over.
 // A watch's own changes wait for the update of its entries that is pending:
 // that update comes first, and reads the names that arrived anyway.
-void DesktopKernelChanges::keepOwnAfterEntries(int nWatch)
+DesktopKernelChanges::Clock::time_point DesktopKernelChanges::dueOf(
+    Key nKey, const Pending& rPending) const
 {
-    auto aEntries = m_aPending.find(keyOf(nWatch, true));
-    auto aOwn = m_aPending.find(keyOf(nWatch, false));
-    if (aEntries != m_aPending.end() && aOwn != m_aPending.end())
-        aOwn->second.aDue = std::max(aOwn->second.aDue, aEntries->second.aDue);
+    Clock::time_point aDue = std::min(rPending.aDue, rPending.aLastEvent + m_aWindow);
+    const int nWatch = int(nKey / 2);
+    if (nKey == keyOf(nWatch, false)) {
+        auto aEntries = m_aPending.find(keyOf(nWatch, true));
+        if (aEntries != m_aPending.end())
+            aDue = std::max(aDue, dueOf(aEntries->first, aEntries->second));
+    }
+    return aDue;
 }
 
 DesktopKernelChanges::Clock::duration DesktopKernelChanges::waitAfter(const LastUpdate& rLast) const
@@ -127,6 +133,7 @@ void DesktopKernelChanges::addOverflow(const std::vector<int>& rWatches, Clock::
     for (int nWatch : rWatches) {
         Pending& rPending = m_aPending[keyOf(nWatch, true)];
         rPending.aDue = aNow;
+        rPending.aLastEvent = aNow;
         rPending.aChanges.bEntries = true;
         rPending.aChanges.bSelf = true;
         rPending.aChanges.bLost = true;
@@ -135,17 +142,19 @@ void DesktopKernelChanges::addOverflow(const std::vector<int>& rWatches, Clock::
 
 std::vector<std::pair<int, DirectoryChanges>> DesktopKernelChanges::takeDue(Clock::time_point aNow)
 {
+    std::vector<Key> aDueKeys;
+    for (const auto& [nKey, rPending] : m_aPending)
+        if (dueOf(nKey, rPending) <= aNow)
+            aDueKeys.push_back(nKey);
     std::vector<std::pair<Key, DirectoryChanges>> aDueByKey;
-    for (auto aIt = m_aPending.begin(); aIt != m_aPending.end();) {
-        if (aIt->second.aDue > aNow) {
-            ++aIt;
-            continue;
-        }
-        aDueByKey.emplace_back(aIt->first, std::move(aIt->second.aChanges));
-        LastUpdate& rLast = m_aLastUpdate[aIt->first];
+    aDueByKey.reserve(aDueKeys.size());
+    for (Key nKey : aDueKeys) {
+        auto aIt = m_aPending.find(nKey);
+        aDueByKey.emplace_back(nKey, std::move(aIt->second.aChanges));
+        LastUpdate& rLast = m_aLastUpdate[nKey];
         rLast.aWhen = aNow;
         rLast.nBursts = aIt->second.nEvents > nBurstEvents ? rLast.nBursts + 1 : 0;
-        aIt = m_aPending.erase(aIt);
+        m_aPending.erase(aIt);
     }
     // A watch's entries before their own changes: a new file is reported
     // before its first write is compared.
@@ -185,8 +194,8 @@ void DesktopKernelChanges::dropArrived(const DirectoryChanges& rEntries, Directo
 DesktopKernelChanges::Clock::time_point DesktopKernelChanges::nextDue() const
 {
     Clock::time_point aNext = Clock::time_point::max();
-    for (const auto& rPending : m_aPending)
-        aNext = std::min(aNext, rPending.second.aDue);
+    for (const auto& [nKey, rPending] : m_aPending)
+        aNext = std::min(aNext, dueOf(nKey, rPending));
     return aNext;
 }
 

@@ -35,7 +35,8 @@ struct DirectoryChanges {
 // coalescing window, so that a burst costs one update per window while single
 // changes are never held back. Each further burst update in a row doubles the
 // wait, up to a few windows: an update of a large folder reads its directory,
-// which the kernel locks against the creates of the burst.
+// which the kernel locks against the creates of the burst. A wait ends a
+// window after the last of its events: the end of a burst is not held back.
 class DesktopKernelChanges {
 public:
     using Clock = std::chrono::steady_clock;
@@ -65,6 +66,7 @@ private:
     struct Pending {
         DirectoryChanges aChanges;
         Clock::time_point aDue;
+        Clock::time_point aLastEvent;
         // A move out seen whose move in (same cookie) may follow.
         std::unordered_map<std::uint32_t, std::string> aMovedFrom;
         std::size_t nEvents = 0;
@@ -81,7 +83,7 @@ private:
 
     void addEvent(const inotify_event& rEvent, Clock::time_point aNow);
     Pending& pendingFor(Key nKey, Clock::time_point aNow);
-    void keepOwnAfterEntries(int nWatch);
+    Clock::time_point dueOf(Key nKey, const Pending& rPending) const;
     // Takes out of a watch's own changes those that its entries' update,
     // due with them, reads anyway.
     static void dropArrived(const DirectoryChanges& rEntries, DirectoryChanges& rOwn);

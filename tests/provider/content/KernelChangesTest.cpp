@@ -15,7 +15,7 @@ using hierarchy::DesktopKernelChanges;
 using hierarchy::DirectoryChanges;
 using Clock = DesktopKernelChanges::Clock;
 
-constexpr auto aWindow = std::chrono::milliseconds(3);
+constexpr auto aWindow = std::chrono::microseconds(3000);
 constexpr int nWatch = 7;
 
 // Events as one read of the descriptor gives them.
@@ -50,23 +50,31 @@ private:
     std::vector<char> m_aBytes;
 };
 
-// A burst in a row waits longer after each of its updates, up to a bound,
-// so that a long burst reads its folder a few times, not once a window; a
-// quiet folder's next change is due at once again.
-TEST(KernelChangesTest, ABurstWaitsLongerAfterEachOfItsUpdates)
+// A burst that goes on waits longer after each of its updates, up to a
+// bound, so that a long burst reads its folder a few times, not once a
+// window. When it stops, its last update comes a window after its last
+// event, and the folder's next change is due at once again.
+TEST(KernelChangesTest, ABurstWaitsLongerAfterEachOfItsUpdatesUntilItStops)
 {
     DesktopKernelChanges aChanges(aWindow);
+    const auto aStep = aWindow / 2;
     Clock::time_point aNow {};
-    // Each burst comes just as the update of the one before has run; its
-    // wait, in windows: none for the first.
-    for (int nWindows : { 0, 1, 2, 4, 8, 8 }) {
-        EventBuffer().creates(20, "f").into(aChanges, aNow);
-        EXPECT_EQ(aChanges.nextDue(), aNow + aWindow * nWindows) << nWindows;
-        aNow = aChanges.nextDue();
-        ASSERT_EQ(aChanges.takeDue(aNow).size(), 1u);
+    Clock::time_point aLastUpdate = aNow;
+    std::vector<long> aWaits; // in steps, between one update and the next
+    for (int nStep = 0; aWaits.size() < 6; ++nStep, aNow += aStep) {
+        EventBuffer().creates(20, "f" + std::to_string(nStep) + "-").into(aChanges, aNow);
+        if (!aChanges.takeDue(aNow).empty()) {
+            aWaits.push_back(long((aNow - aLastUpdate) / aStep));
+            aLastUpdate = aNow;
+        }
     }
-    // Quiet for longer than the last wait: a single change is due at once.
-    aNow += aWindow * 9;
+    EXPECT_EQ(aWaits, (std::vector<long> { 0, 2, 4, 8, 16, 16 }));
+
+    EventBuffer().add(IN_CREATE, "last").into(aChanges, aNow);
+    EXPECT_EQ(aChanges.nextDue(), aNow + aWindow);
+    aNow += aWindow;
+    ASSERT_EQ(aChanges.takeDue(aNow).size(), 1u);
+    aNow += aWindow * 2;
     EXPECT_TRUE(aChanges.takeDue(aNow).empty());
     EventBuffer().add(IN_CREATE, "single").into(aChanges, aNow);
     EXPECT_EQ(aChanges.nextDue(), aNow);
