@@ -60,24 +60,6 @@ MappedFile::~MappedFile()
         ::munmap(const_cast<unsigned char*>(m_pData), m_nSize);
 }
 
-bool MappedFile::readU16(std::uint32_t nOffset, std::uint16_t& rValue) const
-{
-    if (std::size_t(nOffset) + 2 > m_nSize)
-        return false;
-    rValue = static_cast<std::uint16_t>(m_pData[nOffset] << 8 | m_pData[nOffset + 1]);
-    return true;
-}
-
-bool MappedFile::readU32(std::uint32_t nOffset, std::uint32_t& rValue) const
-{
-    if (std::size_t(nOffset) + 4 > m_nSize)
-        return false;
-    const unsigned char* p = m_pData + nOffset;
-    rValue
-        = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-    return true;
-}
-
 bool MappedFile::readString(std::uint32_t nOffset, std::string_view& rText) const
 {
     if (nOffset >= m_nSize)
@@ -90,9 +72,19 @@ bool MappedFile::readString(std::uint32_t nOffset, std::string_view& rText) cons
     return true;
 }
 
-bool MappedFile::holds(std::uint32_t nOffset, std::uint32_t nCount, std::size_t nEach) const
+bool MappedFile::compareString(std::uint32_t nOffset, std::string_view aText, int& rOrder) const
 {
-    return std::uint64_t(nOffset) + std::uint64_t(nCount) * nEach <= m_nSize;
+    for (std::size_t i = 0; i <= aText.size(); ++i) {
+        if (std::size_t(nOffset) + i >= m_nSize)
+            return false;
+        const unsigned char nHere = m_pData[nOffset + i];
+        const unsigned char nThere = i < aText.size() ? static_cast<unsigned char>(aText[i]) : 0;
+        if (nHere != nThere || nHere == 0) {
+            rOrder = int(nHere) - int(nThere);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -24,12 +24,34 @@ public:
     ~MappedFile();
 
     std::size_t size() const { return m_nSize; }
-    bool readU16(std::uint32_t nOffset, std::uint16_t& rValue) const;
-    bool readU32(std::uint32_t nOffset, std::uint32_t& rValue) const;
+    // Defined here: a lookup in a cache reads a few dozen numbers.
+    bool readU16(std::uint32_t nOffset, std::uint16_t& rValue) const
+    {
+        if (std::size_t(nOffset) + 2 > m_nSize)
+            return false;
+        rValue = static_cast<std::uint16_t>(m_pData[nOffset] << 8 | m_pData[nOffset + 1]);
+        return true;
+    }
+    bool readU32(std::uint32_t nOffset, std::uint32_t& rValue) const
+    {
+        if (std::size_t(nOffset) + 4 > m_nSize)
+            return false;
+        const unsigned char* p = m_pData + nOffset;
+        rValue = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8
+            | p[3];
+        return true;
+    }
     // The NUL-terminated text at the offset, or nothing when it would run past the end.
     bool readString(std::uint32_t nOffset, std::string_view& rText) const;
+    // How the NUL-terminated text at the offset sorts against aText (below 0, 0 or above, as
+    // strcmp), without looking past the first byte where they differ; false when the text runs
+    // past the end of the file before that.
+    bool compareString(std::uint32_t nOffset, std::string_view aText, int& rOrder) const;
     // Whether nCount entries of nEach bytes from nOffset lie within the file.
-    bool holds(std::uint32_t nOffset, std::uint32_t nCount, std::size_t nEach) const;
+    bool holds(std::uint32_t nOffset, std::uint32_t nCount, std::size_t nEach) const
+    {
+        return std::uint64_t(nOffset) + std::uint64_t(nCount) * nEach <= m_nSize;
+    }
 
 private:
     MappedFile(const unsigned char* pData, std::size_t nSize);

@@ -1,6 +1,7 @@
 // A database folder's mime.cache: literal names and "*suffix" patterns to their types.
 #include "MimeCache.hpp"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace com::kel::vona::hierarchy {
@@ -81,7 +82,27 @@ std::unique_ptr<MimeCache> MimeCache::open(const std::string& rFolder)
     if (!aFile || !aFile->readU16(0, nMajor) || !aFile->readU16(2, nMinor)
         || nMajor != MAJOR_VERSION || nMinor != MINOR_VERSION)
         return nullptr;
-    return std::unique_ptr<MimeCache>(new MimeCache(std::move(*aFile)));
+    std::unique_ptr<MimeCache> pCache(new MimeCache(std::move(*aFile)));
+    pCache->indexLiterals();
+    return pCache;
+}
+
+void MimeCache::indexLiterals()
+{
+    std::uint32_t nList = 0;
+    std::uint32_t nCount = 0;
+    if (!m_aFile.readU32(LITERAL_LIST_AT, nList) || !m_aFile.readU32(nList, nCount)
+        || !m_aFile.holds(nList + 4, nCount, ENTRY_SIZE))
+        return;
+    for (std::uint32_t i = 0; i < nCount; ++i) {
+        std::uint32_t nText = 0;
+        std::string_view aText;
+        if (m_aFile.readU32(nList + 4 + ENTRY_SIZE * i, nText) && m_aFile.readString(nText, aText)
+            && !aText.empty()) {
+            m_aLiteralFirstBytes.set(static_cast<unsigned char>(aText.front()));
+            m_aLiteralLengths.set(std::min<std::size_t>(aText.size(), 255));
+        }
+    }
 }
 
 MimeCache::MimeCache(MappedFile aFile)
@@ -93,7 +114,8 @@ MimeMatch MimeCache::entry(std::uint32_t nType, std::uint32_t nFlags, std::uint3
     const TextSet& rHidden, std::uint64_t nStart, bool& rCaseSensitive) const
 {
     std::string_view aType;
-    if (!m_aFile.readString(nType, aType) || aType.empty() || rHidden.count(aType))
+    if (!m_aFile.readString(nType, aType) || aType.empty()
+        || (!rHidden.empty() && rHidden.count(aType)))
         return {};
     rCaseSensitive = (nFlags & CASE_SENSITIVE_FLAG) != 0;
     return MimeMatch { aType, static_cast<int>(nFlags & WEIGHT_MASK), nStart + nPlace };
@@ -107,11 +129,11 @@ std::uint32_t MimeCache::firstLiteral(
     while (nLow < nHigh) {
         const std::uint32_t nMiddle = nLow + (nHigh - nLow) / 2;
         std::uint32_t nText = 0;
-        std::string_view aText;
+        int nOrder = 0;
         if (!m_aFile.readU32(nList + 4 + ENTRY_SIZE * nMiddle, nText)
-            || !m_aFile.readString(nText, aText))
+            || !m_aFile.compareString(nText, aKey, nOrder))
             return nCount;
-        if (aText < aKey)
+        if (nOrder < 0)
             nLow = nMiddle + 1;
         else
             nHigh = nMiddle;
@@ -129,14 +151,17 @@ MimeMatch MimeCache::literal(std::string_view aName, std::string_view aLower,
         || !m_aFile.holds(nList + 4, nCount, ENTRY_SIZE))
         return aBest;
     auto take = [&](std::string_view aKey, bool bCaseSensitive, bool bFolded) {
+        if (aKey.empty() || !m_aLiteralFirstBytes.test(static_cast<unsigned char>(aKey.front()))
+            || !m_aLiteralLengths.test(std::min<std::size_t>(aKey.size(), 255)))
+            return;
         for (std::uint32_t i = firstLiteral(nList, nCount, aKey); i < nCount; ++i) {
             const std::uint32_t nEntry = nList + 4 + ENTRY_SIZE * i;
             std::uint32_t nText = 0;
             std::uint32_t nType = 0;
             std::uint32_t nFlags = 0;
-            std::string_view aText;
-            if (!m_aFile.readU32(nEntry, nText) || !m_aFile.readString(nText, aText)
-                || aText != aKey || !m_aFile.readU32(nEntry + 4, nType)
+            int nOrder = 0;
+            if (!m_aFile.readU32(nEntry, nText) || !m_aFile.compareString(nText, aKey, nOrder)
+                || nOrder != 0 || !m_aFile.readU32(nEntry + 4, nType)
                 || !m_aFile.readU32(nEntry + 8, nFlags))
                 return;
             bool bEntryCaseSensitive = false;
@@ -226,8 +251,15 @@ void MimeCache::suffix(
             = lastCharacter(aName.substr(0, aName.size() - nUsed), nCharacter);
         if (nLength == 0)
             return;
-        bExact = bExact && child(aExact, nCharacter, aExact);
-        bFolded = bFolded && child(aFolded, folded(nCharacter), aFolded);
+        const std::uint32_t nFolded = folded(nCharacter);
+        if (bExact && bFolded && aExact == aFolded && nFolded == nCharacter) {
+            // Still one path: one step for both.
+            bExact = bFolded = child(aExact, nCharacter, aExact);
+            aFolded = aExact;
+        } else {
+            bExact = bExact && child(aExact, nCharacter, aExact);
+            bFolded = bFolded && child(aFolded, nFolded, aFolded);
+        }
         if (!bExact && !bFolded)
             return;
         nUsed += nLength;

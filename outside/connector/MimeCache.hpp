@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,9 @@ private:
     struct Leaves;
 
     explicit MimeCache(MappedFile aFile);
+    // Notes the first bytes and lengths of the literal names: nearly every name is none of
+    // them, and is passed over without a search.
+    void indexLiterals();
     MimeMatch entry(std::uint32_t nType, std::uint32_t nFlags, std::uint32_t nPlace,
         const TextSet& rHidden, std::uint64_t nStart, bool& rCaseSensitive) const;
     // The nodes below the child of rNodes for the character, or none.
@@ -59,6 +63,8 @@ private:
         std::uint32_t nList, std::uint32_t nCount, std::string_view aKey) const;
 
     const MappedFile m_aFile;
+    std::bitset<256> m_aLiteralFirstBytes;
+    std::bitset<256> m_aLiteralLengths; // the last bit: 255 bytes or more
 };
 
 } // namespace com::kel::vona::hierarchy

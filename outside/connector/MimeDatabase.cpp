@@ -158,10 +158,35 @@ const MimeDatabase::Type* MimeDatabase::match(std::string_view aName) const
 
 const MimeDatabase::Type& MimeDatabase::typeNamed(std::string_view aName) const
 {
+    // A few probes from the slot of the address; names are few, the table is far from full.
+    constexpr std::size_t PROBES = 8;
+    const std::size_t nStart = std::hash<const char*> {}(aName.data());
+    std::size_t nFree = TYPE_SLOTS;
+    for (std::size_t i = 0; i < PROBES; ++i) {
+        TypeSlot& rSlot = m_pTypeSlots[(nStart + i) % TYPE_SLOTS];
+        const char* pName = rSlot.pName.load(std::memory_order_acquire);
+        if (pName == aName.data()) {
+            if (const Type* pType = rSlot.pType.load(std::memory_order_acquire))
+                return *pType;
+            break;
+        }
+        if (!pName) {
+            nFree = (nStart + i) % TYPE_SLOTS;
+            break;
+        }
+    }
     std::lock_guard aGuard(m_aTypesMutex);
     auto aFound = m_aTypes.find(aName);
     if (aFound == m_aTypes.end())
         aFound = m_aTypes.emplace(aName, fromAscii(aName)).first;
+    // Another thread may have taken the free slot meanwhile: then this name waits for the next
+    // call.
+    if (nFree != TYPE_SLOTS) {
+        const char* pEmpty = nullptr;
+        TypeSlot& rSlot = m_pTypeSlots[nFree];
+        if (rSlot.pName.compare_exchange_strong(pEmpty, aName.data(), std::memory_order_acq_rel))
+            rSlot.pType.store(&*aFound, std::memory_order_release);
+    }
     return *aFound;
 }
 

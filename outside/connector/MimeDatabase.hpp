@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,8 @@ private:
     };
 
     const Type* match(std::string_view aName) const;
+    // The type of that name; aName lies in storage that lives as long as this object (the
+    // patterns' texts or a cache's mapping), so its address stands for it.
     const Type& typeNamed(std::string_view aName) const;
     void readIcons() const;
     static void addIcons(const std::string& rContent, IconMap& rMap);
@@ -69,6 +72,15 @@ private:
     // The types named so far, made on first need: most of the database's are never asked for.
     mutable std::mutex m_aTypesMutex;
     mutable TextMap<String> m_aTypes;
+    // The same by the address of the name that was looked for, read without the lock: every
+    // file of a listing asks for its type. A slot, once filled, never changes; when all are
+    // taken, the lock is taken.
+    struct TypeSlot {
+        std::atomic<const char*> pName { nullptr };
+        std::atomic<const Type*> pType { nullptr };
+    };
+    static constexpr std::size_t TYPE_SLOTS = 512;
+    mutable std::unique_ptr<TypeSlot[]> m_pTypeSlots { new TypeSlot[TYPE_SLOTS] };
     mutable std::once_flag m_aIconsRead;
     // By folder, most important first.
     mutable std::vector<FolderIcons> m_aIcons;
