@@ -225,6 +225,15 @@ int FreedesktopTrashLayout::openItemFolder(
     return rFolder.valid() ? 0 : errno;
 }
 
+bool FreedesktopTrashLayout::holds(const std::string& rTrashPath) const
+{
+    // An item itself lies in files/, which is open already.
+    if (std::string aName = nameOf(rTrashPath); !aName.empty())
+        return existsAt(m_aFiles, aName);
+    FileDescriptor aFolder;
+    return openItemFolder(rTrashPath, aFolder) == 0 && existsAt(aFolder, basenameOf(rTrashPath));
+}
+
 std::string FreedesktopTrashLayout::recordPath(const std::string& rName) const
 {
     return joinPath(info(), recordName(rName));

@@ -26,6 +26,7 @@ public:
     bool prepare(bool bCreate) const override;
     void checkUnswapped() const override;
     int openItemFolder(const std::string& rTrashPath, FileDescriptor& rFolder) const override;
+    bool holds(const std::string& rTrashPath) const override;
     std::string place(
         const std::vector<TrashEntry>& rEntries, const std::string& rOriginal) const override;
     bool writeRecord(const TrashEntry& rEntry) const override;

@@ -72,15 +72,6 @@ bool exists(const std::string& rPath)
     return ::lstat(rPath.c_str(), &aStatus) == 0;
 }
 
-// Whether the item at rPath is there: in the folder rFolder that holds it, if given.
-bool existsIn(const FileDescriptor& rFolder, const std::string& rPath)
-{
-    struct stat aStatus;
-    if (!rFolder.valid())
-        return exists(rPath);
-    return ::fstatat(rFolder.get(), basenameOf(rPath).c_str(), &aStatus, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 bool isRestore(State eState)
 {
     return eState == State::RESTORING || eState == State::RESTORING_BY_COPY;
@@ -406,8 +397,8 @@ public:
     // only its own entry.
     bool compact()
     {
-        auto isRemoved = [](const TrashEntry& rEntry) {
-            return rEntry.eState == State::DONE && !exists(rEntry.aTrashPath);
+        auto isRemoved = [this](const TrashEntry& rEntry) {
+            return rEntry.eState == State::DONE && !m_rLayout.holds(rEntry.aTrashPath);
         };
         std::size_t nRemoved = std::count_if(m_aEntries.begin(), m_aEntries.end(), isRemoved);
         if (nRemoved <= m_aEntries.size() - nRemoved)
@@ -437,7 +428,7 @@ public:
         std::erase_if(m_aEntries, [&](const TrashEntry& r) {
             return &r == &rEntry
                 || (r.eState == State::DONE && isPathAtOrWithin(r.aTrashPath, aPlace)
-                    && !exists(r.aTrashPath));
+                    && !m_rLayout.holds(r.aTrashPath));
         });
     }
 
@@ -445,7 +436,7 @@ public:
     // entry, or a new one for a part of a trashed item or an item no entry names.
     TrashEntry& claim(const std::string& rTrashPath, State eAction, const std::string& rName)
     {
-        if (m_bMissing || !m_rLayout.isInside(rTrashPath) || !exists(rTrashPath))
+        if (m_bMissing || !m_rLayout.isInside(rTrashPath) || !m_rLayout.holds(rTrashPath))
             fail(quotedPath(rTrashPath) + " is not in the trash");
         TrashEntry* pEntry = nullptr;
         for (TrashEntry& rEntry : m_aEntries)
@@ -476,7 +467,7 @@ public:
     // while anything is left, the item stays listed.
     void settlePurge(TrashEntry& rEntry)
     {
-        if (exists(rEntry.aTrashPath)) {
+        if (m_rLayout.holds(rEntry.aTrashPath)) {
             rollBack(rEntry);
             return;
         }
@@ -544,7 +535,7 @@ private:
         if (nError && nError != ENOENT && nError != ENOTDIR)
             return false;
         const bool bRestore = isRestore(rEntry.eState);
-        auto inTrash = [&] { return !nError && existsIn(aFolder, rEntry.aTrashPath); };
+        auto inTrash = [&] { return m_rLayout.holds(rEntry.aTrashPath); };
         hierarchy::CrossDeviceMove aMove(bRestore ? rEntry.aTrashPath : rEntry.aOriginalPath,
             bRestore ? rEntry.aOriginalPath : rEntry.aTrashPath);
         if (bRestore)
@@ -759,7 +750,7 @@ int TrashJournal::discardDamaged(const std::string& rTrashPath, const std::strin
     // An item without a record is damaged only while no record names it.
     if (!pDamaged && (rTrashPath.empty() || !aLocked.layout().isInside(rTrashPath)))
         fail(quotedPath(rTrashPath.empty() ? rRecord : rTrashPath) + " is not in the trash");
-    int nError = rTrashPath.empty() || !exists(rTrashPath) ? 0 : rRemoveItem();
+    int nError = rTrashPath.empty() || !aLocked.layout().holds(rTrashPath) ? 0 : rRemoveItem();
     if (!nError && pDamaged)
         aLocked.layout().discardRecord(*pDamaged);
     return nError;
@@ -839,7 +830,7 @@ void TrashJournal::finish(Operation& rOperation)
     // trash listed under the entry it had.
     auto finished = [&](const TrashEntry& rIntent) -> Outcome {
         if (isRestore(rIntent.eState) || rIntent.eState == State::PURGING) {
-            bool bLeft = !exists(rIntent.aTrashPath);
+            bool bLeft = !layout().holds(rIntent.aTrashPath);
             if (bLeft)
                 layout().removeRecord(rIntent);
             return { std::nullopt, bLeft };
@@ -860,7 +851,7 @@ void TrashJournal::finish(Operation& rOperation)
             aLocked.settlePurge(*pEntry);
         } else if (isRestore(pEntry->eState)) {
             // What a copy back left in the trash stays listed.
-            if (exists(pEntry->aTrashPath))
+            if (aLocked.layout().holds(pEntry->aTrashPath))
                 aLocked.rollBack(*pEntry);
             else
                 aLocked.forgetLeft(*pEntry);
@@ -949,7 +940,7 @@ std::vector<TrashEntry> TrashJournal::list()
         // Finished, or a copy that arrived whole and waits for its source to be removed.
         bool bListed = rEntry.eState == State::DONE
             || (rEntry.eState == State::TRASHING_BY_COPY && !aLocked.isAlive(rEntry.aOperation));
-        if (!exists(rEntry.aTrashPath))
+        if (!aLocked.layout().holds(rEntry.aTrashPath))
             continue;
         // A later entry of a place stands for it: a restore or a deletion under way comes after
         // the finished entry of its item.

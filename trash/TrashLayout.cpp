@@ -53,6 +53,12 @@ const TrashEntry* trashEntryHolding(
     return nullptr;
 }
 
+bool TrashLayout::holds(const std::string& rTrashPath) const
+{
+    struct stat aStatus;
+    return ::lstat(rTrashPath.c_str(), &aStatus) == 0;
+}
+
 void TrashLayout::checkUnswapped() const { checkUnswapped(directoryFd(), directory()); }
 
 void TrashLayout::checkUnswapped(int nFd, const std::string& rPath)

@@ -191,5 +191,29 @@ TEST(TrashFolderSwapTest, SettlingAKilledCopyLooksOnlyIntoTheCheckedFolder)
     EXPECT_FALSE(exists(aScene.aTrash + "/info/doc.txt.trashinfo")) << "the trash was settled";
 }
 
+// A listing with files/ swapped after the check for a link to a folder without the item still
+// lists the user's item: it looks into files/ as it was checked.
+TEST(TrashFolderSwapTest, AListingLooksOnlyIntoTheCheckedFolders)
+{
+    TempTree aTree;
+    const Scene aScene(aTree, "scene");
+    TrashJournal aFirst(aScene.layout());
+    TrashJournal::Operation aOperation = aFirst.beginTrash(aScene.aItem, NOW);
+    aScene.move(aFirst, aOperation, false);
+    ASSERT_EQ(::unlink((aScene.aAttacker + "/files/doc.txt").c_str()), 0);
+
+    std::shared_ptr<FreedesktopTrashLayout> pLayout = aScene.layout();
+    bool bSwapped = false;
+    pLayout->setAfterCheck([&] {
+        if (!std::exchange(bSwapped, true))
+            aScene.swap("files");
+    });
+    std::vector<TrashEntry> aListed = TrashJournal(pLayout).list();
+
+    ASSERT_EQ(aListed.size(), 1u);
+    EXPECT_EQ(aListed[0].eState, TrashEntry::State::DONE);
+    EXPECT_EQ(aListed[0].aOriginalPath, aScene.aItem);
+}
+
 } // namespace
 } // namespace com::kel::vona::test

@@ -78,6 +78,9 @@ public:
     // folders without following a link, for the moves of the item: 0 or the error. rFolder stays
     // invalid where the layout moves items by their paths.
     virtual int openItemFolder(const std::string&, FileDescriptor&) const { return 0; }
+    // Whether the trash holds an entry at rTrashPath (a link counts, unfollowed), looked up as
+    // openItemFolder reaches it.
+    virtual bool holds(const std::string& rTrashPath) const;
     // Called right after the checks of prepare(), for tests that swap a folder at that moment.
     void setAfterCheck(std::function<void()> aAfterCheck)
     {
