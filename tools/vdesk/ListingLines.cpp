@@ -124,9 +124,17 @@ char* ListingLines::room(std::size_t nSize)
 ListingLines::Prepared ListingLines::prepare(const Entry& rEntry) const
 {
     Prepared aLine;
+    const LineCoder* pCoder = m_pCoder.load(std::memory_order_acquire);
+    thread_local std::string t_aLine; // a line being coded
+    std::string& rLine = pCoder ? t_aLine : aLine.aText;
+    rLine.clear();
     // Room for the whole line at once: grown field by field, a line was copied five times.
-    aLine.aText.reserve(2 * rEntry.aURL.size() + LINE_ROOM);
-    appendEntry(aLine.aText, m_bJson, rEntry, m_aStyle);
+    rLine.reserve(2 * rEntry.aURL.size() + LINE_ROOM);
+    appendEntry(rLine, m_bJson, rEntry, m_aStyle);
+    if (pCoder) {
+        pCoder->encode(rLine, aLine.aText);
+        aLine.bCoded = true;
+    }
     aLine.nLine = aLine.aText.size();
     appendLocal(aLine.aText, nameIn(rEntry.aURL));
     aLine.aText += '\0';
@@ -140,17 +148,23 @@ ListingLines::Prepared ListingLines::prepare(const Entry& rEntry) const
 
 void ListingLines::add(const Prepared& rLine)
 {
-    if (!m_oCoder)
+    if (!m_oCoder) {
         m_oCoder.emplace(rLine.line());
-    m_aText.clear();
-    m_oCoder->encode(rLine.line(), m_aText);
+        m_pCoder.store(&*m_oCoder, std::memory_order_release);
+    }
+    std::string_view aCode = rLine.line();
+    if (!rLine.bCoded) {
+        m_aText.clear();
+        m_oCoder->encode(rLine.line(), m_aText);
+        aCode = m_aText;
+    }
     const std::string_view aName = std::string_view(rLine.aText).substr(rLine.nLine);
-    char* pAt = room(Kept::HEAD + m_aText.size() + aName.size());
+    char* pAt = room(Kept::HEAD + aCode.size() + aName.size());
     m_aLines.push_back(Kept(pAt));
     pAt = writeAt(pAt, rLine.nSize);
     pAt = writeAt(pAt, rLine.aModified);
-    pAt = writeAt(pAt, std::uint32_t(m_aText.size()));
-    pAt = std::copy(m_aText.begin(), m_aText.end(), pAt);
+    pAt = writeAt(pAt, std::uint32_t(aCode.size()));
+    pAt = std::copy(aCode.begin(), aCode.end(), pAt);
     std::copy(aName.begin(), aName.end(), pAt);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,8 +27,12 @@ public:
     // An entry made into its line and what it is sorted by; made on any
     // thread, kept in the order in which add is given them.
     struct Prepared {
-        std::string aText; // the line, then the name in local bytes and a zero
-        std::size_t nLine = 0; // the length of the line
+        // The line, then the name in local bytes and a zero. Once the listing
+        // has taken its first line, the line's code instead (bCoded): the
+        // threads that prepare lines code them, not the one that adds them.
+        std::string aText;
+        std::size_t nLine = 0; // the length of the line (or of its code)
+        bool bCoded = false;
         vona::Int64 nSize = -1; // -1 for none
         Time aModified;
 
@@ -71,6 +76,7 @@ private:
     bool m_bJson;
     ListStyle m_aStyle;
     std::optional<LineCoder> m_oCoder; // made with the first line
+    std::atomic<const LineCoder*> m_pCoder = nullptr; // the same, for prepare on other threads
     std::string m_aText; // the line being coded or printed
     std::vector<std::unique_ptr<char[]>> m_aBlocks;
     char* m_pFree = nullptr;
