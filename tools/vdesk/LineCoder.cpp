@@ -7,14 +7,17 @@
 
 namespace vdesk {
 
-LineCoder::LineCoder(std::string_view aReference)
-    : m_aReference(aReference.substr(0, UINT16_MAX))
+void LineCoder::learn(std::string_view aLine)
 {
-    // Backwards: the earliest place of a slot is the one kept, as a line
-    // most often goes on where its last run of the reference ended.
-    for (std::size_t nAt = m_aReference.size(); nAt >= MIN_RUN; --nAt) {
-        const std::size_t nFrom = nAt - MIN_RUN;
-        m_aIndex[slotOf(fourAt(m_aReference.data() + nFrom))] = std::uint16_t(nFrom + 1);
+    const std::size_t nStart = m_aReference.size();
+    m_aReference.append(aLine);
+    // The places of earlier lines stay where a slot has one: a line most
+    // often goes on where its last run of the reference ended.
+    for (std::size_t nFrom = nStart == 0 ? 0 : nStart - (MIN_RUN - 1);
+         nFrom + MIN_RUN <= m_aReference.size(); ++nFrom) {
+        std::uint16_t& rSlot = m_aIndex[slotOf(fourAt(m_aReference.data() + nFrom))];
+        if (rSlot == 0)
+            rSlot = std::uint16_t(nFrom + 1);
     }
 }
 
@@ -53,6 +56,20 @@ std::size_t LineCoder::agreement(std::string_view aLine, std::size_t nAt, std::s
     while (nSame < nLimit && pLine[nSame] == pReference[nSame])
         ++nSame;
     return nSame;
+}
+
+void LineCoder::learnAndEncode(std::string_view aLine, std::string& rCode)
+{
+    const std::size_t nStart = rCode.size();
+    encode(aLine, rCode);
+    // Well covered: a quarter of the line or less. Otherwise the line is of
+    // a kind not seen yet, and later ones of its kind will be like it.
+    if ((rCode.size() - nStart) * 4 <= aLine.size()
+        || m_aReference.size() + aLine.size() > REFERENCE_ROOM)
+        return;
+    learn(aLine);
+    rCode.resize(nStart);
+    encode(aLine, rCode);
 }
 
 void LineCoder::encode(std::string_view aLine, std::string& rCode) const

@@ -148,14 +148,19 @@ ListingLines::Prepared ListingLines::prepare(const Entry& rEntry) const
 
 void ListingLines::add(const Prepared& rLine)
 {
-    if (!m_oCoder) {
-        m_oCoder.emplace(rLine.line());
-        m_pCoder.store(&*m_oCoder, std::memory_order_release);
-    }
+    // Enough lines to have met the kinds of a folder (files, folders, links,
+    // hidden ones, the common types).
+    constexpr std::size_t nLessons = 256;
     std::string_view aCode = rLine.line();
     if (!rLine.bCoded) {
         m_aText.clear();
-        m_oCoder->encode(rLine.line(), m_aText);
+        if (m_pCoder.load(std::memory_order_relaxed)) {
+            m_aCoder.encode(rLine.line(), m_aText);
+        } else {
+            m_aCoder.learnAndEncode(rLine.line(), m_aText);
+            if (++m_nTaught == nLessons)
+                m_pCoder.store(&m_aCoder, std::memory_order_release);
+        }
         aCode = m_aText;
     }
     const std::string_view aName = std::string_view(rLine.aText).substr(rLine.nLine);
@@ -184,7 +189,7 @@ void ListingLines::print(Output& rOutput, const std::string& rOrder, bool bRever
         std::reverse(m_aLines.begin(), m_aLines.end());
     for (const Kept aLine : m_aLines) {
         m_aText.clear();
-        m_oCoder->decode(aLine.code(), m_aText);
+        m_aCoder.decode(aLine.code(), m_aText);
         rOutput.line(m_aText);
     }
 }

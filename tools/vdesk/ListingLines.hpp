@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +18,7 @@ namespace vdesk {
 // text it is printed as (in blocks of their own, not a string each) with what
 // it is sorted by, instead of the entry with its strings and values. The
 // lines of one folder are much alike (the folder's URL, the field names, most
-// of the time): each is kept coded against the first one (see LineCoder).
+// of the time): each is kept coded against a few of them (see LineCoder).
 class ListingLines {
 public:
     // Year, month, day, hours, minutes, seconds: compared in this order.
@@ -28,8 +27,8 @@ public:
     // thread, kept in the order in which add is given them.
     struct Prepared {
         // The line, then the name in local bytes and a zero. Once the listing
-        // has taken its first line, the line's code instead (bCoded): the
-        // threads that prepare lines code them, not the one that adds them.
+        // has learnt from its first lines, the line's code instead (bCoded):
+        // the threads that prepare lines code them, not the one that adds them.
         std::string aText;
         std::size_t nLine = 0; // the length of the line (or of its code)
         bool bCoded = false;
@@ -75,8 +74,11 @@ private:
 
     bool m_bJson;
     ListStyle m_aStyle;
-    std::optional<LineCoder> m_oCoder; // made with the first line
-    std::atomic<const LineCoder*> m_pCoder = nullptr; // the same, for prepare on other threads
+    // The first lines of a listing teach the coder, here; once it has learnt
+    // enough it is handed to prepare on other threads, and learns no more.
+    LineCoder m_aCoder;
+    std::size_t m_nTaught = 0; // lines coded while learning
+    std::atomic<const LineCoder*> m_pCoder = nullptr; // m_aCoder, once it has learnt
     std::string m_aText; // the line being coded or printed
     std::vector<std::unique_ptr<char[]>> m_aBlocks;
     char* m_pFree = nullptr;

@@ -41,7 +41,15 @@ protected:
         }
         m_aTree.makeDir("home/many/folder-a");
         m_aTree.makeDir("home/many/" + std::string(120, 'f'));
+        // More than the first lines the coder learns from: the rest are coded
+        // against what it has learnt, on the threads that prepare them.
+        for (int n = 0; n < BULK; ++n)
+            m_aTree.writeFile("home/many/bulk-" + std::to_string(n * 7919 % 100000) + ".dat",
+                std::string(std::size_t(n % 13), 'b'));
     }
+
+    static constexpr std::size_t BULK = 300;
+    static constexpr std::size_t ENTRIES = 18 + BULK;
 
     SavedEnvironment m_aLocale { { "LC_ALL" } };
     TempTree m_aTree;
@@ -62,10 +70,10 @@ TEST_F(VdeskSortedListingTest, PrintsTheLinesOfTheUnsortedListing)
         std::vector<std::string> aOptions;
         std::size_t nLines; // JSON ends with a line that tells how the command ended
     };
-    const std::vector<Case> aCases = { { { "ls", "-l" }, 18 }, { { "--json", "ls", "-l" }, 19 },
-        { { "ls", "-l", "--url" }, 18 }, { { "ls" }, 18 },
-        { { "--json", "ls", "-l", "--sort", "size" }, 19 },
-        { { "ls", "-l", "--sort", "time", "-r" }, 18 } };
+    const std::vector<Case> aCases = { { { "ls", "-l" }, ENTRIES },
+        { { "--json", "ls", "-l" }, ENTRIES + 1 }, { { "ls", "-l", "--url" }, ENTRIES },
+        { { "ls" }, ENTRIES }, { { "--json", "ls", "-l", "--sort", "size" }, ENTRIES + 1 },
+        { { "ls", "-l", "--sort", "time", "-r" }, ENTRIES } };
     for (const Case& rCase : aCases) {
         std::vector<std::string> aSorted = rCase.aOptions;
         aSorted.push_back(m_aFolder);
@@ -90,6 +98,6 @@ TEST_F(VdeskSortedListingTest, OrdersByNameAsBytes)
     for (std::size_t nAt = 0, nEnd; (nEnd = aResult.aOut.find('\0', nAt)) != std::string::npos;
          nAt = nEnd + 1)
         aNames.push_back(aResult.aOut.substr(nAt, nEnd - nAt));
-    EXPECT_EQ(aNames.size(), 18u);
+    EXPECT_EQ(aNames.size(), ENTRIES);
     EXPECT_TRUE(std::is_sorted(aNames.begin(), aNames.end())) << aResult.aOut;
 }
