@@ -34,11 +34,6 @@ std::u16string_view nameIn(std::u16string_view aPath)
     return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
 }
 
-// A title as a content keeps it: nothing for an empty one.
-std::unique_ptr<const String> keptTitle(String&& rTitle)
-{
-    return rTitle.empty() ? nullptr : std::make_unique<const String>(std::move(rTitle));
-}
 
 // The one shared copy of a MIME type, null for none. Made on first use and
 // never destroyed, as the registry: contents that outlive the library's static
@@ -161,16 +156,15 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
     FirstTexts&& rTexts)
     : m_aPath(rPath)
-    , m_pTitle(keptTitle(std::move(rTexts.aTitle)))
     , m_pMimeType(rTexts.pMimeType)
     , m_aStat(rStat)
     , m_nLastStatRefresh(currentTime())
     , m_xConnector(xConnector)
-    , m_pParent(nullptr)
     , m_pVocabulary(DesktopVocabulary::share())
     , m_bTitleIsName(rTexts.bTitleIsName)
     , m_bIdentified(!m_aPath.empty() && m_aPath.view() != s_aTopNode)
 {
+    keepTitle(std::move(rTexts.aTitle));
 }
 
 void DesktopContent::enterIntoRegistry() { ContentRegistry::enter(getSharedPath(), this); }
@@ -221,7 +215,14 @@ void DesktopContent::fetchDesktopTexts()
 void DesktopContent::takeTitle(const String& rTitle)
 {
     m_bTitleIsName = isNameIn(m_aPath.view(), rTitle);
-    m_pTitle = m_bTitleIsName ? nullptr : keptTitle(String(rTitle));
+    keepTitle(m_bTitleIsName ? String() : String(rTitle));
+}
+
+void DesktopContent::keepTitle(String&& rTitle)
+{
+    // An empty title needs no occasional state made for it.
+    if (!rTitle.empty() || m_pOccasional)
+        occasional().aTitle = std::move(rTitle);
 }
 
 String DesktopContent::titleText() const { return String(titleView()); }
@@ -230,7 +231,7 @@ std::u16string_view DesktopContent::titleView() const
 {
     if (m_bTitleIsName)
         return nameIn(m_aPath.view());
-    return m_pTitle ? std::u16string_view(*m_pTitle) : std::u16string_view();
+    return m_pOccasional ? std::u16string_view(m_pOccasional->aTitle) : std::u16string_view();
 }
 
 void DesktopContent::fetchIcons()
@@ -276,7 +277,7 @@ void DesktopContent::updateMembers()
         Guard aGuard(m_aStateMutex);
         if (!m_bIdentified || m_aPath.empty())
             return;
-        bAskConnector = !m_pTitle && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
+        bAskConnector = !hasKeptTitle() && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
         std::time_t nNow = currentTime();
         if (nNow - m_nLastStatRefresh > nRefreshSeconds) {
             m_nLastStatRefresh = nNow;
@@ -466,18 +467,18 @@ Reference<XUnxDesktopConnector> DesktopContent::getConnector() const
 
 DesktopContent::ContentEntry DesktopContent::getParent() const
 {
-    DesktopContent* pParent = nullptr;
     Reference<lang::XAdapter> xAdapter;
     {
         Guard aGuard(m_aStateMutex);
-        pParent = m_pParent;
         xAdapter = m_xParent;
     }
-    // The adapter hands out the parent only while its count is above zero.
-    const Reference<lang::XInterface> xAlive = xAdapter.is() ? xAdapter->queryAdapted() : nullptr;
+    // The adapter hands out the parent only while its count is above zero;
+    // only a content is ever set as a parent.
+    const Reference<ucb::XContent> xAlive(
+        xAdapter.is() ? xAdapter->queryAdapted() : nullptr, Query);
     if (!xAlive.is())
         return {};
-    return { pParent, Reference<ucb::XContent>(static_cast<ucb::XContent*>(pParent)) };
+    return { static_cast<DesktopContent*>(xAlive.get()), xAlive };
 }
 
 void DesktopContent::setParent(DesktopContent* pParent)
@@ -486,7 +487,6 @@ void DesktopContent::setParent(DesktopContent* pParent)
     // whose count is still zero would be destroyed by its release.
     Reference<lang::XAdapter> xAdapter = pParent ? pParent->queryAdapter() : nullptr;
     Guard aGuard(m_aStateMutex);
-    m_pParent = pParent;
     std::swap(m_xParent, xAdapter);
 }
 
@@ -495,7 +495,7 @@ void DesktopContent::setPath(const String& rPath)
     SharedPath aPath(rPath);
     Guard aGuard(m_aStateMutex);
     // A title read from the old path stays what it was.
-    m_pTitle = keptTitle(titleText());
+    keepTitle(titleText());
     m_bTitleIsName = false;
     m_aPath = std::move(aPath);
     DesktopIdentifier::unlink(m_pIdentifier);

@@ -77,10 +77,12 @@ public:
     };
 
     // What few contents ever hold (under m_aStateMutex): the icon files once
-    // an icon was read, the names the kernel saw arrive until an update.
+    // an icon was read, the names the kernel saw arrive until an update, a
+    // title that is not the path's last component (empty for none).
     struct Occasional {
         std::optional<IconFiles> aIcons;
         std::vector<String> aArrived;
+        String aTitle;
     };
 
     // What the content keeps of its lstat record: the fields it uses. The
@@ -344,8 +346,11 @@ protected:
     // The read-only rule for a status: the link kind applies it to its target's.
     bool isReadonly(const struct stat& rStat) const;
     // Sets the title; under m_aStateMutex. A title that is the last component
-    // of the path (as most are) is not kept twice: it is read from the path.
+    // of the path (as most are) is not kept twice: it is read from the path;
+    // another one is kept with the occasional state.
     void takeTitle(const String& rTitle);
+    void keepTitle(String&& rTitle); // under m_aStateMutex
+    bool hasKeptTitle() const { return m_pOccasional && !m_pOccasional->aTitle.empty(); }
     String titleText() const; // under m_aStateMutex
     std::u16string_view titleView() const; // under m_aStateMutex, valid while it is held
     // Takes the path of a child just made on disk: its status, a new
@@ -357,9 +362,6 @@ protected:
     // that the change notifier may replace while task threads read them: the
     // texts, the path, the status, the identifier and the parent links.
     SharedPath m_aPath;
-    // Null while the title is empty or the path's last component (most are):
-    // a pointer costs a child a quarter of what a text would.
-    std::unique_ptr<const String> m_pTitle;
     // One shared text per distinct type (a listing has a handful for
     // thousands of children); null until the connector named one.
     const String* m_pMimeType = nullptr;
@@ -371,8 +373,7 @@ protected:
     Reference<XUnxDesktopConnector> m_xConnector;
     // The identifier given out last, while it lives (see DesktopIdentifier::linked).
     DesktopIdentifier* m_pIdentifier = nullptr;
-    DesktopContent* m_pParent;
-    // The parent's weak adapter: m_pParent is used only while it yields the parent.
+    // The parent's weak adapter: it yields the parent while the parent lives.
     Reference<lang::XAdapter> m_xParent;
     mutable Mutex m_aStateMutex;
     // Made when first needed; under m_aStateMutex.

@@ -43,7 +43,7 @@ protected:
         m_aTree.makeDir("home/many/" + std::string(120, 'f'));
         // More than the first lines the coder learns from: the rest are coded
         // against what it has learnt, on the threads that prepare them.
-        for (int n = 0; n < BULK; ++n)
+        for (std::size_t n = 0; n < BULK; ++n)
             m_aTree.writeFile("home/many/bulk-" + std::to_string(n * 7919 % 100000) + ".dat",
                 std::string(std::size_t(n % 13), 'b'));
     }
