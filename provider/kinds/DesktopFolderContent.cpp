@@ -159,12 +159,14 @@ void DesktopFolderContent::updateMembers()
     m_bListed = true;
     const bool bNews = std::exchange(m_bEverRead, true);
     DesktopKernelSource::notice(this);
+    // A first reading has nothing to compare: no set of the names on disk, and
+    // each name is converted where its child is made, on the helpers.
     std::vector<String> aOrdered(aListing.size());
-    for (std::size_t i = 0; i < aListing.size(); ++i)
-        ProviderContext::convertFilename(aListing.name(i), aOrdered[i]);
-    // A first reading has nothing to compare: no set of the names on disk.
-    if (!m_aMembers.empty())
+    if (!m_aMembers.empty()) {
+        for (std::size_t i = 0; i < aListing.size(); ++i)
+            ProviderContext::convertFilename(aListing.name(i), aOrdered[i]);
         removeVanished(aOrdered);
+    }
     insertAppeared(aOrdered, aListing, bNews);
 }
 
@@ -209,7 +211,7 @@ void DesktopFolderContent::reportVanished(const MemberKey& rName, const ChildEnt
 }
 
 void DesktopFolderContent::insertAppeared(
-    const std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews)
+    std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews)
 {
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::INSERTED;
@@ -232,6 +234,9 @@ void DesktopFolderContent::insertAppeared(
             struct stat aStat;
             if (!rListing.statusOf(i, aStat))
                 return Made { i, {} }; // gone between the listing and the status query
+            // Only this work writes the name, and only the taking reads it after.
+            if (rNames[i].empty())
+                ProviderContext::convertFilename(rListing.name(i), rNames[i]);
             return Made { i, createDesktopContent(aPaths(rNames[i]), xConnector, aStat) };
         },
         [&](Made& rMade) {

@@ -93,10 +93,11 @@ private:
     // The members whose names are not among rNames (the directory's) report
     // themselves gone; a child renamed within the folder moves to its new name.
     void removeVanished(const std::vector<String>& rNames);
-    // rNames[i] is the framework text of rListing.name(i). Only bNews reports
-    // the children inserted.
+    // rNames[i] is the framework text of rListing.name(i), or empty until the
+    // child's making converts it (a first reading). Only bNews reports the
+    // children inserted.
     void insertAppeared(
-        const std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews);
+        std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews);
     // Names the kernel saw arrive, inserted before the directory is read.
     void insertArrived(const std::vector<String>& rNames);
     // A child not known yet, rPath its path: made, kept, and announced in rEvent.
