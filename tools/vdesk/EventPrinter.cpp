@@ -34,6 +34,13 @@ std::string urlOrNull(const String& rIdentifier)
     return rIdentifier.empty() ? "null" : jsonString(shownUrl(rIdentifier));
 }
 
+// The same written into the record: the events of a folder's children share
+// the shown form of their folder's part.
+JsonRecord& urlOrNull(JsonRecord& rRecord, const char* pName, const String& rIdentifier)
+{
+    return rIdentifier.empty() ? rRecord.raw(pName, "null") : rRecord.url(pName, rIdentifier);
+}
+
 } // namespace
 
 String urlOf(const Reference<lang::XInterface>& xObject)
@@ -79,11 +86,12 @@ void EventPrinter::contentEvent(const ucb::ContentEvent& rEvent)
     if (m_rOutput.json()) {
         // A folder's events name it as their source and as their identifier.
         const std::string aSourceJson = urlOrNull(aSource);
-        m_rOutput.record(JsonRecord("event")
-                             .raw("action", jsonString(std::string(actionName(rEvent.Action))))
-                             .raw("source", aSourceJson)
-                             .raw("content", urlOrNull(aContent))
-                             .raw("id", aId == aSource ? aSourceJson : urlOrNull(aId)));
+        JsonRecord aRecord("event");
+        aRecord.raw("action", jsonString(std::string(actionName(rEvent.Action))))
+            .raw("source", aSourceJson);
+        urlOrNull(aRecord, "content", aContent)
+            .raw("id", aId == aSource ? aSourceJson : urlOrNull(aId));
+        m_rOutput.record(aRecord);
     } else if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
         m_rOutput.line(
             m_bPaths ? toLocal(identifierPath(aContent).value_or(aContent)) : shownUrl(aContent));
@@ -101,11 +109,12 @@ void EventPrinter::propertiesChange(const Sequence<beans::PropertyChangeEvent>& 
     for (const auto& rEvent : rEvents) {
         String aUrl = urlOf(rEvent.Source);
         if (m_rOutput.json()) {
-            m_rOutput.record(JsonRecord("change")
-                                 .raw("url", urlOrNull(aUrl))
-                                 .text("name", rEvent.PropertyName)
-                                 .raw("old", jsonValue(rEvent.OldValue))
-                                 .raw("new", jsonValue(rEvent.NewValue)));
+            JsonRecord aRecord("change");
+            urlOrNull(aRecord, "url", aUrl)
+                .text("name", rEvent.PropertyName)
+                .raw("old", jsonValue(rEvent.OldValue))
+                .raw("new", jsonValue(rEvent.NewValue));
+            m_rOutput.record(aRecord);
         } else {
             m_rOutput.line("changed " + shownUrl(aUrl) + " "
                 + shownName(toLocal(rEvent.PropertyName)) + ": " + textValue(rEvent.OldValue)
