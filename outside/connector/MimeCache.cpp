@@ -28,6 +28,10 @@ constexpr std::uint32_t CASE_SENSITIVE_FLAG = 0x100;
 std::size_t lastCharacter(std::string_view aText, std::uint32_t& rCharacter)
 {
     const std::size_t nSize = aText.size();
+    if (nSize > 0 && static_cast<unsigned char>(aText.back()) < 0x80) {
+        rCharacter = static_cast<unsigned char>(aText.back());
+        return 1;
+    }
     std::size_t nLength = 1;
     while (nLength <= nSize && nLength <= 4
         && (static_cast<unsigned char>(aText[nSize - nLength]) & 0xC0) == 0x80)
@@ -84,7 +88,28 @@ std::unique_ptr<MimeCache> MimeCache::open(const std::string& rFolder)
         return nullptr;
     std::unique_ptr<MimeCache> pCache(new MimeCache(std::move(*aFile)));
     pCache->indexLiterals();
+    pCache->indexRoots();
     return pCache;
+}
+
+void MimeCache::indexRoots()
+{
+    std::uint32_t nTree = 0;
+    if (!m_aFile.readU32(SUFFIX_TREE_AT, nTree) || !m_aFile.readU32(nTree, m_aRoots.nCount)
+        || !m_aFile.readU32(nTree + 4, m_aRoots.nFirst)
+        || !m_aFile.holds(m_aRoots.nFirst, m_aRoots.nCount, ENTRY_SIZE)) {
+        m_aRoots = Nodes {};
+        return;
+    }
+    for (std::uint32_t i = 0; i < m_aRoots.nCount; ++i) {
+        const std::uint32_t nNode = m_aRoots.nFirst + ENTRY_SIZE * i;
+        std::uint32_t nCharacter = 0;
+        Nodes aChildren;
+        if (m_aFile.readU32(nNode, nCharacter) && nCharacter != 0 && nCharacter < 0x80
+            && !m_aAsciiRoots[nCharacter] && m_aFile.readU32(nNode + 4, aChildren.nCount)
+            && m_aFile.readU32(nNode + 8, aChildren.nFirst))
+            m_aAsciiRoots[nCharacter] = aChildren;
+    }
 }
 
 void MimeCache::indexLiterals()
@@ -181,6 +206,12 @@ MimeMatch MimeCache::literal(std::string_view aName, std::string_view aLower,
 
 bool MimeCache::child(const Nodes& rNodes, std::uint32_t nCharacter, Nodes& rChild) const
 {
+    if (rNodes == m_aRoots && nCharacter < 0x80) {
+        if (!m_aAsciiRoots[nCharacter])
+            return false;
+        rChild = *m_aAsciiRoots[nCharacter];
+        return true;
+    }
     if (!m_aFile.holds(rNodes.nFirst, rNodes.nCount, ENTRY_SIZE))
         return false;
     // Children are sorted by character, the leaves (character 0) first.
@@ -229,11 +260,7 @@ void MimeCache::suffix(
 {
     // The tree holds the suffixes backwards: walk it from the name's last character, once as the
     // name is spelt and once in lower case; the two paths part at the first upper-case letter.
-    std::uint32_t nTree = 0;
-    Nodes aExact;
-    if (!m_aFile.readU32(SUFFIX_TREE_AT, nTree) || !m_aFile.readU32(nTree, aExact.nCount)
-        || !m_aFile.readU32(nTree + 4, aExact.nFirst))
-        return;
+    Nodes aExact = m_aRoots;
     Nodes aFolded = aExact;
     bool bExact = true;
     bool bFolded = true;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,8 @@ private:
     // Notes the first bytes and lengths of the literal names: nearly every name is none of
     // them, and is passed over without a search.
     void indexLiterals();
+    // Notes the children of the tree's roots of ASCII characters, where every walk starts.
+    void indexRoots();
     MimeMatch entry(std::uint32_t nType, std::uint32_t nFlags, std::uint32_t nPlace,
         const TextSet& rHidden, std::uint64_t nStart, bool& rCaseSensitive) const;
     // The nodes below the child of rNodes for the character, or none.
@@ -63,6 +67,8 @@ private:
         std::uint32_t nList, std::uint32_t nCount, std::string_view aKey) const;
 
     const MappedFile m_aFile;
+    Nodes m_aRoots; // none when the tree is not within the file
+    std::array<std::optional<Nodes>, 0x80> m_aAsciiRoots;
     std::bitset<256> m_aLiteralFirstBytes;
     std::bitset<256> m_aLiteralLengths; // the last bit: 255 bytes or more
 };
