@@ -9,10 +9,12 @@ namespace com::kel::vona::hierarchy {
 namespace {
 
 // Nearly every identifier names the same scheme: they share one text of it.
+// Never destroyed: threads of the provider may still make identifiers while
+// the library's static destructors run.
 SharedPath schemeText(const String& rScheme)
 {
-    static const SharedPath aFile(u"file");
-    return rScheme == aFile.view() ? aFile : SharedPath(rScheme);
+    static const SharedPath& rFile = *new SharedPath(u"file");
+    return rScheme == rFile.view() ? rFile : SharedPath(rScheme);
 }
 
 // The locks of the links between contents and their identifiers, chosen by
