@@ -49,8 +49,8 @@ public:
     };
     /// As many as the processors this process may use, up to seven: a 100k
     /// listing took 0.30 s with three and 0.24 s with seven (1.6 s with none
-    /// in an earlier build), and a million entries 5 s with seven; more
-    /// threads than that only meet at the locks the work takes.
+    /// in an earlier build). The cap keeps a tool from taking the whole of a
+    /// large machine that others share.
     static constexpr unsigned MAX_HELPERS = 7;
     /// How many batches the helpers may run ahead of the taker, so that results
     /// waiting to be taken stay few.
