@@ -123,7 +123,7 @@ const IconTheme::Sizes& IconTheme::sizesOf(std::uint32_t nDirectory) const
     if (rDirectory.aSizes)
         return *rDirectory.aSizes;
     const std::string& rName = rDirectory.aName;
-    Sizes& rSizes = rDirectory.aSizes.emplace();
+    Sizes& rSizes = rDirectory.aSizes.emplace(Sizes {});
     rSizes.nSize = number(*m_pIndex, rName, "Size", 0);
     // Icons for other scales would look wrong at the sizes asked for here.
     rSizes.bUsable = rSizes.nSize > 0 && number(*m_pIndex, rName, "Scale", 1) == 1;
