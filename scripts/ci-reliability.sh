@@ -15,7 +15,7 @@ JOBS=${JOBS:-$(nproc)}
 FIGURES=${FIGURES:-$ROOT/build/reliability}
 DEFAULT_BUILD=$ROOT/build/default
 FUZZ_BUILD=$ROOT/build/fuzz
-FUZZ_TARGETS="SectionListFuzz DesktopEntryFuzz UserDirsFuzz SettingsFuzz PngFuzz PathFuzz IconCacheFuzz"
+FUZZ_TARGETS="SectionListFuzz DesktopEntryFuzz UserDirsFuzz SettingsFuzz PngFuzz PathFuzz IconCacheFuzz MimeCacheFuzz"
 
 rm -rf "$FIGURES"
 mkdir -p "$FIGURES"

@@ -184,6 +184,7 @@ declare -A INPUT=(
   [PngFuzz]="PNG icons, decoded and made bitmaps|sizes bounded; bitmaps as large as they claim"
   [PathFuzz]="identifiers through the provider root, path normalisation, new child names|normalisation idempotent; a single name stays one component; identifiers answered or refused"
   [IconCacheFuzz]="icon-theme.cache files, opened and searched|lookups stay within the file; no more images found than it has room for"
+  [MimeCacheFuzz]="mime.cache files, opened and names looked up|lookups stay within the file; no suffix longer than the name"
 )
 total_runs=0
 for target in $(printf '%s\n' "${!INPUT[@]}" | sort); do
