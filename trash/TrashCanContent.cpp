@@ -151,6 +151,14 @@ bool removeLargestFile(const std::string& rDirectory, const std::string& rTrashP
         && ::unlinkat(aLargest.aFolder.get(), aLargest.aName.c_str(), 0) == 0;
 }
 
+// What names an item to a purge: its place in the trash, or for a damaged record without an
+// item the record's.
+String nameOf(const TrashEntry& rEntry)
+{
+    const std::string& rPlace = rEntry.aTrashPath.empty() ? rEntry.aRecord : rEntry.aTrashPath;
+    return rPlace.empty() ? String() : fileIdentifier(pathToString(rPlace));
+}
+
 TrashedContent listed(const TrashEntry& rEntry)
 {
     TrashedContent aItem;
@@ -280,6 +288,71 @@ Sequence<TrashedContent> TrashCanContent::getTrashedContents()
     return Sequence<TrashedContent>(std::move(aItems));
 }
 
+Sequence<TrashedContent> TrashCanContent::findTrashedContent(const String& URL)
+{
+    std::optional<String> aNamed = identifierPath(URL);
+    std::optional<TrashEntry> aItem
+        = aNamed && aNamed->starts_with(u"/") ? lookUp(stringToPath(*aNamed)) : std::nullopt;
+    if (!aItem) {
+        // An item only the listing finds: one no entry names, or a damaged one.
+        for (const TrashEntry& rEntry : entries()) {
+            bool bPlace = !rEntry.aTrashPath.empty() && nameOf(rEntry) == URL;
+            if (bPlace
+                || (!rEntry.aOriginalPath.empty()
+                    && fileIdentifier(pathToString(rEntry.aOriginalPath)) == URL))
+                aItem = rEntry;
+            if (bPlace)
+                break;
+        }
+    }
+    return aItem ? Sequence<TrashedContent>({ listed(*aItem) }) : Sequence<TrashedContent>();
+}
+
+std::optional<TrashEntry> TrashCanContent::lookUp(const std::string& rPath) const
+{
+    if (std::shared_ptr<const TrashLayout> pTrash = m_aPlaces.holding(rPath))
+        if (std::optional<TrashEntry> aItem = TrashJournal(pTrash).find(rPath))
+            return aItem;
+    const std::vector<std::shared_ptr<const TrashLayout>> aTrashes = m_aPlaces.all();
+    for (auto pTrash = aTrashes.rbegin(); pTrash != aTrashes.rend(); ++pTrash) {
+        try {
+            if (std::optional<TrashEntry> aItem = TrashJournal(*pTrash).findDeletionOf(rPath))
+                return aItem;
+        } catch (const io::IOException&) {
+            if ((*pTrash)->directory() == m_aPlaces.directory())
+                throw;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<TrashEntry> TrashCanContent::named(const Sequence<String>& rTrashURLs) const
+{
+    std::vector<TrashEntry> aNamed;
+    std::vector<String> aUnread;
+    for (const String& rURL : rTrashURLs) {
+        std::optional<String> aPath = identifierPath(rURL);
+        std::shared_ptr<const TrashLayout> pTrash
+            = aPath ? m_aPlaces.holding(stringToPath(*aPath)) : nullptr;
+        std::optional<TrashEntry> aItem
+            = pTrash ? TrashJournal(pTrash).find(stringToPath(*aPath)) : std::nullopt;
+        bool bTwice = std::any_of(aNamed.begin(), aNamed.end(),
+            [&](const TrashEntry& rEntry) { return nameOf(rEntry) == rURL; });
+        if (aItem && !bTwice)
+            aNamed.push_back(std::move(*aItem));
+        else if (!aItem)
+            aUnread.push_back(rURL);
+    }
+    if (aUnread.empty())
+        return aNamed;
+    const std::vector<TrashEntry> aListed = entries();
+    std::copy_if(
+        aListed.begin(), aListed.end(), std::back_inserter(aNamed), [&](const TrashEntry& rEntry) {
+            return std::find(aUnread.begin(), aUnread.end(), nameOf(rEntry)) != aUnread.end();
+        });
+    return aNamed;
+}
+
 Sequence<PurgedContent> TrashCanContent::purgeTrashedContents(const Sequence<String>& TrashURLs,
     Int32 OlderThanDays, const Reference<task::XProgressHandler>& Progress)
 {
@@ -318,20 +391,16 @@ std::vector<TrashedContent> TrashCanContent::chosen(
 {
     const std::time_t nBefore
         = m_pClock() - std::time_t(std::max<Int32>(nOlderThanDays, 0)) * SECONDS_PER_DAY;
-    std::vector<TrashEntry> aEntries = entries();
+    std::vector<TrashEntry> aEntries = rTrashURLs.empty() ? entries() : named(rTrashURLs);
     // A damaged record of the layout's own, or an item without a record, can go as well: the
     // index's damaged lines stay for the index's own repair.
     auto isRemovable = [](const TrashEntry& rEntry) {
         return rEntry.eState != TrashEntry::State::DAMAGED || !rEntry.aTrashPath.empty()
             || (!rEntry.aRecord.empty() && !rEntry.aRecord.ends_with(TrashIndex::NAME));
     };
-    // An item is named by its place in the trash, a damaged record without an item by its own.
-    auto nameOf = [](const TrashedContent& rItem) {
-        return rItem.TrashURL.empty() ? rItem.RecordURL : rItem.TrashURL;
-    };
     for (const String& rURL : rTrashURLs) {
         bool bListed = std::any_of(aEntries.begin(), aEntries.end(), [&](const TrashEntry& rEntry) {
-            return isRemovable(rEntry) && nameOf(listed(rEntry)) == rURL;
+            return isRemovable(rEntry) && nameOf(rEntry) == rURL;
         });
         if (!bListed)
             throw lang::IllegalArgumentException(rURL + u" is not in the trash");
@@ -342,11 +411,10 @@ std::vector<TrashedContent> TrashCanContent::chosen(
         // A damaged record tells no date: only an emptying without an age takes it.
         if (!isRemovable(rEntry) || (nOlderThanDays > 0 && (bDamaged || rEntry.nTime > nBefore)))
             continue;
-        TrashedContent aItem = listed(rEntry);
         bool bNamed = rTrashURLs.empty()
-            || std::find(rTrashURLs.begin(), rTrashURLs.end(), nameOf(aItem)) != rTrashURLs.end();
+            || std::find(rTrashURLs.begin(), rTrashURLs.end(), nameOf(rEntry)) != rTrashURLs.end();
         if (bNamed)
-            aChosen.push_back(std::move(aItem));
+            aChosen.push_back(listed(rEntry));
     }
     return aChosen;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     // The items of every trash of the layout; a volume's trash that cannot be read is left out,
     // the main trash's errors reach the caller.
     Sequence<TrashedContent> getTrashedContents() override;
+    Sequence<TrashedContent> findTrashedContent(const String& URL) override;
     Sequence<PurgedContent> purgeTrashedContents(const Sequence<String>& TrashURLs,
         Int32 OlderThanDays, const Reference<task::XProgressHandler>& Progress) override;
 
@@ -53,6 +55,12 @@ public:
 private:
     // What every trash of the layout holds.
     std::vector<TrashEntry> entries() const;
+    // The item at rPath in a trash when an entry names it, else the latest deletion of the
+    // original place rPath that an entry names (in the last trash of the listing that has one).
+    std::optional<TrashEntry> lookUp(const std::string& rPath) const;
+    // The items rTrashURLs name by their place: each one an entry names looked up alone, the
+    // others (found or damaged ones) in the listing.
+    std::vector<TrashEntry> named(const Sequence<String>& rTrashURLs) const;
     // The listed items (with their sizes) that a purge takes.
     std::vector<TrashedContent> chosen(const Sequence<String>& rTrashURLs, Int32 nOlderThanDays);
     // Deletes one item for good as a journaled operation: "" or why something is left.

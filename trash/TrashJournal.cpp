@@ -20,9 +20,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace com::kel::vona {
 
@@ -179,6 +181,41 @@ public:
     {
         if (int nError = write())
             fail(nError, "write the trash index", m_aIndex.path());
+    }
+
+    // Saves what settling or a compaction changed where it can: reading still works on what was
+    // read, and the next writer settles it again.
+    void saveIfItCan()
+    {
+        try {
+            save();
+        } catch (const io::IOException&) {
+        }
+    }
+
+    // The items the entries name that are in the trash and that rWanted takes, at most nMost,
+    // latest first: an item is its place's latest entry when that is finished, or a copy that
+    // arrived whole and waits for its source to be removed. A later entry of a place stands for
+    // it: a restore or a deletion under way comes after the finished entry of its item.
+    std::vector<TrashEntry> listed(
+        const std::function<bool(const TrashEntry&)>& rWanted, std::size_t nMost) const
+    {
+        std::vector<TrashEntry> aItems;
+        std::unordered_set<std::string_view> aSeen;
+        for (auto pEntry = m_aEntries.rbegin(); pEntry != m_aEntries.rend(); ++pEntry) {
+            if (aItems.size() == nMost)
+                break;
+            if (pEntry->eState == State::DAMAGED || !aSeen.insert(pEntry->aTrashPath).second
+                || !rWanted(*pEntry))
+                continue;
+            bool bItem = pEntry->eState == State::DONE
+                || (pEntry->eState == State::TRASHING_BY_COPY && !isAlive(pEntry->aOperation));
+            if (bItem && m_rLayout.holds(pEntry->aTrashPath)) {
+                aItems.push_back(*pEntry);
+                aItems.back().eState = State::DONE;
+            }
+        }
+        return aItems;
     }
 
     // Saves the entries: 0 or the system's error.
@@ -924,37 +961,42 @@ std::vector<TrashEntry> TrashJournal::list()
     Locked aLocked(*this, false);
     if (aLocked.missing())
         return {};
-    if (aLocked.compact() || aLocked.changed() || aLocked.mostlyBlank()) {
-        try {
-            aLocked.save();
-        } catch (const io::IOException&) {
-            // Listing still works on what was read; the next writer settles it again.
-        }
-    }
-    std::vector<TrashEntry> aItems, aDamaged;
-    for (const TrashEntry& rEntry : aLocked.entries()) {
-        if (rEntry.eState == State::DAMAGED) {
-            aDamaged.push_back(rEntry);
-            continue;
-        }
-        // Finished, or a copy that arrived whole and waits for its source to be removed.
-        bool bListed = rEntry.eState == State::DONE
-            || (rEntry.eState == State::TRASHING_BY_COPY && !aLocked.isAlive(rEntry.aOperation));
-        if (!aLocked.layout().holds(rEntry.aTrashPath))
-            continue;
-        // A later entry of a place stands for it: a restore or a deletion under way comes after
-        // the finished entry of its item.
-        std::erase_if(
-            aItems, [&](const TrashEntry& r) { return r.aTrashPath == rEntry.aTrashPath; });
-        if (!bListed)
-            continue;
-        aItems.push_back(rEntry);
-        aItems.back().eState = State::DONE;
-    }
+    if (aLocked.compact() || aLocked.changed() || aLocked.mostlyBlank())
+        aLocked.saveIfItCan();
+    std::vector<TrashEntry> aItems
+        = aLocked.listed([](const TrashEntry&) { return true; }, std::size_t(-1));
+    std::reverse(aItems.begin(), aItems.end());
     for (TrashEntry& rFound : aLocked.layout().found(aLocked.entries()))
         aItems.push_back(std::move(rFound));
-    aItems.insert(aItems.end(), aDamaged.begin(), aDamaged.end());
+    std::copy_if(aLocked.entries().begin(), aLocked.entries().end(), std::back_inserter(aItems),
+        [](const TrashEntry& rEntry) { return rEntry.eState == State::DAMAGED; });
     return aItems;
+}
+
+std::optional<TrashEntry> TrashJournal::find(const std::string& rTrashPath)
+{
+    if (!layout().isInside(rTrashPath))
+        return std::nullopt;
+    return latestListed(
+        &rTrashPath, [&](const TrashEntry& rEntry) { return rEntry.aTrashPath == rTrashPath; });
+}
+
+std::optional<TrashEntry> TrashJournal::findDeletionOf(const std::string& rOriginal)
+{
+    return latestListed(
+        nullptr, [&](const TrashEntry& rEntry) { return rEntry.aOriginalPath == rOriginal; });
+}
+
+std::optional<TrashEntry> TrashJournal::latestListed(
+    const std::string* pItem, const std::function<bool(const TrashEntry&)>& rWanted)
+{
+    Locked aLocked(*this, false, pItem);
+    if (aLocked.missing())
+        return std::nullopt;
+    if (aLocked.changed())
+        aLocked.saveIfItCan();
+    std::vector<TrashEntry> aItems = aLocked.listed(rWanted, 1);
+    return aItems.empty() ? std::nullopt : std::optional<TrashEntry>(aItems.front());
 }
 
 } // namespace com::kel::vona

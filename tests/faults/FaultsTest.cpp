@@ -637,37 +637,48 @@ TEST_F(HostileTrashTest, DamagedAndOutsideEntriesAreNeverListedAsTrashed)
 
 } // namespace
 
-// A trash folder whose reading fails part way: the listing, the restore and the emptying say so
-// and end with 1, as ls does, instead of showing a trash that holds nothing.
+// A trash folder whose reading fails part way: the listing and the emptying say so and end with
+// 1, as ls does, instead of showing a trash that holds nothing. A restore of a recorded item
+// needs no folder read where the index names it (the own layout), and works; where the original
+// place is told only by the records (the desktop's layout), it fails the same way.
 TEST(TrashReadErrorTest, AFolderOfTheTrashThatCannotBeReadIsReported)
 {
     for (const char* pLayout : { "own", "freedesktop" }) {
         SCOPED_TRACE(pLayout);
+        const bool bOwn = std::string(pLayout) == "own";
         TempTree aTree;
         aTree.writeFile(
             "home/.config/vona/settings", std::string("Trash-Layout = ") + pLayout + "\n");
         const std::string aItem = aTree.writeFile("home/docs/item", "keep me");
         ASSERT_EQ(runVdesk({ "rm", "--trash", aItem }).nExit, 0);
-        const std::string aFolder = std::string(pLayout) == "own"
-            ? aTree.path("home/.qv-fsys-trash")
-            : aTree.path("home/.local/share/Trash/info");
-        const std::vector<std::vector<std::string>> aCommands
-            = { { "trash" }, { "restore", aItem }, { "--answer", "approve", "trash", "--empty" } };
-        for (const auto& rCommand : aCommands) {
-            SCOPED_TRACE(rCommand.back());
+        const std::string aFolder
+            = bOwn ? aTree.path("home/.qv-fsys-trash") : aTree.path("home/.local/share/Trash/info");
+        const struct {
+            std::vector<std::string> aCommand;
+            bool bFails;
+        } aCommands[] = {
+            { { "trash" }, true },
+            { { "--answer", "approve", "trash", "--empty" }, true },
+            { { "restore", aItem }, !bOwn },
+        };
+        for (const auto& rCase : aCommands) {
+            SCOPED_TRACE(rCase.aCommand.back());
             VdeskResult aResult;
             {
                 ScopedEnvironment aFaults({ { "LD_PRELOAD", VONA_FAULT_LIBRARY },
                     { "VONA_FAULT_READDIR", "EIO" }, { "VONA_FAULT_PREFIX", aFolder } });
-                aResult = runVdesk(rCommand);
+                aResult = runVdesk(rCase.aCommand);
             }
-            EXPECT_EQ(aResult.nExit, 1) << aResult.aOut << aResult.aErr;
-            EXPECT_NE(aResult.aErr.find("input/output error"), std::string::npos) << aResult.aErr;
+            EXPECT_EQ(aResult.nExit, rCase.bFails ? 1 : 0) << aResult.aOut << aResult.aErr;
+            if (rCase.bFails) {
+                EXPECT_NE(aResult.aErr.find("input/output error"), std::string::npos)
+                    << aResult.aErr;
+            }
         }
         VdeskResult aList = runVdesk({ "trash" });
-        EXPECT_NE(aList.aOut.find(aItem), std::string::npos)
-            << "still in the trash: " << aList.aOut;
-        EXPECT_FALSE(fs::exists(aItem));
+        EXPECT_EQ(aList.aOut.find(aItem) == std::string::npos, bOwn)
+            << "in the trash unless restored: " << aList.aOut;
+        EXPECT_EQ(fs::exists(aItem), bOwn);
     }
 }
 
@@ -687,6 +698,15 @@ TEST(TrashReadErrorTest, AnOperationReadsNoRecordButItsOwn)
     const std::string aPlace = aTree.path("home/.local/share/Trash/files/item");
     EXPECT_EQ(readAll(aPlace), "keep me");
     EXPECT_EQ(runVdesk({ "trash" }).nExit, 1) << "the listing reads them all";
+    // An item named by its place in the trash is looked up by its own record.
+    const std::string aOther = aTree.path("home/.local/share/Trash/files/other");
+    for (const std::vector<std::string>& rCommand : std::vector<std::vector<std::string>> {
+             { "restore", aPlace }, { "--answer", "approve", "trash", "--empty", aOther } }) {
+        VdeskResult aResult = runVdesk(rCommand);
+        EXPECT_EQ(aResult.nExit, 0) << rCommand[0] << ": " << aResult.aErr;
+    }
+    EXPECT_EQ(readAll(aItem), "keep me");
+    EXPECT_FALSE(fs::exists(aOther));
 }
 
 // Ctrl-C while a copy across file systems is surely under way (paused by the

@@ -224,5 +224,44 @@ TEST_F(TrashCanContentTest, AFolderThatGainsAFileWhileItIsDeletedStaysListedUnti
     EXPECT_EQ(index().find("pending"), std::string::npos) << index();
 }
 
+// One item looked up alone gives what the listing gives for it: by its place, or as the latest
+// deletion of its original place; an item only the listing finds (no entry names it) is found
+// there.
+TEST_F(TrashCanContentTest, AnItemLookedUpAloneIsTheOneTheListingGives)
+{
+    m_aTree.writeFile("u/twice.txt", "first");
+    const std::string aFirst = trash("u/twice.txt", 2 * DAY);
+    m_aTree.writeFile("u/twice.txt", "second");
+    const std::string aSecond = trash("u/twice.txt", DAY);
+    const std::string aFound = m_aTree.writeFile(
+        m_aTrash.substr(m_aTree.root().size() + 1) + m_aTree.path("u/found.txt"), "found");
+    struct Case {
+        const char* pName;
+        String aURL;
+        String aExpected; // its place in the trash; empty: none
+    } const aCases[] = {
+        { "by its place", url(aFirst), url(aFirst) },
+        { "by its original place", url(m_aTree.path("u/twice.txt")), url(aSecond) },
+        { "found by its place", url(aFound), url(aFound) },
+        { "found by its original place", url(m_aTree.path("u/found.txt")), url(aFound) },
+        { "not in the trash", url(m_aTree.path("u/never.txt")), String() },
+        { "not a file URL", u"vnd.kel.tamberlink.trashcan:///", String() },
+    };
+    const Sequence<ucb::TrashedContent> aListed = m_xTrashCan->getTrashedContents();
+    for (const Case& rCase : aCases) {
+        SCOPED_TRACE(rCase.pName);
+        Sequence<ucb::TrashedContent> aItem = m_xTrashCan->findTrashedContent(rCase.aURL);
+        if (rCase.aExpected.empty()) {
+            EXPECT_TRUE(aItem.empty());
+            continue;
+        }
+        ASSERT_EQ(aItem.size(), 1u);
+        auto pListed = std::find_if(aListed.begin(), aListed.end(),
+            [&](const ucb::TrashedContent& r) { return r.TrashURL == rCase.aExpected; });
+        ASSERT_NE(pListed, aListed.end());
+        EXPECT_TRUE(aItem[0] == *pListed) << toUtf8(aItem[0].TrashURL);
+    }
+}
+
 } // namespace
 } // namespace com::kel::vona::test

@@ -41,20 +41,13 @@ std::string urlOrNull(const String& rIdentifier)
 }
 
 // An item in the trash, named by its place in the trash or by its original
-// place (the latest deletion of that place).
-Target trashedItem(
-    Session& rSession, const Target& rNamed, const Sequence<ucb::TrashedContent>& rTrashed)
+// place (the latest deletion of that place): the trash can looks it up alone.
+ucb::TrashedContent trashedItem(Session& rSession, const Target& rNamed)
 {
-    const ucb::TrashedContent* pFound = nullptr;
-    for (const auto& rItem : rTrashed) {
-        if (rItem.TrashURL == rNamed.aURL)
-            return rNamed;
-        if (rItem.OriginalURL == rNamed.aURL)
-            pFound = &rItem;
-    }
-    if (!pFound)
+    Sequence<ucb::TrashedContent> aFound = trashCan(rSession)->findTrashedContent(rNamed.aURL);
+    if (aFound.empty())
         throw Failure(EXIT_NOT_DONE, rNamed.aShown + ": not in the trash");
-    return rSession.target(pFound->TrashURL);
+    return aFound[0];
 }
 
 // Whether a damaged entry is a record file of the desktop's layout (not a line of the index).
@@ -70,23 +63,31 @@ String nameInTrash(const ucb::TrashedContent& rItem)
     return rItem.TrashURL.empty() ? rItem.RecordURL : rItem.TrashURL;
 }
 
-// The items that --empty takes: every one, or those named, deleted at least nDays ago.
-std::vector<ucb::TrashedContent> itemsToEmpty(Session& rSession, const Arguments& rArguments,
-    const Sequence<ucb::TrashedContent>& rTrashed, long nDays)
+// The items that --empty takes: those named (each looked up alone), else every one; deleted at
+// least nDays ago.
+std::vector<ucb::TrashedContent> itemsToEmpty(
+    Session& rSession, const Arguments& rArguments, long nDays)
 {
-    std::vector<String> aNamed;
-    for (const std::string& rArgument : rArguments.positional())
-        aNamed.push_back(trashedItem(rSession, rSession.target(rArgument), rTrashed).aURL);
+    std::vector<ucb::TrashedContent> aCandidates;
+    for (const std::string& rArgument : rArguments.positional()) {
+        ucb::TrashedContent aItem = trashedItem(rSession, rSession.target(rArgument));
+        bool bTwice = std::any_of(aCandidates.begin(), aCandidates.end(),
+            [&](const ucb::TrashedContent& r) { return nameInTrash(r) == nameInTrash(aItem); });
+        if (!bTwice)
+            aCandidates.push_back(std::move(aItem));
+    }
+    if (rArguments.positional().empty()) {
+        Sequence<ucb::TrashedContent> aTrashed = trashedContents(rSession);
+        aCandidates.assign(aTrashed.begin(), aTrashed.end());
+    }
     const std::time_t nBefore = std::time(nullptr) - nDays * SECONDS_PER_DAY;
     std::vector<ucb::TrashedContent> aItems;
-    for (const auto& rItem : rTrashed) {
-        bool bNamed = aNamed.empty()
-            || std::find(aNamed.begin(), aNamed.end(), rItem.TrashURL) != aNamed.end();
+    for (const auto& rItem : aCandidates) {
         bool bDamaged = rItem.State == u"damaged";
         bool bOldEnough = nDays == 0 || (!bDamaged && momentOf(rItem.DeletionDate) <= nBefore);
         // A damaged line of the trash index names no item of its own: nothing to delete.
         bool bRemovable = !bDamaged || !rItem.TrashURL.empty() || isLayoutRecord(rItem);
-        if (bRemovable && bNamed && bOldEnough)
+        if (bRemovable && bOldEnough)
             aItems.push_back(rItem);
     }
     return aItems;
@@ -99,8 +100,7 @@ int emptyTrash(Session& rSession, const Arguments& rArguments)
     if (nDays > MAX_DAYS)
         throw Failure(
             EXIT_USAGE, "--older-than takes at most " + std::to_string(MAX_DAYS) + " days");
-    std::vector<ucb::TrashedContent> aItems
-        = itemsToEmpty(rSession, rArguments, trashedContents(rSession), nDays);
+    std::vector<ucb::TrashedContent> aItems = itemsToEmpty(rSession, rArguments, nDays);
     if (aItems.empty())
         return 0;
     Int64 nSize = 0;
@@ -176,12 +176,13 @@ int runTrash(Session& rSession, const Arguments& rArguments)
 int runRestore(Session& rSession, const Arguments& rArguments)
 {
     rArguments.expect(1, true, "restore TARGET...");
-    auto aTrashed = trashedContents(rSession);
     auto eStatus = ucb::ContentTaskStatus::DONE;
     // Like rm: every item is tried, and each one that stays says why.
     for (const std::string& rArgument : rArguments.positional()) {
         try {
-            Target aItem = trashedItem(rSession, rSession.target(rArgument), aTrashed);
+            Target aNamed = rSession.target(rArgument);
+            const String aPlace = trashedItem(rSession, aNamed).TrashURL;
+            Target aItem = aPlace == aNamed.aURL ? aNamed : rSession.target(aPlace);
             auto xContent = rSession.require(aItem);
             if (rSession.execute(xContent, "undelete", Any(), "restore", aItem.aShown)
                 != ucb::ContentTaskStatus::DONE)

@@ -134,6 +134,7 @@ public:
             m_aOnTrashed();
     }
     Sequence<ucb::TrashedContent> getTrashedContents() override { return {}; }
+    Sequence<ucb::TrashedContent> findTrashedContent(const String&) override { return {}; }
     Sequence<ucb::PurgedContent> purgeTrashedContents(
         const Sequence<String>&, Int32, const Reference<task::XProgressHandler>&) override
     {

@@ -94,6 +94,13 @@ public:
     // What the trash holds: finished entries whose item is there (the latest per place, oldest
     // first), then items no entry names (FOUND), then DAMAGED lines.
     std::vector<TrashEntry> list();
+    // The item at rTrashPath as list() gives it, when an entry names it (none for an item only
+    // a listing finds). Reads no record but the item's own.
+    std::optional<TrashEntry> find(const std::string& rTrashPath);
+    // The latest deletion of rOriginal that an entry names and whose item is in the trash, as
+    // list() gives it. Where the layout keeps the original places in records of their own,
+    // every record is read.
+    std::optional<TrashEntry> findDeletionOf(const std::string& rOriginal);
 
     const std::string& directory() const { return m_pLayout->directory(); }
     const TrashLayout& layout() const { return *m_pLayout; }
@@ -113,6 +120,10 @@ private:
     // (the entries must then be read).
     bool settleInPlace(
         Operation& rOperation, const std::function<Outcome(const TrashEntry&)>& rUpdate);
+    // The latest item that rWanted takes, read with the records an operation on the item at
+    // pItem needs (every record without one).
+    std::optional<TrashEntry> latestListed(
+        const std::string* pItem, const std::function<bool(const TrashEntry&)>& rWanted);
     // The operation is over: its lock file goes.
     void end(Operation& rOperation);
     // Whether rTrashPath is the item this process last finished trashing, still named where the

@@ -373,6 +373,11 @@ public:
     /// The recorded items that are still in the trash, oldest first (an item trashed more than
     /// once is listed with its latest deletion), then the found and the damaged ones.
     virtual Sequence<TrashedContent> getTrashedContents() = 0;
+    /// The item that getTrashedContents would give for URL: the one at that place in the trash,
+    /// else the latest deletion of that original place; none (an empty sequence) when the trash
+    /// holds no such item. An item that a record names is found by reading that record alone
+    /// (and, for an original place, the records that tell original places).
+    virtual Sequence<TrashedContent> findTrashedContent(const String& URL) = 0;
     /// Deletes items of the trash for good: those whose TrashURL is listed in TrashURLs (every
     /// item when it is empty; damaged records are never followed) that were deleted at least
     /// OlderThanDays days ago (0: whenever). An item's record goes only after the item. Progress
