@@ -397,7 +397,8 @@ private:
     void fetchIcons();
     bool moveToTrash(DesktopCommandTask* pTask);
     bool deleteForGood(DesktopCommandTask* pTask);
-    void reportToTrashCan(const String& rTrashPath);
+    // Tells the trash can of an item moved into the trash; false after reporting its refusal.
+    bool reportToTrashCan(const String& rTrashPath, DesktopCommandTask* pTask);
     // The content broker, or empty when the service manager cannot make one.
     static Reference<lang::XInterface> createBroker();
 

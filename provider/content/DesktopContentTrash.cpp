@@ -143,6 +143,7 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
     std::string aSource = systemPath(getPath());
     if (aPlaces->holding(aSource))
         return true; // already in the trash: not moved again
+    bool bRecorded = true;
     try {
         std::shared_ptr<const TrashLayout> pTrash = aPlaces->forItem(aSource);
         if (isPathAtOrWithin(pTrash->directory(), aSource)) {
@@ -161,7 +162,7 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         }
         if (!aMove.copied())
             aJournal.finish(aOperation);
-        reportToTrashCan(ProviderContext::convertFilename(rDestination));
+        bRecorded = reportToTrashCan(ProviderContext::convertFilename(rDestination), pTask);
         if (aMove.copied()) {
             // The complete copy is in the trash whatever the removal of the original does.
             bool bRemoved = removeCopiedSource(pTask, aMove,
@@ -175,20 +176,29 @@ bool DesktopContent::moveToTrash(DesktopCommandTask* pTask)
         return false;
     }
     handleDeleted();
-    return true;
+    return bRecorded;
 }
 
-void DesktopContent::reportToTrashCan(const String& rTrashPath)
+bool DesktopContent::reportToTrashCan(const String& rTrashPath, DesktopCommandTask* pTask)
 {
     Reference<ucb::XContentProvider> xProvider(createBroker(), Query);
     if (!xProvider.is())
-        return;
+        return true;
     Reference<ucb::XContent> xTrash
         = xProvider->queryContent(new DesktopIdentifier(u"/", u"vnd.kel.tamberlink.trashcan"));
     Reference<ucb::XTrashCan> xTrashCan(xTrash, Query);
-    if (xTrashCan.is())
+    if (!xTrashCan.is())
+        return true;
+    // The item is in the trash by now: a trash can that refuses it fails this item's task, and
+    // the move goes on to its end, so that a command over many items tries every one.
+    try {
         xTrashCan->trashContent(Reference<ucb::XPropertyTaskProcessor>(this),
             new DesktopIdentifier(rTrashPath, u"file"));
+        return true;
+    } catch (const lang::Exception& rError) {
+        reportFailure(rError.Message, pTask);
+        return false;
+    }
 }
 
 void DesktopContent::commandUndelete(const ucb::Command&, DesktopCommandTask* pTask)

@@ -171,6 +171,31 @@ TEST_F(SameDeviceTrashTest, AFailedDeletionForGoodAbortsAndReportsWhatIsGone)
     EXPECT_EQ(xEvents->actions(), std::vector<Int32> { ucb::ContentAction::DELETED });
 }
 
+// The item is in the trash when the trash can is told of it: a refusal fails the item's task with
+// the trash can's words, and the trash of the next item is not kept from its turn.
+TEST_F(SameDeviceTrashTest, ATrashCanThatRefusesAnItemFailsItsTaskOnly)
+{
+    const std::string aRefused = m_aTree.writeFile("refused", "data");
+    const std::string aNext = m_aTree.writeFile("next", "more");
+    m_xBroker->m_xTrashCan->m_aOnTrashed = [&] {
+        m_xBroker->m_xTrashCan->m_aOnTrashed = nullptr;
+        throw lang::IllegalArgumentException(u"'refused' does not lie inside the trash");
+    };
+    Reference<ScriptedEnvironment> xEnvironment = new ScriptedEnvironment;
+    EXPECT_EQ(run(plain(aRefused).get(), nDelete, Any(true), xEnvironment.get())->getStatus(),
+        ContentTaskStatus::ABORTED);
+    EXPECT_EQ(contents(trashPathOf(aRefused)), "data");
+    EXPECT_FALSE(exists(aRefused));
+    {
+        Guard aGuard(xEnvironment->m_aMutex);
+        ASSERT_EQ(xEnvironment->m_aRequests.size(), 1u);
+        EXPECT_EQ(xEnvironment->m_aRequests[0].get<ucb::InteractiveIOException>().Message,
+            u"'refused' does not lie inside the trash");
+    }
+    EXPECT_EQ(run(plain(aNext).get(), nDelete, Any(true))->getStatus(), ContentTaskStatus::DONE);
+    EXPECT_EQ(contents(trashPathOf(aNext)), "more");
+}
+
 TEST_F(SameDeviceTrashTest, WithoutATrashCanTheDeletionStillCompletes)
 {
     m_xServices->offer(aBrokerName, {});
