@@ -14,6 +14,8 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace com::kel::vona::test;
 
@@ -44,10 +46,23 @@ unsigned long long freeBytes(const std::string& rPath)
         : 0;
 }
 
-// In the child: the home on a full small disk, then the emptying. Writes what it saw to rReport
-// and exits with 0 when the trash was emptied.
+// Pads the trash index in rTrash with empty lines (which every reader skips) to the end of its
+// last page: the next line added needs a block of its own.
+bool padToAPage(const std::string& rTrash)
+{
+    int nFd = ::open((rTrash + "/.vona-trash-index").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    off_t nSize = nFd < 0 ? -1 : ::lseek(nFd, 0, SEEK_END);
+    const std::string aPad(nSize < 0 ? 0 : (4096 - nSize % 4096) % 4096, '\n');
+    bool bPadded = nSize >= 0 && ::write(nFd, aPad.data(), aPad.size()) == ssize_t(aPad.size());
+    if (nFd >= 0)
+        ::close(nFd);
+    return bPadded;
+}
+
+// In the child: the home on a full small disk, then the emptying (of the item named, or of all).
+// Writes what it saw to rReport and exits with 0 when the trash was emptied.
 [[noreturn]] void emptyOnAFullDisk(
-    const TempTree& rTree, const std::string& rLayout, const std::string& rReport)
+    const TempTree& rTree, const std::string& rLayout, bool bNamed, const std::string& rReport)
 {
     if (::unshare(CLONE_NEWNS) != 0
         || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
@@ -60,12 +75,17 @@ unsigned long long freeBytes(const std::string& rPath)
     rTree.writeFile("home/docs/big", std::string(1200 * 1024, 'b'));
     std::ofstream aReport(rReport);
     VdeskResult aTrash = runVdesk({ "rm", "--trash", rTree.path("home/docs/big") });
-    if (aTrash.nExit != 0 || !fillUp(rTree.path("home/filler"))) {
+    const std::string aTrashFolder
+        = rTree.path(rLayout == "own" ? "home/.qv-fsys-trash" : "home/.local/share/Trash");
+    if (aTrash.nExit != 0 || !padToAPage(aTrashFolder) || !fillUp(rTree.path("home/filler"))) {
         aReport << "could not set up: " << aTrash.aErr;
         ::_exit(1);
     }
     unsigned long long nBefore = freeBytes(rTree.home());
-    VdeskResult aEmpty = runVdesk({ "--answer", "approve", "trash", "--empty" });
+    std::vector<std::string> aEmptying { "--answer", "approve", "trash", "--empty" };
+    if (bNamed)
+        aEmptying.push_back(rTree.path("home/docs/big"));
+    VdeskResult aEmpty = runVdesk(aEmptying);
     unsigned long long nAfter = freeBytes(rTree.home());
     VdeskResult aList = runVdesk({ "trash" });
     aReport << "exit " << aEmpty.nExit << "\nerror " << aEmpty.aErr << "\nfreed "
@@ -78,14 +98,15 @@ unsigned long long freeBytes(const std::string& rPath)
 
 TEST(VdeskTrashFullDiskTest, EmptyingWorksOnAFullDisk)
 {
-    for (const char* pLayout : { "own", "freedesktop" }) {
-        SCOPED_TRACE(pLayout);
+    for (const auto& [pLayout, bNamed] : { std::pair { "own", false }, { "own", true },
+             { "freedesktop", false }, { "freedesktop", true } }) {
+        SCOPED_TRACE(std::string(pLayout) + (bNamed ? ", the item named" : ", all"));
         TempTree aTree;
         const std::string aReport = aTree.path("report");
         pid_t nChild = ::fork();
         ASSERT_GE(nChild, 0);
         if (nChild == 0)
-            emptyOnAFullDisk(aTree, pLayout, aReport);
+            emptyOnAFullDisk(aTree, pLayout, bNamed, aReport);
         int nStatus = 0;
         ASSERT_EQ(::waitpid(nChild, &nStatus, 0), nChild);
         ASSERT_TRUE(WIFEXITED(nStatus));
@@ -94,7 +115,8 @@ TEST(VdeskTrashFullDiskTest, EmptyingWorksOnAFullDisk)
         std::ifstream aIn(aReport);
         std::string aSeen((std::istreambuf_iterator<char>(aIn)), std::istreambuf_iterator<char>());
         EXPECT_EQ(WEXITSTATUS(nStatus), 0) << aSeen;
-        std::cout << pLayout << " full-disk empty: " << aSeen.substr(0, aSeen.find('\n')) << ", "
-                  << aSeen.substr(aSeen.find("freed ")) << std::flush;
+        std::cout << pLayout << (bNamed ? " full-disk empty of the item: " : " full-disk empty: ")
+                  << aSeen.substr(0, aSeen.find('\n')) << ", " << aSeen.substr(aSeen.find("freed "))
+                  << std::flush;
     }
 }
