@@ -44,6 +44,8 @@ int hexDigit(char c)
 // The reverse of escape; a "%" without two hex digits stands for itself.
 std::string unescape(const std::string& rText)
 {
+    if (rText.find('%') == std::string::npos)
+        return rText;
     std::string aOut;
     for (std::size_t i = 0; i < rText.size(); ++i) {
         int nHigh = i + 2 < rText.size() ? hexDigit(rText[i + 1]) : -1;
@@ -58,8 +60,48 @@ std::string unescape(const std::string& rText)
     return aOut;
 }
 
+// The days from 1970-01-01 to a day of the Gregorian calendar (month 1 to 12), as timegm
+// counts them, a day past its month's end included.
+long long daysSinceEpoch(int nYear, int nMonth, int nDay)
+{
+    nYear -= nMonth <= 2;
+    const int nEra = (nYear >= 0 ? nYear : nYear - 399) / 400;
+    const int nYearOfEra = nYear - nEra * 400;
+    const int nDayOfYear = (153 * (nMonth + (nMonth > 2 ? -3 : 9)) + 2) / 5 + nDay - 1;
+    const int nDayOfEra = nYearOfEra * 365 + nYearOfEra / 4 - nYearOfEra / 100 + nDayOfYear;
+    return nEra * 146097LL + nDayOfEra - 719468;
+}
+
+// The form formatUtc writes, read field by field: an index holds one per entry, and the
+// general parser took a tenth of reading a large one.
+bool parseWrittenUtc(const std::string& rText, std::time_t& rTime)
+{
+    auto number = [&](std::size_t nAt, std::size_t nDigits, int& rValue) {
+        rValue = 0;
+        for (std::size_t i = nAt; i < nAt + nDigits; ++i) {
+            if (rText[i] < '0' || rText[i] > '9')
+                return false;
+            rValue = rValue * 10 + (rText[i] - '0');
+        }
+        return true;
+    };
+    int nYear, nMonth, nDay, nHour, nMinute, nSecond;
+    bool bForm = rText.size() == 20 && rText[4] == '-' && rText[7] == '-' && rText[10] == 'T'
+        && rText[13] == ':' && rText[16] == ':' && rText[19] == 'Z' && number(0, 4, nYear)
+        && number(5, 2, nMonth) && number(8, 2, nDay) && number(11, 2, nHour)
+        && number(14, 2, nMinute) && number(17, 2, nSecond);
+    if (!bForm || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31 || nHour > 23 || nMinute > 59
+        || nSecond > 59)
+        return false;
+    rTime = std::time_t(
+        daysSinceEpoch(nYear, nMonth, nDay) * 86400 + nHour * 3600 + nMinute * 60 + nSecond);
+    return true;
+}
+
 bool parseUtc(const std::string& rText, std::time_t& rTime)
 {
+    if (parseWrittenUtc(rText, rTime))
+        return true;
     struct tm aTime { };
     const char* pEnd = ::strptime(rText.c_str(), "%Y-%m-%dT%H:%M:%SZ", &aTime);
     if (!pEnd || *pEnd)

@@ -451,5 +451,29 @@ TEST_F(TrashJournalTest, AnItemThatLeavesTakesOnlyItsOwnEntryWithIt)
     }
 }
 
+// The deletion time of an entry is the moment its line says, whatever the day: leap days, the
+// ends of months and years, before 1970 and after 2038, a day past its month's end as the C
+// library counts it.
+TEST_F(TrashJournalTest, AnEntrysTimeIsTheMomentItsLineSays)
+{
+    const char* const aTimes[] = { "1970-01-01T00:00:00Z", "1969-12-31T23:59:59Z",
+        "2000-02-29T12:34:56Z", "2024-12-31T23:59:59Z", "2100-03-01T00:00:00Z",
+        "2040-07-15T08:09:10Z", "2026-02-31T00:00:00Z", "0001-01-01T00:00:00Z" };
+    std::string aText;
+    for (std::size_t i = 0; i < std::size(aTimes); ++i)
+        aText += std::string(aTimes[i]) + "\t"
+            + m_aTree.writeFile("trash" + m_aHome + "/t" + std::to_string(i), "x") + "\n";
+    writeIndex(aText);
+    TrashJournal aJournal(m_aTrash);
+    std::vector<TrashEntry> aListed = aJournal.list();
+    ASSERT_EQ(aListed.size(), std::size(aTimes));
+    for (std::size_t i = 0; i < std::size(aTimes); ++i) {
+        SCOPED_TRACE(aTimes[i]);
+        struct tm aTime { };
+        ASSERT_NE(::strptime(aTimes[i], "%Y-%m-%dT%H:%M:%SZ", &aTime), nullptr);
+        EXPECT_EQ(aListed[i].nTime, ::timegm(&aTime));
+    }
+}
+
 } // namespace
 } // namespace com::kel::vona::test
