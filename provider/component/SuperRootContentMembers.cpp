@@ -18,10 +18,13 @@ void SuperRootContent::updateMembers()
     Guard aGuard(m_aMutex);
     if (!isConnected())
         return; // nothing to scan with until a connector is there
-    std::time_t nNow = currentTime();
-    if (nNow - m_nLastStatRefresh <= 4 && !m_aMembers.empty())
-        return;
-    m_nLastStatRefresh = nNow;
+    {
+        const std::time_t nNow = currentTime();
+        Guard aStateGuard(m_aStateMutex);
+        if (!m_aRefreshed.due(nNow) && !m_aMembers.empty())
+            return;
+        m_aRefreshed.refreshed(nNow);
+    }
     rescanMembers();
 }
 

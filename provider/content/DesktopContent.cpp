@@ -24,9 +24,6 @@ namespace {
 
 std::time_t systemTime() { return std::time(nullptr); }
 
-// More than this many seconds must pass between two status refreshes.
-constexpr std::time_t nRefreshSeconds = 4;
-
 // The last component of a path, as far as a title may be read from it.
 std::u16string_view nameIn(std::u16string_view aPath)
 {
@@ -158,11 +155,11 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     : m_aPath(rPath)
     , m_pMimeType(rTexts.pMimeType)
     , m_aStat(rStat)
-    , m_nLastStatRefresh(currentTime())
     , m_xConnector(xConnector)
     , m_pVocabulary(DesktopVocabulary::share())
     , m_bTitleIsName(rTexts.bTitleIsName)
     , m_bIdentified(!m_aPath.empty() && m_aPath.view() != s_aTopNode)
+    , m_aRefreshed(currentTime())
 {
     keepTitle(std::move(rTexts.aTitle));
 }
@@ -174,6 +171,7 @@ DesktopContent::~DesktopContent()
     DesktopKernelSource::forget(this);
     ContentRegistry::remove(m_aPath, this);
     DesktopIdentifier::unlink(m_pIdentifier);
+    delete madeOccasional();
 }
 
 void DesktopContent::moveContentsBelow(const String& rOldFolder, const String& rNewFolder)
@@ -208,8 +206,8 @@ void DesktopContent::fetchDesktopTexts()
     Guard aGuard(m_aStateMutex);
     takeTitle(rEntry.title);
     m_pMimeType = pMimeType;
-    if (m_pOccasional)
-        m_pOccasional->aIcons.reset();
+    if (Occasional* pOccasional = madeOccasional())
+        pOccasional->aIcons.reset();
 }
 
 void DesktopContent::takeTitle(const String& rTitle)
@@ -221,7 +219,7 @@ void DesktopContent::takeTitle(const String& rTitle)
 void DesktopContent::keepTitle(String&& rTitle)
 {
     // An empty title needs no occasional state made for it.
-    if (!rTitle.empty() || m_pOccasional)
+    if (!rTitle.empty() || madeOccasional())
         occasional().aTitle = std::move(rTitle);
 }
 
@@ -231,7 +229,28 @@ std::u16string_view DesktopContent::titleView() const
 {
     if (m_bTitleIsName)
         return nameIn(m_aPath.view());
-    return m_pOccasional ? std::u16string_view(m_pOccasional->aTitle) : std::u16string_view();
+    const Occasional* pOccasional = madeOccasional();
+    return pOccasional ? std::u16string_view(pOccasional->aTitle) : std::u16string_view();
+}
+
+void DesktopContent::keepCreateError(Int32 nError)
+{
+    Guard aGuard(m_aStateMutex);
+    if (nError != 0 || madeOccasional())
+        occasional().nCreateError = nError;
+}
+
+Int32 DesktopContent::createError() const
+{
+    Guard aGuard(m_aStateMutex);
+    const Occasional* pOccasional = madeOccasional();
+    return pOccasional ? pOccasional->nCreateError : 0;
+}
+
+bool DesktopContent::hasKeptTitle() const
+{
+    const Occasional* pOccasional = madeOccasional();
+    return pOccasional && !pOccasional->aTitle.empty();
 }
 
 void DesktopContent::fetchIcons()
@@ -240,7 +259,7 @@ void DesktopContent::fetchIcons()
     Reference<XUnxDesktopConnector> xConnector;
     {
         Guard aGuard(m_aStateMutex);
-        if (m_pOccasional && m_pOccasional->aIcons)
+        if (const Occasional* pOccasional = madeOccasional(); pOccasional && pOccasional->aIcons)
             return;
         aEntry.filename = m_aPath.str();
         xConnector = m_xConnector;
@@ -279,8 +298,8 @@ void DesktopContent::updateMembers()
             return;
         bAskConnector = !hasKeptTitle() && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
         std::time_t nNow = currentTime();
-        if (nNow - m_nLastStatRefresh > nRefreshSeconds) {
-            m_nLastStatRefresh = nNow;
+        if (m_aRefreshed.due(nNow)) {
+            m_aRefreshed.refreshed(nNow);
             bRefresh = true;
         }
         // Every property read passes here: the path is copied only for a refresh.
@@ -331,11 +350,12 @@ void DesktopContent::dispose()
     Guard aGuard(m_aMutex);
     doDispose();
     DesktopKernelSource::forget(this);
-    if (!m_pListeners)
+    Listeners* pListeners = madeListeners();
+    if (!pListeners)
         return;
     lang::EventObject aEvent;
     aEvent.Source = getInterface();
-    std::list<Reference<lang::XEventListener>>& rListeners = m_pListeners->aEvent;
+    std::list<Reference<lang::XEventListener>>& rListeners = pListeners->aEvent;
     while (!rListeners.empty()) {
         Reference<lang::XEventListener> xListener = rListeners.front();
         xListener->disposing(aEvent);
@@ -353,9 +373,9 @@ void DesktopContent::dispose()
 void DesktopContent::doDispose()
 {
     setParent(nullptr);
-    if (m_pListeners) {
-        m_pListeners->aProperty.clear();
-        m_pListeners->aContent.clear();
+    if (Listeners* pListeners = madeListeners()) {
+        pListeners->aProperty.clear();
+        pListeners->aContent.clear();
     }
     Guard aGuard(m_aStateMutex);
     m_bIdentified = false;
@@ -364,21 +384,32 @@ void DesktopContent::doDispose()
 
 DesktopContent::Occasional& DesktopContent::occasional()
 {
-    if (!m_pOccasional)
-        m_pOccasional = std::make_unique<Occasional>();
-    return *m_pOccasional;
+    Occasional* pOccasional = madeOccasional();
+    if (!pOccasional) {
+        pOccasional = new Occasional;
+        m_pOccasional.store(pOccasional, std::memory_order_release);
+    }
+    return *pOccasional;
 }
 
 DesktopContent::Listeners& DesktopContent::listeners()
 {
-    if (!m_pListeners)
-        m_pListeners = std::make_unique<Listeners>();
-    return *m_pListeners;
+    if (Listeners* pListeners = madeListeners())
+        return *pListeners;
+    Guard aGuard(m_aStateMutex);
+    return occasional().aListeners;
+}
+
+DesktopContent::Listeners* DesktopContent::madeListeners() const
+{
+    Occasional* pOccasional = madeOccasional();
+    return pOccasional ? &pOccasional->aListeners : nullptr;
 }
 
 bool DesktopContent::hasContentListeners() const
 {
-    return m_pListeners && !m_pListeners->aContent.empty();
+    const Listeners* pListeners = madeListeners();
+    return pListeners && !pListeners->aContent.empty();
 }
 
 void DesktopContent::addEventListener(const Reference<lang::XEventListener>& xListener)
@@ -390,8 +421,8 @@ void DesktopContent::addEventListener(const Reference<lang::XEventListener>& xLi
 void DesktopContent::removeEventListener(const Reference<lang::XEventListener>& xListener)
 {
     Guard aGuard(m_aMutex);
-    if (m_pListeners)
-        m_pListeners->aEvent.remove_if([&](const auto& x) { return x == xListener; });
+    if (Listeners* pListeners = madeListeners())
+        pListeners->aEvent.remove_if([&](const auto& x) { return x == xListener; });
 }
 
 void DesktopContent::addContentEventListener(const Reference<ucb::XContentEventListener>& xListener)
@@ -407,8 +438,8 @@ void DesktopContent::removeContentEventListener(
     const Reference<ucb::XContentEventListener>& xListener)
 {
     Guard aGuard(m_aMutex);
-    if (m_pListeners)
-        m_pListeners->aContent.remove_if([&](const auto& x) { return x == xListener; });
+    if (Listeners* pListeners = madeListeners())
+        pListeners->aContent.remove_if([&](const auto& x) { return x == xListener; });
 }
 
 Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/ContentRegistry.hpp"
+#include "content/RefreshStamp.hpp"
 #include "content/SharedPath.hpp"
 
 #include <com/kel/vona/beans.hpp>
@@ -76,13 +77,17 @@ public:
         String aSmall;
     };
 
-    // What few contents ever hold (under m_aStateMutex): the icon files once
-    // an icon was read, the names the kernel saw arrive until an update, a
-    // title that is not the path's last component (empty for none).
+    // What few contents ever hold: the icon files once an icon was read, the
+    // names the kernel saw arrive until an update, a title that is not the
+    // path's last component (empty for none), all under m_aStateMutex; and the
+    // listener lists, under m_aMutex; the system error of the last failed
+    // creation on disk of a new content, for its insert to report.
     struct Occasional {
         std::optional<IconFiles> aIcons;
         std::vector<String> aArrived;
         String aTitle;
+        Listeners aListeners;
+        Int32 nCreateError = 0;
     };
 
     // What the content keeps of its lstat record: the fields it uses. The
@@ -338,7 +343,11 @@ protected:
     std::vector<String> takeArrivedOnDisk();
     // The listener lists, made on first use. Under m_aMutex.
     Listeners& listeners();
+    // The listener lists when made, else null. Under m_aMutex.
+    Listeners* madeListeners() const;
     Occasional& occasional(); // made on first use; under m_aStateMutex
+    // The occasional state when made, else null; its fields under their mutex.
+    Occasional* madeOccasional() const { return m_pOccasional.load(std::memory_order_acquire); }
     bool hasContentListeners() const; // under m_aMutex
     // This object's identity as event sources and references name it.
     lang::XInterface* getInterface() const;
@@ -350,9 +359,13 @@ protected:
     // another one is kept with the occasional state.
     void takeTitle(const String& rTitle);
     void keepTitle(String&& rTitle); // under m_aStateMutex
-    bool hasKeptTitle() const { return m_pOccasional && !m_pOccasional->aTitle.empty(); }
+    bool hasKeptTitle() const; // under m_aStateMutex
     String titleText() const; // under m_aStateMutex
     std::u16string_view titleView() const; // under m_aStateMutex, valid while it is held
+    // The system error of the last failed creation on disk (0: none), kept for
+    // the insert that asked for it to report.
+    void keepCreateError(Int32 nError);
+    Int32 createError() const;
     // Takes the path of a child just made on disk: its status, a new
     // identifier and the connector's texts for it, all in one step.
     void adoptNewPath(const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts);
@@ -366,9 +379,6 @@ protected:
     // thousands of children); null until the connector named one.
     const String* m_pMimeType = nullptr;
     Status m_aStat;
-    std::time_t m_nLastStatRefresh;
-    // Made with the first listener: most contents never have one.
-    std::unique_ptr<Listeners> m_pListeners;
     mutable Mutex m_aMutex;
     Reference<XUnxDesktopConnector> m_xConnector;
     // The identifier given out last, while it lives (see DesktopIdentifier::linked).
@@ -376,8 +386,9 @@ protected:
     // The parent's weak adapter: it yields the parent while the parent lives.
     Reference<lang::XAdapter> m_xParent;
     mutable Mutex m_aStateMutex;
-    // Made when first needed; under m_aStateMutex.
-    std::unique_ptr<Occasional> m_pOccasional;
+    // Made when first needed, under m_aStateMutex, and kept until the content
+    // goes; atomic since the listener lists in it are reached under m_aMutex.
+    std::atomic<Occasional*> m_pOccasional { nullptr };
     // Held, not used: the names and lists live as long as any content.
     std::shared_ptr<DesktopVocabulary> m_pVocabulary;
     // Last, so that a kind's own small fields may use the space after them.
@@ -386,6 +397,8 @@ protected:
     bool m_bIdentified = false;
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
+    // The last status refresh; under m_aStateMutex. In the 4 bytes after the flags.
+    RefreshStamp m_aRefreshed;
 
 private:
     void commandInsert(DesktopCommandTask* pTask);

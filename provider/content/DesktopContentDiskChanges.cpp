@@ -86,12 +86,14 @@ void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
 std::vector<String> DesktopContent::takeArrivedOnDisk()
 {
     Guard aGuard(m_aStateMutex);
-    return m_pOccasional ? std::exchange(m_pOccasional->aArrived, {}) : std::vector<String>();
+    Occasional* pOccasional = madeOccasional();
+    return pOccasional ? std::exchange(pOccasional->aArrived, {}) : std::vector<String>();
 }
 
 void DesktopContent::unwatchUnlessListened()
 {
-    if (!m_pListeners || (m_pListeners->aContent.empty() && m_pListeners->aProperty.empty()))
+    const Listeners* pListeners = madeListeners();
+    if (!pListeners || (pListeners->aContent.empty() && pListeners->aProperty.empty()))
         DesktopKernelSource::forget(this);
 }
 

@@ -44,9 +44,10 @@ void DesktopContent::broadcastContentEvent(
     std::vector<Reference<ucb::XContentEventListener>> aListeners;
     {
         Guard aGuard(m_aMutex);
-        if (!m_pListeners)
+        const Listeners* pListeners = madeListeners();
+        if (!pListeners)
             return;
-        aListeners.assign(m_pListeners->aContent.begin(), m_pListeners->aContent.end());
+        aListeners.assign(pListeners->aContent.begin(), pListeners->aContent.end());
     }
     for (const auto& xListener : aListeners)
         xListener->contentEvent(rEvent);
@@ -55,10 +56,11 @@ void DesktopContent::broadcastContentEvent(
 void DesktopContent::firePropertiesChangeEvent(const Sequence<beans::PropertyChangeEvent>& rEvents)
 {
     Guard aGuard(m_aMutex);
-    if (!m_pListeners)
+    const Listeners* pListeners = madeListeners();
+    if (!pListeners)
         return;
     std::vector<PropertyListenerEntry> aListeners(
-        m_pListeners->aProperty.begin(), m_pListeners->aProperty.end());
+        pListeners->aProperty.begin(), pListeners->aProperty.end());
     for (const PropertyListenerEntry& rEntry : aListeners) {
         bool bWhole = std::all_of(rEntry.aHandles.begin(), rEntry.aHandles.end(),
             [&](Int32 nHandle) { return batchHas(rEvents, nHandle); });

@@ -62,7 +62,7 @@ void DesktopContent::pollForChanges()
 {
     {
         Guard aGuard(m_aStateMutex);
-        m_nLastStatRefresh = 0;
+        m_aRefreshed.markDue();
     }
     t_bPolling = true;
     try {

@@ -119,12 +119,12 @@ DesktopContent::propState DesktopContent::getProperty(
             rValue = Any(isHiddenName(m_aPath.view()));
             return propOk;
         case nLargeIcon:
-            if (m_pOccasional && m_pOccasional->aIcons)
-                aIconFile = m_pOccasional->aIcons->aLarge;
+            if (const Occasional* pOccasional = madeOccasional(); pOccasional && pOccasional->aIcons)
+                aIconFile = pOccasional->aIcons->aLarge;
             break;
         case nSmallIcon:
-            if (m_pOccasional && m_pOccasional->aIcons)
-                aIconFile = m_pOccasional->aIcons->aSmall;
+            if (const Occasional* pOccasional = madeOccasional(); pOccasional && pOccasional->aIcons)
+                aIconFile = pOccasional->aIcons->aSmall;
             break;
         default:
             break;
@@ -250,8 +250,8 @@ void DesktopContent::removePropertiesChangeListener(
     if (!xListener.is())
         return;
     Guard aGuard(m_aMutex);
-    if (m_pListeners)
-        m_pListeners->aProperty.remove_if(
+    if (Listeners* pListeners = madeListeners())
+        pListeners->aProperty.remove_if(
             [&](const PropertyListenerEntry& rEntry) { return rEntry.xListener == xListener; });
 }
 

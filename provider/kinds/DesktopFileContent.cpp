@@ -132,15 +132,15 @@ void DesktopFileContent::executeCommand(const ucb::Command& rCommand, DesktopCom
 
 void DesktopFileContent::insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask)
 {
-    m_nCreateError = 0; // only a failure of this insert is reported
+    keepCreateError(0); // only a failure of this insert is reported
     if (getIdentifier().is())
         return commandInsert(rCommand, pTask);
     if (const ContentEntry aParent = getParent(); aParent.is())
         aParent.pContent->materializeChild(this);
     if (getIdentifier().is())
         return commandInsert(rCommand, pTask, removalOfCreated(getSystemPath(), getStat()));
-    if (m_nCreateError != 0)
-        handleIOError(m_nCreateError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
+    if (const Int32 nError = createError(); nError != 0)
+        handleIOError(nError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
     pTask->abort();
 }
 
@@ -235,8 +235,9 @@ bool DesktopFileContent::createAsChild(const String& rParentPath)
         ::close(nFd);
         return 0;
     };
-    m_nCreateError = DesktopNewChild::createOnDisk(*this, rParentPath, fMake);
-    return m_nCreateError == 0;
+    const Int32 nError = DesktopNewChild::createOnDisk(*this, rParentPath, fMake);
+    keepCreateError(nError);
+    return nError == 0;
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -37,9 +37,6 @@ public:
 
 private:
     void insertAsChild(const ucb::Command& rCommand, DesktopCommandTask* pTask);
-
-    // The system error of the last failed creation on disk, for insert to report.
-    std::atomic<Int32> m_nCreateError { 0 };
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -109,7 +109,7 @@ void DesktopFolderContent::forgetDirectoryTime(const struct timespec& rModified)
 {
     Guard aGuard(m_aStateMutex);
     m_aStat.setModified(rModified);
-    m_nLastStatRefresh = 0;
+    m_aRefreshed.markDue();
 }
 
 std::vector<DesktopFolderContent::ChildEntry> DesktopFolderContent::snapshotChildren() const
@@ -417,13 +417,13 @@ void DesktopFolderContent::commandInsert(DesktopCommandTask* pTask)
     // A real folder takes no data: writing into it is not writing it.
     if (getIdentifier().is())
         return refuseCommand(ucb::IOErrorCode::NO_FILE, pTask);
-    m_nCreateError = 0; // only a failure of this insert is reported
+    keepCreateError(0); // only a failure of this insert is reported
     if (const ContentEntry aParent = getParent(); aParent.is())
         aParent.pContent->materializeChild(this);
     if (getIdentifier().is())
         return;
-    if (m_nCreateError != 0)
-        handleIOError(m_nCreateError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
+    if (const Int32 nError = createError(); nError != 0)
+        handleIOError(nError, nAbortFlag, Reference<ucb::XCommandTask>(pTask));
     pTask->abort();
 }
 

@@ -118,8 +118,6 @@ private:
     // it is not one of the refusals, goes along as its argument.
     void failTransfer(DesktopCommandTask* pTask, Int32 nError = 0);
 
-    // The system error of the last failed creation on disk, for insert to report.
-    std::atomic<Int32> m_nCreateError { 0 };
     // The error of the last reading of the directory, until one succeeds.
     std::atomic<Int32> m_nReadError { 0 };
     // Its directory was read at least once: the change notifier keeps it in step.

@@ -43,8 +43,9 @@ bool DesktopFolderContent::createAsChild(const String& rParentPath)
     // Never takes over what exists: an existing name fails with EEXIST.
     const auto fMake
         = [](const std::string& rPath) { return ::mkdir(rPath.c_str(), 0777) == 0 ? 0 : errno; };
-    m_nCreateError = DesktopNewChild::createOnDisk(*this, rParentPath, fMake);
-    return m_nCreateError == 0;
+    const Int32 nError = DesktopNewChild::createOnDisk(*this, rParentPath, fMake);
+    keepCreateError(nError);
+    return nError == 0;
 }
 
 } // namespace com::kel::vona::hierarchy
