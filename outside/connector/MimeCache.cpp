@@ -206,6 +206,9 @@ MimeMatch MimeCache::literal(std::string_view aName, std::string_view aLower,
 
 bool MimeCache::child(const Nodes& rNodes, std::uint32_t nCharacter, Nodes& rChild) const
 {
+    // The zeros among a node's children are its leaves: no pattern holds that character.
+    if (nCharacter == 0)
+        return false;
     if (rNodes == m_aRoots && nCharacter < 0x80) {
         if (!m_aAsciiRoots[nCharacter])
             return false;
@@ -229,6 +232,20 @@ bool MimeCache::child(const Nodes& rNodes, std::uint32_t nCharacter, Nodes& rChi
             nLow = nMiddle + 1;
         else
             nHigh = nMiddle;
+    }
+    return false;
+}
+
+bool MimeCache::branches(const Nodes& rNodes) const
+{
+    if (!m_aFile.holds(rNodes.nFirst, rNodes.nCount, ENTRY_SIZE))
+        return false;
+    // Leaves come first; any other entry, in whatever order a damaged file holds them, may be
+    // found by a character.
+    for (std::uint32_t i = 0; i < rNodes.nCount; ++i) {
+        std::uint32_t nCharacter = 0;
+        if (m_aFile.readU32(rNodes.nFirst + ENTRY_SIZE * i, nCharacter) && nCharacter != 0)
+            return true;
     }
     return false;
 }
@@ -273,11 +290,22 @@ void MimeCache::suffix(
             if (bFolded)
                 offerLeaves(aFolded, Leaves { false, true, nUsed, rHidden, nStart }, rBest);
         }
+        // How much of the name the answer was read from: what was walked, when no node reached
+        // leads further whatever comes before; else also what came next.
+        const Nodes aExactHere = aExact;
+        const Nodes aFoldedHere = aFolded;
+        const bool bExactHere = bExact;
+        const bool bFoldedHere = bFolded;
+        auto end = [&](std::size_t nNext) {
+            const bool bLeads
+                = (bExactHere && branches(aExactHere)) || (bFoldedHere && branches(aFoldedHere));
+            rBest.read(bLeads ? nNext : nUsed);
+        };
         std::uint32_t nCharacter = 0;
         const std::size_t nLength
             = lastCharacter(aName.substr(0, aName.size() - nUsed), nCharacter);
         if (nLength == 0)
-            return;
+            return end(SuffixMatch::WHOLE_NAME);
         const std::uint32_t nFolded = folded(nCharacter);
         if (bExact && bFolded && aExact == aFolded && nFolded == nCharacter) {
             // Still one path: one step for both.
@@ -288,7 +316,7 @@ void MimeCache::suffix(
             bFolded = bFolded && child(aFolded, nFolded, aFolded);
         }
         if (!bExact && !bFolded)
-            return;
+            return end(nUsed + nLength);
         nUsed += nLength;
     }
 }

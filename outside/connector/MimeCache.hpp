@@ -33,7 +33,8 @@ public:
     // folder's first pattern.
     MimeMatch literal(std::string_view aName, std::string_view aLower, const TextSet& rHidden,
         std::uint64_t nStart, const MimeMatch& rSoFar) const;
-    // Offers rBest the longest "*suffix" patterns that match, in the same way.
+    // Offers rBest the longest "*suffix" patterns that match, in the same way, and notes in it how
+    // much of the name the answer was read from.
     void suffix(std::string_view aName, const TextSet& rHidden, std::uint64_t nStart,
         SuffixMatch& rBest) const;
 
@@ -61,6 +62,8 @@ private:
         const TextSet& rHidden, std::uint64_t nStart, bool& rCaseSensitive) const;
     // The nodes below the child of rNodes for the character, or none.
     bool child(const Nodes& rNodes, std::uint32_t nCharacter, Nodes& rChild) const;
+    // Whether any character can lead from the nodes to more of them.
+    bool branches(const Nodes& rNodes) const;
     void offerLeaves(const Nodes& rNodes, const Leaves& rWhich, SuffixMatch& rBest) const;
     // The first of the literal-list entries for aKey; past the end when there is none.
     std::uint32_t firstLiteral(

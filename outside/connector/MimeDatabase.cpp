@@ -145,15 +145,42 @@ const MimeDatabase::Type* MimeDatabase::match(std::string_view aName) const
     for (const CachedFolder& rFolder : m_aCached)
         aBest = rFolder.pCache->literal(
             aName, aLower, rFolder.aHidden, MimeMatch::folderStart(rFolder.nRank), aBest);
-    if (!aBest) {
-        SuffixMatch aSuffix;
-        m_aGlobs.suffix(aName, aLower, aSuffix);
-        for (const CachedFolder& rFolder : m_aCached)
-            rFolder.pCache->suffix(
-                aName, rFolder.aHidden, MimeMatch::folderStart(rFolder.nRank), aSuffix);
-        aBest = m_aGlobs.general(aName, aLower, aSuffix.aMatch);
-    }
+    if (!aBest)
+        aBest = m_aGlobs.general(aName, aLower, suffixMatch(aName, aLower).aMatch);
     return aBest ? &typeNamed(aBest.aType) : nullptr;
+}
+
+SuffixMatch MimeDatabase::suffixMatch(std::string_view aName, std::string_view aLower) const
+{
+    // Kept by the name's last suffix (from its last dot, when not too long to be worth it) where
+    // the walks read no further, or by that and the byte before it where a longer pattern ends
+    // in the same suffix (".json" and "*.geojson").
+    constexpr std::size_t LONGEST_KEPT = 32;
+    const std::size_t nDot = aName.rfind('.');
+    if (nDot == std::string_view::npos || aName.size() - nDot > LONGEST_KEPT)
+        return walkSuffixes(aName, aLower);
+    const std::string_view aKey = aName.substr(nDot);
+    const std::string_view aLongerKey = nDot > 0 ? aName.substr(nDot - 1) : std::string_view();
+    for (const std::string_view aTried : { aKey, aLongerKey })
+        if (const SuffixMatch* pKept = aTried.empty() ? nullptr : m_aSuffixMemo.find(aTried))
+            return *pKept;
+    const SuffixMatch aSuffix = walkSuffixes(aName, aLower);
+    for (const std::string_view aTried : { aKey, aLongerKey })
+        if (!aTried.empty() && aSuffix.nRead <= aTried.size()) {
+            m_aSuffixMemo.keep(aTried, aSuffix);
+            break;
+        }
+    return aSuffix;
+}
+
+SuffixMatch MimeDatabase::walkSuffixes(std::string_view aName, std::string_view aLower) const
+{
+    SuffixMatch aSuffix;
+    m_aGlobs.suffix(aName, aLower, aSuffix);
+    for (const CachedFolder& rFolder : m_aCached)
+        rFolder.pCache->suffix(
+            aName, rFolder.aHidden, MimeMatch::folderStart(rFolder.nRank), aSuffix);
+    return aSuffix;
 }
 
 const MimeDatabase::Type& MimeDatabase::typeNamed(std::string_view aName) const

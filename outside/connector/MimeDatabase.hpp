@@ -13,6 +13,7 @@
 
 #include "MimeCache.hpp"
 #include "MimeGlobs.hpp"
+#include "SuffixMemo.hpp"
 
 namespace com::kel::vona::hierarchy {
 
@@ -57,6 +58,9 @@ private:
     };
 
     const Type* match(std::string_view aName) const;
+    // The longest "*suffix" match of the name (aLower: in lower case) over all folders.
+    SuffixMatch suffixMatch(std::string_view aName, std::string_view aLower) const;
+    SuffixMatch walkSuffixes(std::string_view aName, std::string_view aLower) const;
     // The type of that name; aName lies in storage that lives as long as this object (the
     // patterns' texts or a cache's mapping), so its address stands for it.
     const Type& typeNamed(std::string_view aName) const;
@@ -81,6 +85,7 @@ private:
     };
     static constexpr std::size_t TYPE_SLOTS = 512;
     mutable std::unique_ptr<TypeSlot[]> m_pTypeSlots { new TypeSlot[TYPE_SLOTS] };
+    mutable SuffixMemo m_aSuffixMemo;
     mutable std::once_flag m_aIconsRead;
     // By folder, most important first.
     mutable std::vector<FolderIcons> m_aIcons;

@@ -231,7 +231,12 @@ MimeMatch MimeGlobs::literal(
 
 void MimeGlobs::suffix(std::string_view aName, std::string_view aLower, SuffixMatch& rBest) const
 {
-    // Longest first: the first length with a match decides.
+    // Longest first: the first length with a match decides. Each length looks at the name's
+    // end only, and a length longer than the name at where it starts.
+    if (!m_aSuffixes.empty()) {
+        const std::size_t nLongest = m_aSuffixes.front().nLength;
+        rBest.read(aName.size() >= nLongest ? nLongest : SuffixMatch::WHOLE_NAME);
+    }
     for (const SuffixLength& rLength : m_aSuffixes) {
         if (rLength.nLength > aName.size())
             continue;

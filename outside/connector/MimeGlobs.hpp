@@ -36,7 +36,8 @@ public:
     // named live as long as this object.
     MimeMatch literal(
         std::string_view aName, std::string_view aLower, const MimeMatch& rSoFar) const;
-    // Offers rBest the best of the longest "*suffix" patterns that match.
+    // Offers rBest the best of the longest "*suffix" patterns that match, and notes in it how
+    // much of the name that was read from.
     void suffix(std::string_view aName, std::string_view aLower, SuffixMatch& rBest) const;
     // A general pattern takes the place of the best so far only when it weighs more.
     MimeMatch general(

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace com::kel::vona::hierarchy {
@@ -29,6 +31,12 @@ struct MimeMatch {
 struct SuffixMatch {
     MimeMatch aMatch;
     std::size_t nLength = 0;
+    // How many bytes at the name's end the answer was read from: every name ending in the same
+    // bytes has the same answer. WHOLE_NAME when where the name starts counted too.
+    std::size_t nRead = 0;
+    static constexpr std::size_t WHOLE_NAME = std::numeric_limits<std::size_t>::max();
+
+    void read(std::size_t nBytes) { nRead = std::max(nRead, nBytes); }
 
     // Takes rOther when it is longer, or as long and better.
     void offer(const MimeMatch& rOther, std::size_t nOtherLength)

@@ -179,6 +179,7 @@ protected:
                 { "*.txt", "text/x-cached" },
                 { "Core", "text/x-core", 50, true },
                 { "makefile", "text/x-make" },
+                { "notes.txt", "text/x-notes" },
                 { "*.C", "text/x-cpp", 50, true },
                 { "*.gz", "text/x-gz" },
                 { "*.tar.gz", "text/x-tgz" },
@@ -236,6 +237,30 @@ TEST_F(CachedDatabase, CurrentCacheAnswersByTheRulesOfGlobs)
     };
     for (const auto& rCase : aCases)
         EXPECT_EQ(typeOf(rCase.pName), rCase.pType) << rCase.pName;
+}
+
+TEST_F(CachedDatabase, NamesEndingAlikeKeepTheirOwnTypes)
+{
+    // Each name's type when it is the only one asked, against one database asked them all in
+    // turn (and in the other order): what it learnt from one name must not decide another that
+    // a literal name, a longer suffix, its case or a general pattern gives another type.
+    const std::vector<std::string> aNames { "a.gz", "ar.gz", "a.tar.gz", "B.TAR.GZ", "b.gz", "a.c",
+        "a.C", "b.c", "a.txt", "notes.txt", "NOTES.TXT", "b.txt", ".txt", "x.g1", "y.g1", "x.hid",
+        "y.hid", "a.ui", "b.ui", "caf.\xC3\xA9", "x.\xC3\xA9", "x.\xC3\x89", "a.w", "b.w" };
+    std::vector<std::string> aAlone;
+    for (const std::string& rName : aNames)
+        aAlone.push_back(typeOf(rName));
+    EXPECT_EQ(aAlone[2], "text/x-tgz");
+    EXPECT_EQ(aAlone[9], "text/x-notes");
+    for (const bool bReversed : { false, true }) {
+        auto xConnector = makeConnector();
+        for (std::size_t n = 0; n < aNames.size(); ++n) {
+            const std::size_t i = bReversed ? aNames.size() - 1 - n : n;
+            EXPECT_EQ(toUtf8(infoFor(xConnector, m_aTree.path("absent/") + aNames[i]).mimetype),
+                aAlone[i])
+                << aNames[i] << (bReversed ? " (asked in the other order)" : "");
+        }
+    }
 }
 
 TEST_F(CachedDatabase, IconNamesComeFromTheCurrentCache)
