@@ -1,6 +1,7 @@
 // DesktopIdentifier: an immutable content identifier of a scheme and a path.
 #include "content/DesktopIdentifier.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -11,10 +12,15 @@ namespace {
 // Nearly every identifier names the same scheme: they share one text of it.
 // Never destroyed: threads of the provider may still make identifiers while
 // the library's static destructors run.
-SharedPath schemeText(const String& rScheme)
+const SharedPath& fileScheme()
 {
     static const SharedPath& rFile = *new SharedPath(u"file");
-    return rScheme == rFile.view() ? rFile : SharedPath(rScheme);
+    return rFile;
+}
+
+SharedPath schemeText(const String& rScheme)
+{
+    return rScheme == fileScheme().view() ? fileScheme() : SharedPath(rScheme);
 }
 
 // The locks of the links between contents and their identifiers, chosen by
@@ -42,6 +48,12 @@ DesktopIdentifier::DesktopIdentifier(const SharedPath& rLocation, const String& 
 {
 }
 
+DesktopIdentifier::DesktopIdentifier(const SharedPath& rLocation, const SharedPath& rScheme)
+    : m_aLocation(rLocation)
+    , m_aScheme(rScheme)
+{
+}
+
 DesktopIdentifier::~DesktopIdentifier()
 {
     DesktopIdentifier** ppLink = m_ppLink.load(std::memory_order_acquire);
@@ -62,7 +74,7 @@ Reference<ucb::XContentIdentifier> DesktopIdentifier::linked(
         return Reference<ucb::XContentIdentifier>(rLink, NoAcquire);
     if (rLink)
         rLink->m_ppLink.store(nullptr, std::memory_order_release);
-    rLink = new DesktopIdentifier(rLocation, u"file");
+    rLink = new DesktopIdentifier(rLocation, fileScheme());
     rLink->m_ppLink.store(&rLink, std::memory_order_release);
     return Reference<ucb::XContentIdentifier>(rLink);
 }
@@ -89,11 +101,12 @@ String DesktopIdentifier::getContentIdentifier()
 {
     const std::u16string_view aLocation = m_aLocation.view();
     const std::u16string_view aScheme = m_aScheme.view();
-    String aIdentifier;
-    aIdentifier.reserve(aScheme.size() + 3 + aLocation.size());
-    aIdentifier += aScheme;
-    aIdentifier += u"://";
-    aIdentifier += aLocation;
+    // Made at its length and filled in place: one of these is asked for every listed child.
+    constexpr std::u16string_view aSeparator = u"://";
+    String aIdentifier(aScheme.size() + aSeparator.size() + aLocation.size(), u'\0');
+    char16_t* pOut = aIdentifier.data();
+    for (const std::u16string_view aPart : { aScheme, aSeparator, aLocation })
+        pOut = std::copy(aPart.begin(), aPart.end(), pOut);
     return aIdentifier;
 }
 

@@ -38,6 +38,9 @@ public:
     String getContentProviderScheme() override;
 
 private:
+    // A content's own identifier: every one names the file scheme, and takes its text as it is.
+    DesktopIdentifier(const SharedPath& rLocation, const SharedPath& rScheme);
+
     const SharedPath m_aLocation;
     const SharedPath m_aScheme; // one block for all of the "file" scheme
     // The content's link to this identifier, while it is one; under the lock
