@@ -19,17 +19,51 @@ std::weak_ptr<DesktopVocabulary>& living()
     return rLiving;
 }
 
+// How many contents live; their hold, while there is one. The count changes
+// without the mutex except from and to zero, where the hold is taken and let go.
+std::atomic<std::size_t> g_nContents { 0 };
+std::shared_ptr<DesktopVocabulary>& contentsHold()
+{
+    static std::shared_ptr<DesktopVocabulary>& rHold = *new std::shared_ptr<DesktopVocabulary>;
+    return rHold;
+}
+
+// Adds nStep to the count unless that would leave or reach zero.
+bool stepAwayFromZero(std::size_t nFloor, int nStep)
+{
+    std::size_t nCount = g_nContents.load(std::memory_order_relaxed);
+    while (nCount > nFloor) {
+        if (g_nContents.compare_exchange_weak(nCount, nCount + nStep, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-std::shared_ptr<DesktopVocabulary> DesktopVocabulary::share()
+void DesktopVocabulary::holdForContent()
 {
+    if (stepAwayFromZero(0, 1))
+        return;
     Guard aGuard(livingMutex());
+    if (g_nContents.fetch_add(1, std::memory_order_relaxed) != 0)
+        return;
     std::shared_ptr<DesktopVocabulary> pVocabulary = living().lock();
     if (!pVocabulary) {
         pVocabulary.reset(new DesktopVocabulary);
         living() = pVocabulary;
     }
-    return pVocabulary;
+    contentsHold() = std::move(pVocabulary);
+}
+
+void DesktopVocabulary::releaseForContent()
+{
+    if (stepAwayFromZero(1, -1))
+        return;
+    std::shared_ptr<DesktopVocabulary> pLast; // goes after the mutex is given up
+    Guard aGuard(livingMutex());
+    if (g_nContents.fetch_sub(1, std::memory_order_relaxed) == 1)
+        pLast = std::move(contentsHold());
 }
 
 std::shared_ptr<DesktopVocabulary> DesktopVocabulary::find()

@@ -64,9 +64,10 @@ public:
         Mutex m_aMutex;
     };
 
-    // The vocabulary of the living contents, made when there is none: what
-    // every content holds.
-    static std::shared_ptr<DesktopVocabulary> share();
+    // Every living content counts as one holder of the vocabulary (made for
+    // the first): contents hold it without a pointer each.
+    static void holdForContent();
+    static void releaseForContent();
     // The vocabulary of the living contents, or null when no content lives.
     static std::shared_ptr<DesktopVocabulary> find();
     // The answer for a handle without a name.

@@ -156,13 +156,16 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     , m_pMimeType(rTexts.pMimeType)
     , m_aStat(rStat)
     , m_xConnector(xConnector)
-    , m_pVocabulary(DesktopVocabulary::share())
     , m_bTitleIsName(rTexts.bTitleIsName)
     , m_bIdentified(!m_aPath.empty() && m_aPath.view() != s_aTopNode)
     , m_aRefreshed(currentTime())
 {
     keepTitle(std::move(rTexts.aTitle));
 }
+
+DesktopContent::VocabularyHold::VocabularyHold() { DesktopVocabulary::holdForContent(); }
+
+DesktopContent::VocabularyHold::~VocabularyHold() { DesktopVocabulary::releaseForContent(); }
 
 void DesktopContent::enterIntoRegistry() { ContentRegistry::enter(getSharedPath(), this); }
 

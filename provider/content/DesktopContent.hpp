@@ -389,8 +389,14 @@ protected:
     // Made when first needed, under m_aStateMutex, and kept until the content
     // goes; atomic since the listener lists in it are reached under m_aMutex.
     std::atomic<Occasional*> m_pOccasional { nullptr };
-    // Held, not used: the names and lists live as long as any content.
-    std::shared_ptr<DesktopVocabulary> m_pVocabulary;
+    // The names and lists live as long as any content: each counts as a holder.
+    struct VocabularyHold {
+        VocabularyHold();
+        ~VocabularyHold();
+        VocabularyHold(const VocabularyHold&) = delete;
+        VocabularyHold& operator=(const VocabularyHold&) = delete;
+    };
+    [[no_unique_address]] VocabularyHold m_aVocabularyHold;
     // Last, so that a kind's own small fields may use the space after them.
     bool m_bTitleIsName = false; // under m_aStateMutex
     // It has an identifier (made when asked for); under m_aStateMutex.
