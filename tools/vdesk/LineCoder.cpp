@@ -135,18 +135,29 @@ void LineCoder::encode(std::string_view aLine, std::string& rCode) const
 
 void LineCoder::decode(std::string_view aCode, std::string& rLine) const
 {
-    std::size_t nAt = 0;
-    while (nAt < aCode.size()) {
+    // The pieces' lengths first: the line grows once and each piece is copied
+    // into it as it is. Every printed line of a sorted listing passes here,
+    // on one thread.
+    std::size_t nLength = 0;
+    for (std::size_t nAt = 0; nAt < aCode.size();) {
+        const auto nHead = std::uint8_t(aCode[nAt]);
+        nLength += nHead < 0x80 ? nHead + 1u : (nHead & 0x7Fu) + MIN_RUN;
+        nAt += nHead < 0x80 ? nHead + 2u : 3u;
+    }
+    const std::size_t nOld = rLine.size();
+    rLine.resize(nOld + nLength);
+    char* pOut = rLine.data() + nOld;
+    for (std::size_t nAt = 0; nAt < aCode.size();) {
         const auto nHead = std::uint8_t(aCode[nAt++]);
         if (nHead < 0x80) {
-            rLine.append(aCode.substr(nAt, nHead + 1u));
+            pOut = std::copy_n(aCode.data() + nAt, nHead + 1u, pOut);
             nAt += nHead + 1u;
             continue;
         }
         const std::size_t nFrom
             = std::uint8_t(aCode[nAt]) | std::size_t(std::uint8_t(aCode[nAt + 1])) << 8;
         nAt += 2;
-        rLine.append(m_aReference, nFrom, (nHead & 0x7F) + MIN_RUN);
+        pOut = std::copy_n(m_aReference.data() + nFrom, (nHead & 0x7Fu) + MIN_RUN, pOut);
     }
 }
 
