@@ -77,11 +77,11 @@ public:
         String aSmall;
     };
 
-    // What few contents ever hold: the icon files once an icon was read, the
-    // names the kernel saw arrive until an update, a title that is not the
-    // path's last component (empty for none), all under m_aStateMutex; and the
-    // listener lists, under m_aMutex; the system error of the last failed
-    // creation on disk of a new content, for its insert to report.
+    // What few contents ever hold. Under m_aStateMutex: the icon files once an
+    // icon was read, the names the kernel saw arrive until an update, a title
+    // that is not the path's last component (empty for none), and the system
+    // error of a new content's last failed creation on disk, for its insert to
+    // report. Under m_aMutex: the listener lists.
     struct Occasional {
         std::optional<IconFiles> aIcons;
         std::vector<String> aArrived;
@@ -397,13 +397,13 @@ protected:
         VocabularyHold& operator=(const VocabularyHold&) = delete;
     };
     [[no_unique_address]] VocabularyHold m_aVocabularyHold;
-    // Last, so that a kind's own small fields may use the space after them.
+    // Last, the flags and the refresh stamp share one 8-byte word.
     bool m_bTitleIsName = false; // under m_aStateMutex
     // It has an identifier (made when asked for); under m_aStateMutex.
     bool m_bIdentified = false;
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
-    // The last status refresh; under m_aStateMutex. In the 4 bytes after the flags.
+    // The last status refresh; under m_aStateMutex.
     RefreshStamp m_aRefreshed;
 
 private:
