@@ -21,7 +21,8 @@ std::string systemErrorText(int nError)
 std::string quotedPath(std::string_view aPath)
 {
     static const Int32 nEncoding = getSystemTextEncoding();
-    const bool bPlain = aPath.find('\'') == std::string_view::npos && isShownPlain(aPath, nEncoding);
+    const bool bPlain
+        = aPath.find('\'') == std::string_view::npos && isShownPlain(aPath, nEncoding);
     return bPlain ? "'" + std::string(aPath) + "'" : escapedName(aPath, nEncoding);
 }
 

@@ -31,7 +31,6 @@ std::u16string_view nameIn(std::u16string_view aPath)
     return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
 }
 
-
 // The one shared copy of a MIME type, null for none. Made on first use and
 // never destroyed, as the registry: contents that outlive the library's static
 // destructors still point into it. Types come from the MIME database, so

@@ -119,11 +119,13 @@ DesktopContent::propState DesktopContent::getProperty(
             rValue = Any(isHiddenName(m_aPath.view()));
             return propOk;
         case nLargeIcon:
-            if (const Occasional* pOccasional = madeOccasional(); pOccasional && pOccasional->aIcons)
+            if (const Occasional* pOccasional = madeOccasional();
+                pOccasional && pOccasional->aIcons)
                 aIconFile = pOccasional->aIcons->aLarge;
             break;
         case nSmallIcon:
-            if (const Occasional* pOccasional = madeOccasional(); pOccasional && pOccasional->aIcons)
+            if (const Occasional* pOccasional = madeOccasional();
+                pOccasional && pOccasional->aIcons)
                 aIconFile = pOccasional->aIcons->aSmall;
             break;
         default:

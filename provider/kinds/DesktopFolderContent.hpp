@@ -96,8 +96,7 @@ private:
     // rNames[i] is the framework text of rListing.name(i), or empty until the
     // child's making converts it (a first reading). Only bNews reports the
     // children inserted.
-    void insertAppeared(
-        std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews);
+    void insertAppeared(std::vector<String>& rNames, const DirectoryListing& rListing, bool bNews);
     // Names the kernel saw arrive, inserted before the directory is read.
     void insertArrived(const std::vector<String>& rNames);
     // A child not known yet, rPath its path: made, kept, and announced in rEvent.

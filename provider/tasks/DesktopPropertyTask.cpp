@@ -61,8 +61,8 @@ VONA_STATIC_TLS thread_local FoundHandles t_aFound;
 Int32 handleOf(const String& rName, std::size_t nPlace)
 {
     std::vector<std::pair<String, Int32>>& rByPlace = t_aFound.aByPlace;
-    if (nPlace < rByPlace.size() && rByPlace[nPlace].second != -1
-        && rByPlace[nPlace].first == rName && !t_aFound.pVocabulary.expired())
+    if (nPlace < rByPlace.size() && rByPlace[nPlace].second != -1 && rByPlace[nPlace].first == rName
+        && !t_aFound.pVocabulary.expired())
         return rByPlace[nPlace].second;
     const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
     const Int32 nHandle = pVocabulary ? pVocabulary->properties().handle(rName) : -1;

@@ -48,8 +48,8 @@ TEST_F(RegistrySearchTest, NoneFoundNamesThePlacesSearched)
     } catch (const client::ClientError& rError) {
         EXPECT_EQ(rError.subject(), "component registry");
         const std::string aCause = rError.cause();
-        for (const std::string aPlace : { VONA_TEST_BINDIR "/vona.registry",
-                 VONA_TEST_BINDIR "/../lib/vona/vona.registry" }) {
+        for (const std::string aPlace :
+            { VONA_TEST_BINDIR "/vona.registry", VONA_TEST_BINDIR "/../lib/vona/vona.registry" }) {
             const std::size_t nFirst = aCause.find(aPlace);
             ASSERT_NE(nFirst, std::string::npos) << aCause;
             EXPECT_EQ(aCause.find(aPlace, nFirst + 1), std::string::npos) << aCause;

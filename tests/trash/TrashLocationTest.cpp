@@ -80,8 +80,10 @@ TEST_F(TrashLocationTest, AnInsaneConfiguredPlaceIsRefusedWithOneShortLine)
     };
     for (const auto& [rValue, pRefusal] : aCases) {
         SCOPED_TRACE(pRefusal);
-        const String& rConfigured = rValue; // a lambda may not capture a binding before C++20 in clang
-        EXPECT_EQ(refusal([&] { TrashLocation::locate(settings(rConfigured), "/home/u"); }), pRefusal);
+        // Clang 14 lets no lambda capture a structured binding.
+        const String& rConfigured = rValue;
+        EXPECT_EQ(
+            refusal([&] { TrashLocation::locate(settings(rConfigured), "/home/u"); }), pRefusal);
     }
     EXPECT_EQ(TrashLocation::locate(settings(u"/srv/procs"), "/home/u"), "/srv/procs/fsys-trash");
 }

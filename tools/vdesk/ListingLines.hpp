@@ -52,7 +52,8 @@ private:
     // fields are read as bytes: a line lies wherever the last one ended.
     class Kept {
     public:
-        static constexpr std::size_t HEAD = sizeof(vona::Int64) + sizeof(Time) + sizeof(std::uint32_t);
+        static constexpr std::size_t HEAD
+            = sizeof(vona::Int64) + sizeof(Time) + sizeof(std::uint32_t);
 
         explicit Kept(const char* pAt)
             : m_pAt(pAt)

@@ -165,7 +165,10 @@ void appendShownUrl(std::string& rOut, const String& rIdentifier)
     vona::appendPercentEncodedPath(rOut, aLocal);
 }
 
-std::string shownName(const std::string& rBytes) { return vona::shownName(rBytes, localEncoding()); }
+std::string shownName(const std::string& rBytes)
+{
+    return vona::shownName(rBytes, localEncoding());
+}
 
 namespace {
 

@@ -16,11 +16,11 @@ TEST(RefreshStampTest, DecidesAsOnWholeTimes)
 {
     // Last refreshes at and around the points where low bits wrap: the
     // epoch, 2038 (2^31), 2106 (2^32), before 1970, and today.
-    const std::time_t aLast[] = { 0, 1, 1798761600, nTwoTo31 - 3, nTwoTo31, nTwoTo32 - 2,
-        nTwoTo32, 3 * nTwoTo32 + 7, -1, -nTwoTo31 - 1, 100 };
+    const std::time_t aLast[] = { 0, 1, 1798761600, nTwoTo31 - 3, nTwoTo31, nTwoTo32 - 2, nTwoTo32,
+        3 * nTwoTo32 + 7, -1, -nTwoTo31 - 1, 100 };
     // Steps of the clock after them: the interval's edge, and a clock gone back.
-    const std::time_t aSteps[] = { 0, 1, 4, 5, 6, 60, 86400, 365 * 86400, 30LL * 365 * 86400,
-        -1, -4, -5, -3600, -30LL * 365 * 86400 };
+    const std::time_t aSteps[] = { 0, 1, 4, 5, 6, 60, 86400, 365 * 86400, 30LL * 365 * 86400, -1,
+        -4, -5, -3600, -30LL * 365 * 86400 };
     for (std::time_t nLast : aLast) {
         for (std::time_t nStep : aSteps) {
             const RefreshStamp aStamp(nLast);

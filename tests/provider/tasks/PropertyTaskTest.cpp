@@ -282,7 +282,8 @@ TEST_F(PropertyTaskTest, ResultsStayTheirOwnWhileLaterTasksRun)
 TEST_F(PropertyTaskTest, ANameIsMappedByTheVocabularyThatLives)
 {
     auto handleOf = [this](const char16_t* pName) {
-        Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET, { request(pName, -1) });
+        Reference<ucb::XPropertyTask> xTask
+            = makeTask(PropertyTaskType::GET, { request(pName, -1) });
         xTask->execute();
         return xTask->getProperties()[0].Handle;
     };

@@ -35,7 +35,9 @@ protected:
         for (const std::string& rName : aNames) {
             const std::string aPath
                 = m_aTree.writeFile("home/many/" + rName, std::string(std::size_t(nSize), 'd'));
-            const struct utimbuf aTimes { 1000000000 + nSize * 3600, 1000000000 + nSize * 3600 };
+            const struct utimbuf aTimes {
+                1000000000 + nSize * 3600, 1000000000 + nSize * 3600
+            };
             ::utime(aPath.c_str(), &aTimes);
             nSize = (nSize * 7 + 5) % 97;
         }

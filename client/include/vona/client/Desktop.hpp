@@ -26,8 +26,9 @@ namespace com::kel::vona::client {
 /// "file://" + the raw path (see identifierOf).
 ///
 /// A Desktop may be used from several threads at once; the tasks it runs run on the calling
-/// thread. Copies share the connection and the interaction handler. Contents stay valid after the Desktop is gone, as long as references to them are
-/// held; the service manager's libraries stay loaded for the life of the process.
+/// thread. Copies share the connection and the interaction handler. Contents stay valid after the
+/// Desktop is gone, as long as references to them are held; the service manager's libraries stay
+/// loaded for the life of the process.
 class Desktop {
 public:
     /// Boots from the registry that findRegistry() finds.
