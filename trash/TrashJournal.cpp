@@ -85,6 +85,17 @@ State byCopy(State eState)
     return isRestore(eState) ? State::RESTORING_BY_COPY : State::TRASHING_BY_COPY;
 }
 
+// Whether the operation works on an item already in the trash (a restore or a deletion) rather
+// than on one on its way in.
+bool isOnItem(State eState) { return isRestore(eState) || eState == State::PURGING; }
+
+// The entry once its operation is over: finished, and no operation's.
+void markDone(TrashEntry& rEntry)
+{
+    rEntry.eState = State::DONE;
+    rEntry.aOperation.clear();
+}
+
 bool isCopy(State eState)
 {
     return eState == State::TRASHING_BY_COPY || eState == State::RESTORING_BY_COPY;
@@ -384,7 +395,7 @@ public:
     void withdraw(const std::string& rLock, Operation& rOperation)
     {
         TrashEntry& rIntent = *byOperation(rOperation.m_aName);
-        if (isRestore(rIntent.eState) || rIntent.eState == State::PURGING) {
+        if (isOnItem(rIntent.eState)) {
             rollBack(rIntent);
         } else {
             m_rLayout.removeRecord(rIntent);
@@ -423,8 +434,7 @@ public:
     // entry unless it lies inside another one's item.
     void rollBack(TrashEntry& rEntry)
     {
-        rEntry.eState = State::DONE;
-        rEntry.aOperation.clear();
+        markDone(rEntry);
         if (holding(rEntry.aTrashPath, true))
             erase(rEntry);
     }
@@ -595,8 +605,7 @@ private:
             else
                 forgetLeft(rEntry);
         } else if (bArrived) {
-            rEntry.eState = State::DONE;
-            rEntry.aOperation.clear();
+            markDone(rEntry);
             m_rLayout.completeRecord(rEntry);
         } else {
             forget(rEntry);
@@ -643,8 +652,7 @@ private:
         TrashEntry aCopying = rIntent;
         aCopying.eState = byCopy(rIntent.eState);
         TrashEntry aDone = rIntent;
-        aDone.eState = State::DONE;
-        aDone.aOperation.clear();
+        markDone(aDone);
         std::size_t nRoom = m_aIndex.lines(aCopying).size();
         if (!isRestore(rIntent.eState) && m_rLayout.indexKeeps(aDone))
             nRoom = std::max(nRoom, m_aIndex.lines(aDone, true).size());
@@ -866,15 +874,14 @@ void TrashJournal::finish(Operation& rOperation)
     // A trash is finished; a restore or a deletion leaves what is left of the item in the
     // trash listed under the entry it had.
     auto finished = [&](const TrashEntry& rIntent) -> Outcome {
-        if (isRestore(rIntent.eState) || rIntent.eState == State::PURGING) {
+        if (isOnItem(rIntent.eState)) {
             bool bLeft = !layout().holds(rIntent.aTrashPath);
             if (bLeft)
                 layout().removeRecord(rIntent);
             return { std::nullopt, bLeft };
         }
         TrashEntry aDone = rIntent;
-        aDone.eState = State::DONE;
-        aDone.aOperation.clear();
+        markDone(aDone);
         layout().completeRecord(aDone);
         return { aDone, false };
     };
@@ -893,8 +900,7 @@ void TrashJournal::finish(Operation& rOperation)
             else
                 aLocked.forgetLeft(*pEntry);
         } else {
-            pEntry->eState = State::DONE;
-            pEntry->aOperation.clear();
+            markDone(*pEntry);
             aLocked.layout().completeRecord(*pEntry);
         }
         aLocked.save();
@@ -907,7 +913,7 @@ void TrashJournal::cancel(Operation& rOperation)
     // A restore or a deletion that did not happen leaves the entry the item had; a trash,
     // nothing.
     auto cancelled = [&](const TrashEntry& rIntent) -> Outcome {
-        if (!isRestore(rIntent.eState) && rIntent.eState != State::PURGING)
+        if (!isOnItem(rIntent.eState))
             layout().removeRecord(rIntent);
         return {};
     };
@@ -917,7 +923,7 @@ void TrashJournal::cancel(Operation& rOperation)
     }
     Locked aLocked(*this, true, &rOperation.m_aTrashPath);
     if (TrashEntry* pEntry = aLocked.byOperation(rOperation.m_aName)) {
-        if (isRestore(pEntry->eState) || pEntry->eState == State::PURGING)
+        if (isOnItem(pEntry->eState))
             aLocked.rollBack(*pEntry);
         else
             aLocked.forget(*pEntry);
