@@ -57,11 +57,6 @@ std::size_t lastCharacter(std::string_view aText, std::uint32_t& rCharacter)
     return nLength;
 }
 
-std::uint32_t folded(std::uint32_t nCharacter)
-{
-    return nCharacter >= 'A' && nCharacter <= 'Z' ? nCharacter - 'A' + 'a' : nCharacter;
-}
-
 } // namespace
 
 // Which leaves of a node count: the case-sensitive ones when the path to it spelt the name as it
@@ -306,7 +301,7 @@ void MimeCache::suffix(
             = lastCharacter(aName.substr(0, aName.size() - nUsed), nCharacter);
         if (nLength == 0)
             return end(SuffixMatch::WHOLE_NAME);
-        const std::uint32_t nFolded = folded(nCharacter);
+        const std::uint32_t nFolded = foldedCase(nCharacter);
         if (bExact && bFolded && aExact == aFolded && nFolded == nCharacter) {
             // Still one path: one step for both.
             bExact = bFolded = child(aExact, nCharacter, aExact);

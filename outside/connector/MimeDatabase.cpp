@@ -134,10 +134,8 @@ const MimeDatabase::Type* MimeDatabase::match(std::string_view aName) const
     if (aName.size() >= sizeof aShort)
         aLong.resize(aName.size());
     char* pLower = aLong.empty() ? aShort : aLong.data();
-    for (std::size_t i = 0; i < aName.size(); ++i) {
-        const char c = aName[i];
-        pLower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (std::size_t i = 0; i < aName.size(); ++i)
+        pLower[i] = foldedCase(aName[i]);
     pLower[aName.size()] = '\0';
     const std::string_view aLower(pLower, aName.size());
 

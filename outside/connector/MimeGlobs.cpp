@@ -15,8 +15,7 @@ std::string lower(std::string_view aText)
 {
     std::string aResult(aText);
     for (char& c : aResult)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = foldedCase(c);
     return aResult;
 }
 

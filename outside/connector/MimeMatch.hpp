@@ -8,6 +8,18 @@
 
 namespace com::kel::vona::hierarchy {
 
+// How the database's case-insensitive patterns fold a character: ASCII letters only, alike in
+// every reader, so that a folder's globs2 and its cache give a name the same type.
+constexpr std::uint32_t foldedCase(std::uint32_t nCharacter)
+{
+    return nCharacter >= 'A' && nCharacter <= 'Z' ? nCharacter - 'A' + 'a' : nCharacter;
+}
+
+constexpr char foldedCase(char c)
+{
+    return static_cast<char>(foldedCase(std::uint32_t(static_cast<unsigned char>(c))));
+}
+
 // A pattern of the MIME database that matches a file name: the type it gives, its weight, and
 // its place among the patterns of all database folders (the folder's rank, then the place in
 // the folder), which decides between equal weights.
