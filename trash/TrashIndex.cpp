@@ -331,9 +331,8 @@ int TrashIndex::append(const std::string& rText, long long& rOffset) const
         return errno ? errno : EIO;
     // Killed midway, such a write leaves at most some of the empty lines before rText.
     long long nAt = aStatus.st_size + (cLast == '\n' ? 0 : 1);
-    long long nPage = (long long)MAX_IN_PLACE;
-    if (nAt / nPage != (nAt + (long long)rText.size() - 1) / nPage)
-        nAt += nPage - nAt % nPage;
+    if (!isWithinOnePage(nAt, rText.size()))
+        nAt += (long long)MAX_IN_PLACE - nAt % (long long)MAX_IN_PLACE;
     std::string aText(std::size_t(nAt - aStatus.st_size), '\n');
     aText += rText;
     int nError = writeAll(aIndex.get(), aText.data(), aText.size());

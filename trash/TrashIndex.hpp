@@ -39,6 +39,12 @@ public:
     // The most an operation's stretch may hold: one page, inside which a write is never cut
     // off halfway by a kill (the kernel stops a write killed midway only between pages).
     static constexpr std::size_t MAX_IN_PLACE = 4096;
+    // Whether the nLength bytes (at least one) from nOffset lie within one such page.
+    static bool isWithinOnePage(long long nOffset, std::size_t nLength)
+    {
+        const long long nPage = (long long)MAX_IN_PLACE;
+        return nOffset / nPage == (nOffset + (long long)nLength - 1) / nPage;
+    }
 
     // Adds rText (of at most MAX_IN_PLACE) at the end, on a line of its own and within one page
     // (empty lines fill up to the next one where needed), and syncs it: 0 or the error, rOffset

@@ -527,10 +527,8 @@ public:
     // one page, where writing over it is never cut off halfway by a kill.
     static bool isWithinOnePage(const TrashEntry& rEntry)
     {
-        const long long nPage = TrashIndex::MAX_IN_PLACE;
         return rEntry.nIndexAt < 0
-            || rEntry.nIndexAt / nPage
-            == (rEntry.nIndexAt + (long long)rEntry.nIndexLength - 1) / nPage;
+            || TrashIndex::isWithinOnePage(rEntry.nIndexAt, rEntry.nIndexLength);
     }
 
 private:
