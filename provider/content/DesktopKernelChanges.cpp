@@ -63,9 +63,8 @@ DesktopKernelChanges::Clock::time_point DesktopKernelChanges::dueOf(
     Key nKey, const Pending& rPending) const
 {
     Clock::time_point aDue = std::min(rPending.aDue, rPending.aLastEvent + m_aWindow);
-    const int nWatch = int(nKey / 2);
-    if (nKey == keyOf(nWatch, false)) {
-        auto aEntries = m_aPending.find(keyOf(nWatch, true));
+    if (!isEntries(nKey)) {
+        auto aEntries = m_aPending.find(keyOf(watchOf(nKey), true));
         if (aEntries != m_aPending.end())
             aDue = std::max(aDue, dueOf(aEntries->first, aEntries->second));
     }
@@ -163,14 +162,13 @@ std::vector<std::pair<int, DirectoryChanges>> DesktopKernelChanges::takeDue(Cloc
     std::vector<std::pair<int, DirectoryChanges>> aDue;
     aDue.reserve(aDueByKey.size());
     for (std::size_t i = 1; i < aDueByKey.size(); ++i) {
-        const int nWatch = int(aDueByKey[i].first / 2);
-        if (aDueByKey[i].first == keyOf(nWatch, false)
-            && aDueByKey[i - 1].first == keyOf(nWatch, true))
+        const Key nKey = aDueByKey[i].first;
+        if (!isEntries(nKey) && aDueByKey[i - 1].first == keyOf(watchOf(nKey), true))
             dropArrived(aDueByKey[i - 1].second, aDueByKey[i].second);
     }
     for (auto& [nKey, rChanges] : aDueByKey)
-        if (nKey == keyOf(int(nKey / 2), true) || !rChanges.aNames.empty())
-            aDue.emplace_back(int(nKey / 2), std::move(rChanges));
+        if (isEntries(nKey) || !rChanges.aNames.empty())
+            aDue.emplace_back(watchOf(nKey), std::move(rChanges));
     // Watches quiet for their wait need no memory of their last update: the
     // next burst starts again from one window.
     std::erase_if(m_aLastUpdate, [&](const auto& rLast) {

@@ -80,6 +80,8 @@ private:
     // A watch's folder entries, or its entries' own changes.
     using Key = long long;
     static Key keyOf(int nWatch, bool bEntries);
+    static int watchOf(Key nKey) { return int(nKey / 2); }
+    static bool isEntries(Key nKey) { return nKey % 2 == 0; }
 
     void addEvent(const inotify_event& rEvent, Clock::time_point aNow);
     Pending& pendingFor(Key nKey, Clock::time_point aNow);
