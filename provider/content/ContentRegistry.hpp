@@ -23,8 +23,10 @@ struct ContentEntry {
 
 // The process-wide map from a normalized path to the one live content for it.
 // It holds plain pointers and no references: a lookup and the first reference
-// are one step under its lock, so a content whose count has reached zero
-// (about to be destroyed) is never handed out; it counts as absent.
+// are one step under the lock of the path's stripe, so a content whose count
+// has reached zero (about to be destroyed) is never handed out; it counts as
+// absent. The paths are spread over stripes, each with its own lock and table,
+// so that threads entering different paths do not wait for one another.
 //
 // Made at load and deliberately never destroyed: contents that outlive the
 // library's static destructors (held by a client at exit) still find it.
@@ -34,8 +36,8 @@ public:
 
     // Holds the registry for steps that must be one with respect to other
     // threads (a lookup and the making of what was missing, a creation on
-    // disk and its entry). The lock is recursive and comes before the timer
-    // clients' lock.
+    // disk and its entry): it takes every stripe's lock, in their order. The
+    // locks are recursive and come before the timer clients' lock.
     class Lock {
     public:
         Lock();

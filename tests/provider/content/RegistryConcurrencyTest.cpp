@@ -55,6 +55,61 @@ TEST_F(RegistryConcurrencyTest, LookupAndLastReleaseRaceSafely)
     EXPECT_FALSE(DesktopContent::findDesktopContent(aName).is());
 }
 
+TEST_F(RegistryConcurrencyTest, ThreadsMakingManyPathsShareOneContentEach)
+{
+    // As a folder's helpers make children: made first, then entered unless
+    // one lives. Paths spread over the registry's stripes; while a thread
+    // holds a path's content, that is the one the registry gives out, whoever
+    // made it. Meanwhile one thread takes the whole registry and walks it.
+    constexpr int nPaths = 300;
+    std::vector<hierarchy::SharedPath> aPaths;
+    struct stat aStat { };
+    for (int n = 0; n < nPaths; ++n) {
+        const std::string aPath = m_aTree.writeFile("d/f" + std::to_string(n), "");
+        aStat = lstatOf(aPath);
+        aPaths.emplace_back(u16(aPath));
+    }
+    const std::size_t nBefore = hierarchy::ContentRegistry::size();
+    const String aFolder = u16(m_aTree.path("d"));
+    auto aMake = [&](int nThread) {
+        for (int nRound = 0; nRound < 15; ++nRound) {
+            std::vector<DesktopContent::ContentEntry> aHeld;
+            for (int n = 0; n < nPaths; ++n) {
+                const hierarchy::SharedPath& rPath
+                    = aPaths[std::size_t((n * 7 + nThread * 31) % nPaths)];
+                aHeld.push_back(
+                    DesktopContent::createDesktopContent(rPath, m_xConnector.get(), aStat));
+                ASSERT_TRUE(aHeld.back().is());
+                EXPECT_EQ(
+                    hierarchy::ContentRegistry::find(rPath.view()).pContent, aHeld.back().pContent);
+            }
+            if (nThread == 0)
+                hierarchy::ContentRegistry::reserve(4 * nPaths);
+            // Half the round's contents go while the rest are still held.
+            aHeld.resize(aHeld.size() / 2);
+            for (const DesktopContent::ContentEntry& rHeld : aHeld)
+                EXPECT_EQ(DesktopContent::findDesktopContent(rHeld.pContent->getPath()).pContent,
+                    rHeld.pContent);
+        }
+    };
+    std::atomic<bool> bMaking { true };
+    std::thread aWalker([&] {
+        while (bMaking.load()) {
+            for (const DesktopContent::ContentEntry& rBelow :
+                hierarchy::ContentRegistry::below(aFolder))
+                EXPECT_TRUE(rBelow.pContent->getPath().starts_with(aFolder + u"/"));
+        }
+    });
+    std::vector<std::thread> aThreads;
+    for (int n = 0; n < 6; ++n)
+        aThreads.emplace_back(aMake, n);
+    for (auto& rThread : aThreads)
+        rThread.join();
+    bMaking.store(false);
+    aWalker.join();
+    EXPECT_EQ(hierarchy::ContentRegistry::size(), nBefore) << "every content left its entry";
+}
+
 TEST_F(RegistryConcurrencyTest, IdentifiersAreAskedForAndDroppedRaceSafely)
 {
     // The content keeps no identifier of its own: threads that ask for it
