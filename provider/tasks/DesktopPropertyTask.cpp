@@ -3,6 +3,7 @@
 
 #include "component/DesktopVocabulary.hpp"
 #include "content/DesktopContent.hpp"
+#include "content/SharedPath.hpp"
 
 #include <com/kel/vona/util.hpp>
 #include <vona/Thread.hpp>
@@ -17,12 +18,6 @@ namespace com::kel::vona::hierarchy {
 using ucb::PropertyValueState;
 
 namespace {
-
-// The entries of the last task that ended on this thread. The next task made
-// on it fills them anew once no result holds them any more, so that a client
-// reading the same properties of many contents copies their names into room
-// that is there already.
-VONA_STATIC_TLS thread_local Sequence<ucb::PropertyValueInfo> t_aSpareEntries;
 
 // Only entries of plain data are kept: a kept entry lengthens no object's life.
 bool isPlainData(const ucb::PropertyValueInfo& rEntry)
@@ -56,21 +51,32 @@ struct FoundHandles {
     std::weak_ptr<DesktopVocabulary> pVocabulary;
     std::vector<std::pair<String, Int32>> aByPlace;
 };
-VONA_STATIC_TLS thread_local FoundHandles t_aFound;
 
-Int32 handleOf(const String& rName, std::size_t nPlace)
+// What a thread keeps from one property task to the next, reached once a
+// task: each reach of a thread's variable from this library is a call.
+struct ThreadKeep {
+    // The entries of the last task that ended on this thread. The next task
+    // made on it fills them anew once no result holds them any more, so that
+    // a client reading the same properties of many contents finds their
+    // names in place already.
+    Sequence<ucb::PropertyValueInfo> aSpareEntries;
+    FoundHandles aFound;
+};
+VONA_STATIC_TLS thread_local ThreadKeep t_aKept;
+
+Int32 handleOf(FoundHandles& rFound, const String& rName, std::size_t nPlace)
 {
-    std::vector<std::pair<String, Int32>>& rByPlace = t_aFound.aByPlace;
-    if (nPlace < rByPlace.size() && rByPlace[nPlace].second != -1 && rByPlace[nPlace].first == rName
-        && !t_aFound.pVocabulary.expired())
+    std::vector<std::pair<String, Int32>>& rByPlace = rFound.aByPlace;
+    if (nPlace < rByPlace.size() && rByPlace[nPlace].second != -1
+        && SharedPath::same(rByPlace[nPlace].first, rName) && !rFound.pVocabulary.expired())
         return rByPlace[nPlace].second;
     const std::shared_ptr<DesktopVocabulary> pVocabulary = DesktopVocabulary::find();
     const Int32 nHandle = pVocabulary ? pVocabulary->properties().handle(rName) : -1;
     if (nHandle == -1 || nPlace >= FoundHandles::MAX_PLACES)
         return nHandle;
-    if (t_aFound.pVocabulary.owner_before(pVocabulary)
-        || pVocabulary.owner_before(t_aFound.pVocabulary)) {
-        t_aFound.pVocabulary = pVocabulary;
+    if (rFound.pVocabulary.owner_before(pVocabulary)
+        || pVocabulary.owner_before(rFound.pVocabulary)) {
+        rFound.pVocabulary = pVocabulary;
         rByPlace.clear();
     }
     if (nPlace >= rByPlace.size())
@@ -81,9 +87,10 @@ Int32 handleOf(const String& rName, std::size_t nPlace)
 
 Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>& rRequest)
 {
+    ThreadKeep& rKept = t_aKept;
     Sequence<ucb::PropertyValueInfo> aEntries;
-    if (!t_aSpareEntries.isShared())
-        aEntries = std::move(t_aSpareEntries);
+    if (!rKept.aSpareEntries.isShared())
+        aEntries = std::move(rKept.aSpareEntries);
     aEntries.realloc(rRequest.getLength());
     ucb::PropertyValueInfo* pEntries = aEntries.getArray();
     for (Int32 i = 0; i < rRequest.getLength(); ++i) {
@@ -92,7 +99,7 @@ Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>
         pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
         // A name that maps to nothing stays -1 and shows as an invalid name.
         if (pEntries[i].Handle == -1)
-            pEntries[i].Handle = handleOf(pEntries[i].Name, std::size_t(i));
+            pEntries[i].Handle = handleOf(rKept.aFound, pEntries[i].Name, std::size_t(i));
     }
     return aEntries;
 }
@@ -130,7 +137,7 @@ DesktopPropertyTask::~DesktopPropertyTask()
 {
     if (!m_aProperties.empty()
         && std::all_of(m_aProperties.begin(), m_aProperties.end(), isPlainData))
-        t_aSpareEntries = std::move(m_aProperties);
+        t_aKept.aSpareEntries = std::move(m_aProperties);
 }
 
 Any DesktopPropertyTask::queryInterface(const Type& rType)
