@@ -120,7 +120,7 @@ private:
     void connectOnDemand();
     void rescanMembers();
     bool addMember(const String& rPath, ucb::ContentEvent& rEvent);
-    void removeMember(const MemberMap::value_type& rMember, ucb::ContentEvent& rEvent);
+    void removeMember(const MemberMap::Member& rMember, ucb::ContentEvent& rEvent);
 
     static std::atomic<SuperRootContent*> s_pSuperRoot;
 };

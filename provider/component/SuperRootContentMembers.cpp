@@ -8,6 +8,7 @@
 #include <vona/Path.hpp>
 
 #include <unordered_set>
+#include <vector>
 
 namespace com::kel::vona::hierarchy {
 
@@ -50,10 +51,13 @@ void SuperRootContent::rescanMembers()
             desktopTrace("no content for %s\n", convertFilename(rEntry.filename).c_str());
     }
 
-    MemberMap aMembers = m_aMembers;
-    for (const MemberMap::value_type& rMember : aMembers)
-        if (!aWanted.count(rMember.first.str()))
-            removeMember(rMember, aEvent);
+    // Listeners run during the removals and may change the map: walk a copy.
+    std::vector<MemberMap::Member> aGone;
+    for (const MemberMap::Member& rMember : m_aMembers)
+        if (!aWanted.count(rMember.aName.str()))
+            aGone.push_back(rMember);
+    for (const MemberMap::Member& rMember : aGone)
+        removeMember(rMember, aEvent);
 }
 
 bool SuperRootContent::addMember(const String& rPath, ucb::ContentEvent& rEvent)
@@ -62,21 +66,19 @@ bool SuperRootContent::addMember(const String& rPath, ucb::ContentEvent& rEvent)
     if (!aContent.is())
         return false;
     const SharedPath aPath = aContent.pContent->getSharedPath();
-    auto [aEntry, bInserted] = m_aMembers.try_emplace(
-        MemberKey(aPath, aPath.view()), ChildEntry { aContent.pContent, aContent.xContent });
-    if (bInserted) {
+    if (m_aMembers.insert(MemberKey(aPath, aPath.view()), aContent.xContent)) {
         rEvent.Content = aContent.xContent;
         broadcastContentEvent(rEvent);
     }
     return true;
 }
 
-void SuperRootContent::removeMember(const MemberMap::value_type& rMember, ucb::ContentEvent& rEvent)
+void SuperRootContent::removeMember(const MemberMap::Member& rMember, ucb::ContentEvent& rEvent)
 {
-    DesktopContent* pMember = rMember.second.pContent;
+    DesktopContent* pMember = rMember.child();
     rEvent.Action = ucb::ContentAction::DELETED;
-    rEvent.Content = rMember.second.xContent;
-    rEvent.Id = rMember.second.xContent->getIdentifier();
+    rEvent.Content = rMember.xContent;
+    rEvent.Id = rMember.xContent->getIdentifier();
     pMember->setParent(nullptr);
     pMember->markDeleted();
     pMember->broadcastContentEvent(rEvent);
@@ -84,7 +86,7 @@ void SuperRootContent::removeMember(const MemberMap::value_type& rMember, ucb::C
 
     rEvent.Action = ucb::ContentAction::REMOVED;
     rEvent.Id = getIdentifier();
-    m_aMembers.erase(rMember.first);
+    m_aMembers.erase(rMember.aName);
     broadcastContentEvent(rEvent);
 }
 
@@ -99,9 +101,9 @@ String SuperRootContent::getSubPath(const String& rPath)
     if (aFirst.empty() || aFirst == u"." || aFirst == u"..")
         return {};
     Guard aGuard(m_aMutex);
-    for (const MemberMap::value_type& rMember : m_aMembers)
-        if (basenameOf(rMember.first.str()) == aFirst)
-            return rMember.first.str() + aRest;
+    for (const MemberMap::Member& rMember : m_aMembers)
+        if (basenameOf(rMember.aName.str()) == aFirst)
+            return rMember.aName.str() + aRest;
     return {};
 }
 

@@ -42,17 +42,6 @@ bool isDelivered(Int32 nMode, const DesktopContent& rChild)
 
 } // namespace
 
-DesktopFolderContent::MemberKey::MemberKey(const SharedPath& rPath, std::u16string_view aName)
-    : m_aText(rPath)
-{
-    const std::u16string_view aPath = rPath.view();
-    if (aPath.size() >= aName.size()
-        && SharedPath::same(aPath.substr(aPath.size() - aName.size()), aName))
-        m_nStart = aPath.size() - aName.size();
-    else
-        m_aText = SharedPath(aName);
-}
-
 DesktopFolderContent::MemberKey DesktopFolderContent::nameOf(const DesktopContent& rChild)
 {
     const SharedPath aPath = rChild.getSharedPath();
@@ -117,8 +106,8 @@ std::vector<DesktopFolderContent::ChildEntry> DesktopFolderContent::snapshotChil
     Guard aGuard(m_aMutex);
     std::vector<ChildEntry> aChildren;
     aChildren.reserve(m_aMembers.size());
-    for (const auto& rMember : m_aMembers)
-        aChildren.push_back(rMember.second);
+    for (const MemberMap::Member& rMember : m_aMembers)
+        aChildren.push_back(ChildEntry { rMember.child(), rMember.xContent });
     return aChildren;
 }
 
@@ -174,39 +163,40 @@ void DesktopFolderContent::removeVanished(const std::vector<String>& rNames)
 {
     const std::unordered_set<std::u16string_view> aOnDisk(rNames.begin(), rNames.end());
     // Listeners run during the pass and may change the map: walk a copy.
-    std::vector<MemberMap::value_type> aGone;
-    for (const auto& rMember : m_aMembers)
-        if (aOnDisk.count(rMember.first) == 0)
+    std::vector<MemberMap::Member> aGone;
+    for (const MemberMap::Member& rMember : m_aMembers)
+        if (aOnDisk.count(rMember.aName) == 0)
             aGone.push_back(rMember);
-    for (const auto& [aName, aEntry] : aGone) {
-        MemberKey aNowNamed = nameOf(*aEntry.pContent);
+    for (const MemberMap::Member& rGone : aGone) {
+        MemberKey aNowNamed = nameOf(*rGone.child());
         // A child renamed within this folder keeps its parent: it moves to its new name.
-        if (aNowNamed.view() != aName.view() && aOnDisk.count(aNowNamed) != 0
-            && aEntry.pContent->getParent().pContent == this) {
-            m_aMembers.erase(aName);
-            m_aMembers.try_emplace(std::move(aNowNamed), aEntry);
+        if (aNowNamed.view() != rGone.aName.view() && aOnDisk.count(aNowNamed) != 0
+            && rGone.child()->getParent().pContent == this) {
+            m_aMembers.erase(rGone.aName);
+            m_aMembers.insert(std::move(aNowNamed), rGone.xContent);
             continue;
         }
-        reportVanished(aName, aEntry);
+        reportVanished(rGone);
     }
 }
 
-void DesktopFolderContent::reportVanished(const MemberKey& rName, const ChildEntry& rEntry)
+void DesktopFolderContent::reportVanished(const MemberMap::Member& rMember)
 {
+    DesktopContent* pChild = rMember.child();
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::DELETED;
-    aEvent.Id = rEntry.pContent->getIdentifier();
-    aEvent.Content = rEntry.xContent;
-    rEntry.pContent->setParent(nullptr);
-    rEntry.pContent->markDeleted();
-    rEntry.pContent->broadcastContentEvent(aEvent);
-    rEntry.pContent->dispose();
+    aEvent.Id = pChild->getIdentifier();
+    aEvent.Content = rMember.xContent;
+    pChild->setParent(nullptr);
+    pChild->markDeleted();
+    pChild->broadcastContentEvent(aEvent);
+    pChild->dispose();
 
     aEvent.Action = ucb::ContentAction::REMOVED;
     aEvent.Id = getIdentifier();
-    auto aFound = m_aMembers.find(rName);
-    if (aFound != m_aMembers.end() && aFound->second.pContent == rEntry.pContent)
-        m_aMembers.erase(aFound);
+    const MemberMap::Member* pFound = m_aMembers.find(rMember.aName);
+    if (pFound != nullptr && pFound->child() == pChild)
+        m_aMembers.erase(*pFound);
     broadcastContentEvent(aEvent);
 }
 
@@ -221,7 +211,7 @@ void DesktopFolderContent::insertAppeared(
     const Reference<XUnxDesktopConnector> xConnector = getConnector();
     // Room for every name at once: growing step by step rehashes the map
     // again and again and frees ever larger bucket arrays.
-    reserveFor(m_aMembers, rNames.size());
+    m_aMembers.reserve(rNames.size());
     ContentRegistry::reserve(rNames.size());
     // A large directory's children are made on a few threads; they enter the
     // map and are reported on this one, in the directory's order.
@@ -250,7 +240,7 @@ void DesktopFolderContent::insertAppeared(
     // directory differ): a look-up a name would only miss the cache.
     const bool bNoneKnown = m_aMembers.empty();
     for (std::size_t i = 0; i < rNames.size(); ++i)
-        if (bNoneKnown || m_aMembers.count(rNames[i]) == 0)
+        if (bNoneKnown || !m_aMembers.contains(rNames[i]))
             aWork.add(i);
     aWork.finish();
 }
@@ -266,7 +256,7 @@ void DesktopFolderContent::insertArrived(const std::vector<String>& rNames)
     const String aPath = getPath();
     const DesktopNewChild::PathsIn aPaths(aPath);
     for (const String& rName : rNames) {
-        if (m_aMembers.count(rName) != 0)
+        if (m_aMembers.contains(rName))
             continue;
         const SharedPath aChildPath = aPaths(rName);
         struct stat aStat;
@@ -289,8 +279,7 @@ void DesktopFolderContent::insertChild(const String& rName, const SharedPath& rP
 
 void DesktopFolderContent::enterChild(const String& rName, const ContentEntry& rChild)
 {
-    m_aMembers.insert_or_assign(MemberKey(rChild.pContent->getSharedPath(), rName),
-        ChildEntry { rChild.pContent, rChild.xContent });
+    m_aMembers.assign(MemberKey(rChild.pContent->getSharedPath(), rName), rChild.xContent);
     if (!rChild.pContent->getParent().is())
         rChild.pContent->setParent(this);
 }
@@ -304,8 +293,8 @@ void DesktopFolderContent::reportInserted(const ContentEntry& rChild, ucb::Conte
 bool DesktopFolderContent::hasFolder() const
 {
     Guard aGuard(m_aMutex);
-    for (const auto& rMember : m_aMembers)
-        if (rMember.second.pContent->getFileType() == S_IFDIR)
+    for (const MemberMap::Member& rMember : m_aMembers)
+        if (rMember.child()->getFileType() == S_IFDIR)
             return true;
     return false;
 }
@@ -313,8 +302,8 @@ bool DesktopFolderContent::hasFolder() const
 bool DesktopFolderContent::hasFile() const
 {
     Guard aGuard(m_aMutex);
-    for (const auto& rMember : m_aMembers)
-        if (rMember.second.pContent->getFileType() != S_IFDIR)
+    for (const MemberMap::Member& rMember : m_aMembers)
+        if (rMember.child()->getFileType() != S_IFDIR)
             return true;
     return false;
 }
@@ -431,7 +420,7 @@ void DesktopFolderContent::childInserted(DesktopContent* pChild)
 {
     Guard aGuard(m_aMutex);
     const Reference<ucb::XContent> xChild(pChild);
-    m_aMembers.insert_or_assign(nameOf(*pChild), ChildEntry { pChild, xChild });
+    m_aMembers.assign(nameOf(*pChild), xChild);
     pChild->setParent(this);
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::INSERTED;
@@ -443,17 +432,19 @@ void DesktopFolderContent::childInserted(DesktopContent* pChild)
 void DesktopFolderContent::childDeleted(DesktopContent* pChild)
 {
     Guard aGuard(m_aMutex);
-    auto aFound = m_aMembers.find(file_helper::basename(pChild->getPath()));
+    const MemberMap::Member* pFound = m_aMembers.find(file_helper::basename(pChild->getPath()));
     // A child that moves away tells its old folder after it has taken its new
     // path: then its entry is found by identity. Another object under the
     // name stays.
-    if (aFound == m_aMembers.end() || aFound->second.pContent != pChild)
-        aFound = std::find_if(m_aMembers.begin(), m_aMembers.end(),
-            [pChild](const auto& rMember) { return rMember.second.pContent == pChild; });
-    if (aFound == m_aMembers.end())
+    if (pFound == nullptr || pFound->child() != pChild) {
+        const auto aFound = std::find_if(m_aMembers.begin(), m_aMembers.end(),
+            [pChild](const MemberMap::Member& rMember) { return rMember.child() == pChild; });
+        pFound = aFound == m_aMembers.end() ? nullptr : &*aFound;
+    }
+    if (pFound == nullptr)
         return;
-    const ChildEntry aEntry = aFound->second;
-    m_aMembers.erase(aFound);
+    const Reference<ucb::XContent> xChild = pFound->xContent;
+    m_aMembers.erase(*pFound);
     // The child may tell this late, after a reading of the directory that
     // found it back under its name: the next update reads the directory
     // again, whatever its time says.
@@ -461,7 +452,7 @@ void DesktopFolderContent::childDeleted(DesktopContent* pChild)
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::REMOVED;
     aEvent.Id = getIdentifier();
-    aEvent.Content = aEntry.xContent;
+    aEvent.Content = xChild;
     broadcastContentEvent(aEvent);
 }
 
@@ -476,7 +467,7 @@ void DesktopFolderContent::materializeChild(DesktopContent* pChild)
     m_aPending.erase(aFound);
     if (!pChild->createAsChild(getPath()))
         return;
-    m_aMembers.insert_or_assign(nameOf(*pChild), aEntry);
+    m_aMembers.assign(nameOf(*pChild), aEntry.xContent);
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::INSERTED;
     aEvent.Id = getIdentifier();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/DesktopContent.hpp"
+#include "kinds/MemberMap.hpp"
 
 #include <com/kel/vona/plixo.hpp>
 #include <com/kel/vona/ucb.hpp>
@@ -12,7 +13,6 @@
 #include <ctime>
 #include <list>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -29,22 +29,8 @@ public:
         DesktopContent* pContent = nullptr;
         Reference<ucb::XContent> xContent;
     };
-    // A member's key: its name (the root's members: the whole path) as a
-    // view into the child's shared path at entry, which the key keeps.
-    class MemberKey {
-    public:
-        // rName is normally the end of rPath's text; any other is kept apart.
-        MemberKey(const SharedPath& rPath, std::u16string_view aName);
-        std::u16string_view view() const noexcept { return m_aText.view().substr(m_nStart); }
-        operator std::u16string_view() const noexcept { return view(); }
-        String str() const { return String(view()); }
-
-    private:
-        SharedPath m_aText;
-        std::size_t m_nStart = 0;
-    };
-    using MemberMap
-        = std::unordered_map<MemberKey, ChildEntry, SharedPath::Hash, SharedPath::Equal>;
+    using MemberKey = hierarchy::MemberKey;
+    using MemberMap = hierarchy::MemberMap;
     using PendingList = std::list<ChildEntry>;
 
     DesktopFolderContent(const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector,
@@ -105,7 +91,7 @@ private:
     // A made child enters the member map and gets this folder as its parent if it has none.
     void enterChild(const String& rName, const ContentEntry& rChild);
     void reportInserted(const ContentEntry& rChild, ucb::ContentEvent& rEvent);
-    void reportVanished(const MemberKey& rName, const ChildEntry& rEntry);
+    void reportVanished(const MemberMap::Member& rMember);
     // The key of a child under its path's current name.
     static MemberKey nameOf(const DesktopContent& rChild);
     // Marks the directory as not read, so that the next update reads it.

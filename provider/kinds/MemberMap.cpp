@@ -1,0 +1,170 @@
+// MemberMap: a folder's children by name, in one array and a table of positions.
+#include "kinds/MemberMap.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <utility>
+
+namespace com::kel::vona::hierarchy {
+
+MemberKey::MemberKey(const SharedPath& rPath, std::u16string_view aName)
+    : m_aText(rPath)
+    , m_nHash(hashOf(aName))
+{
+    const std::u16string_view aPath = rPath.view();
+    if (aPath.size() >= aName.size()
+        && SharedPath::same(aPath.substr(aPath.size() - aName.size()), aName))
+        m_nStart = static_cast<std::uint32_t>(aPath.size() - aName.size());
+    else
+        m_aText = SharedPath(aName);
+}
+
+MemberMap::MemberMap(MemberMap&& rOther) noexcept { swap(rOther); }
+
+MemberMap& MemberMap::operator=(MemberMap&& rOther) noexcept
+{
+    MemberMap aGone(std::move(rOther));
+    swap(aGone);
+    return *this;
+}
+
+void MemberMap::swap(MemberMap& rOther) noexcept
+{
+    m_aMembers.swap(rOther.m_aMembers);
+    m_pSlots.swap(rOther.m_pSlots);
+    std::swap(m_nMask, rOther.m_nMask);
+}
+
+void MemberMap::clear() noexcept
+{
+    // The children are let go after the map is empty: one that goes with it
+    // must find a consistent map, should anything it does look in.
+    MemberMap aGone;
+    swap(aGone);
+}
+
+std::size_t MemberMap::slotFor(std::u16string_view aName, std::uint32_t nHash) const noexcept
+{
+    for (std::size_t nSlot = home(nHash);; nSlot = (nSlot + 1) & m_nMask) {
+        const std::uint32_t nPosition = m_pSlots[nSlot];
+        if (nPosition == s_nEmpty)
+            return nSlot;
+        const MemberKey& rKey = m_aMembers[nPosition].aName;
+        if (rKey.hash() == nHash && SharedPath::same(rKey.view(), aName))
+            return nSlot;
+    }
+}
+
+std::size_t MemberMap::slotOfPosition(std::uint32_t nPosition) const noexcept
+{
+    std::size_t nSlot = home(m_aMembers[nPosition].aName.hash());
+    while (m_pSlots[nSlot] != nPosition)
+        nSlot = (nSlot + 1) & m_nMask;
+    return nSlot;
+}
+
+const MemberMap::Member* MemberMap::find(std::u16string_view aName) const noexcept
+{
+    if (m_aMembers.empty())
+        return nullptr;
+    const std::uint32_t nPosition = m_pSlots[slotFor(aName, MemberKey::hashOf(aName))];
+    return nPosition == s_nEmpty ? nullptr : &m_aMembers[nPosition];
+}
+
+bool MemberMap::insert(MemberKey aName, Reference<ucb::XContent> xContent)
+{
+    makeRoomFor(m_aMembers.size() + 1);
+    const std::size_t nSlot = slotFor(aName.view(), aName.hash());
+    if (m_pSlots[nSlot] != s_nEmpty)
+        return false;
+    m_aMembers.push_back(Member { std::move(aName), std::move(xContent) });
+    m_pSlots[nSlot] = static_cast<std::uint32_t>(m_aMembers.size() - 1);
+    return true;
+}
+
+void MemberMap::assign(MemberKey aName, Reference<ucb::XContent> xContent)
+{
+    makeRoomFor(m_aMembers.size() + 1);
+    const std::size_t nSlot = slotFor(aName.view(), aName.hash());
+    if (const std::uint32_t nPosition = m_pSlots[nSlot]; nPosition != s_nEmpty) {
+        // The member's old child is let go once the new one holds its place.
+        Reference<ucb::XContent> xOld = std::exchange(m_aMembers[nPosition].xContent, std::move(xContent));
+        return;
+    }
+    m_aMembers.push_back(Member { std::move(aName), std::move(xContent) });
+    m_pSlots[nSlot] = static_cast<std::uint32_t>(m_aMembers.size() - 1);
+}
+
+bool MemberMap::erase(std::u16string_view aName)
+{
+    const Member* pMember = find(aName);
+    if (pMember == nullptr)
+        return false;
+    erase(*pMember);
+    return true;
+}
+
+void MemberMap::erase(const Member& rMember)
+{
+    const auto nPosition = static_cast<std::uint32_t>(&rMember - m_aMembers.data());
+    const auto nLast = static_cast<std::uint32_t>(m_aMembers.size() - 1);
+    emptySlot(slotOfPosition(nPosition));
+    if (nPosition != nLast)
+        m_pSlots[slotOfPosition(nLast)] = nPosition;
+    // Let go after the map is whole again (see clear).
+    Member aGone = std::move(m_aMembers[nPosition]);
+    if (nPosition != nLast)
+        m_aMembers[nPosition] = std::move(m_aMembers[nLast]);
+    m_aMembers.pop_back();
+}
+
+void MemberMap::emptySlot(std::size_t nSlot) noexcept
+{
+    // Later slots of the same run move back into the gap where their probe
+    // from home would pass it, so that no search stops short of them.
+    for (std::size_t nNext = (nSlot + 1) & m_nMask; m_pSlots[nNext] != s_nEmpty;
+         nNext = (nNext + 1) & m_nMask) {
+        const std::size_t nHome = home(m_aMembers[m_pSlots[nNext]].aName.hash());
+        // Whether nHome lies cyclically in (nSlot, nNext]: then the entry stays.
+        const bool bStays = ((nNext - nHome) & m_nMask) < ((nNext - nSlot) & m_nMask);
+        if (!bStays) {
+            m_pSlots[nSlot] = m_pSlots[nNext];
+            nSlot = nNext;
+        }
+    }
+    m_pSlots[nSlot] = s_nEmpty;
+}
+
+void MemberMap::reserve(std::size_t nCount)
+{
+    if (nCount > m_aMembers.capacity())
+        m_aMembers.reserve(nCount);
+    makeRoomFor(nCount);
+}
+
+void MemberMap::makeRoomFor(std::size_t nCount)
+{
+    if (nCount >= s_nEmpty)
+        throw std::length_error("too many members");
+    if (m_pSlots && 2 * nCount <= m_nMask + 1)
+        return;
+    // At least doubled: growing by one member at a time rebuilds seldom.
+    const std::size_t nWanted = std::max<std::size_t>({ 2 * nCount, 4 * m_aMembers.size(), 8 });
+    rebuild(std::bit_ceil(nWanted));
+}
+
+void MemberMap::rebuild(std::size_t nSlots)
+{
+    m_pSlots = std::make_unique<std::uint32_t[]>(nSlots);
+    std::fill_n(m_pSlots.get(), nSlots, s_nEmpty);
+    m_nMask = nSlots - 1;
+    for (std::uint32_t nPosition = 0; nPosition < m_aMembers.size(); ++nPosition) {
+        std::size_t nSlot = home(m_aMembers[nPosition].aName.hash());
+        while (m_pSlots[nSlot] != s_nEmpty)
+            nSlot = (nSlot + 1) & m_nMask;
+        m_pSlots[nSlot] = nPosition;
+    }
+}
+
+} // namespace com::kel::vona::hierarchy
