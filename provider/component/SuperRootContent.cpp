@@ -173,7 +173,7 @@ void SuperRootContent::initialize(const Sequence<Any>& rArguments)
         return;
     }
     Reference<XUnxDesktopConnector> xConnector = xManager->getConnector(aEnvironment);
-    Guard aStateGuard(m_aStateMutex);
+    std::lock_guard aStateGuard(m_aStateMutex);
     m_xConnector = xConnector;
 }
 

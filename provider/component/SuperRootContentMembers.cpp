@@ -21,7 +21,7 @@ void SuperRootContent::updateMembers()
         return; // nothing to scan with until a connector is there
     {
         const std::time_t nNow = currentTime();
-        Guard aStateGuard(m_aStateMutex);
+        std::lock_guard aStateGuard(m_aStateMutex);
         if (!m_aRefreshed.due(nNow) && !m_aMembers.empty())
             return;
         m_aRefreshed.refreshed(nNow);

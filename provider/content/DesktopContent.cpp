@@ -9,13 +9,12 @@
 #include "content/DesktopIdentifier.hpp"
 #include "content/DesktopKernelSource.hpp"
 #include "content/DesktopKindLists.hpp"
+#include "content/MimeTypeNumbers.hpp"
 
 #include <filehelper/file_helper.hpp>
 
-#include <array>
 #include <cerrno>
 #include <mutex>
-#include <unordered_set>
 #include <utility>
 
 namespace com::kel::vona::hierarchy {
@@ -29,29 +28,6 @@ std::u16string_view nameIn(std::u16string_view aPath)
 {
     const std::size_t nSlash = aPath.rfind(u'/');
     return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
-}
-
-// The one shared copy of a MIME type, null for none. Made on first use and
-// never destroyed, as the registry: contents that outlive the library's static
-// destructors still point into it. Types come from the MIME database, so
-// the set stays small. A listing names the same few types again and again:
-// each thread first looks in a small table of the ones it was given, without
-// a lock, at the one place a type's length and two of its characters give.
-const String* sharedMimeType(const String& rType)
-{
-    static std::unordered_set<String>& rTypes = *new std::unordered_set<String>;
-    static std::mutex& rMutex = *new std::mutex;
-    constexpr std::size_t nRecent = 32;
-    thread_local std::array<const String*, nRecent> aRecent {};
-    if (rType.empty())
-        return nullptr;
-    const std::size_t nSize = rType.size();
-    const String*& rRecent = aRecent[(nSize * 7 + rType[nSize / 2] * 3 + rType.back()) % nRecent];
-    if (rRecent && SharedPath::same(*rRecent, rType))
-        return rRecent;
-    std::lock_guard aGuard(rMutex);
-    rRecent = &*rTypes.insert(rType).first;
-    return rRecent;
 }
 
 // The connector's title and type of a path, in one entry per thread that
@@ -144,7 +120,7 @@ DesktopContent::FirstTexts DesktopContent::askFirstTexts(const SharedPath& rPath
     aTexts.bTitleIsName = isNameIn(rPath.view(), rEntry.title);
     if (!aTexts.bTitleIsName)
         aTexts.aTitle = rEntry.title;
-    aTexts.pMimeType = sharedMimeType(rEntry.mimetype);
+    aTexts.nMimeType = MimeTypeNumbers::numberOf(rEntry.mimetype);
     return aTexts;
 }
 
@@ -152,9 +128,9 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
     FirstTexts&& rTexts)
     : m_aPath(rPath)
-    , m_pMimeType(rTexts.pMimeType)
     , m_aStat(rStat)
     , m_xConnector(xConnector)
+    , m_nMimeType(rTexts.nMimeType)
     , m_bTitleIsName(rTexts.bTitleIsName)
     , m_bIdentified(!m_aPath.empty() && m_aPath.view() != s_aTopNode)
     , m_aRefreshed(currentTime())
@@ -197,17 +173,17 @@ void DesktopContent::fetchDesktopTexts()
     SharedPath aPath;
     Reference<XUnxDesktopConnector> xConnector;
     {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         aPath = m_aPath;
         xConnector = m_xConnector;
     }
     if (!xConnector.is())
         return;
     const DesktopEntry& rEntry = askTexts(xConnector, aPath.view(), nullptr);
-    const String* pMimeType = sharedMimeType(rEntry.mimetype);
-    Guard aGuard(m_aStateMutex);
+    const MimeTypeNumbers::Number nMimeType = MimeTypeNumbers::numberOf(rEntry.mimetype);
+    std::lock_guard aGuard(m_aStateMutex);
     takeTitle(rEntry.title);
-    m_pMimeType = pMimeType;
+    m_nMimeType = nMimeType;
     if (Occasional* pOccasional = madeOccasional())
         pOccasional->aIcons.reset();
 }
@@ -237,14 +213,14 @@ std::u16string_view DesktopContent::titleView() const
 
 void DesktopContent::keepCreateError(Int32 nError)
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     if (nError != 0 || madeOccasional())
         occasional().nCreateError = nError;
 }
 
 Int32 DesktopContent::createError() const
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     const Occasional* pOccasional = madeOccasional();
     return pOccasional ? pOccasional->nCreateError : 0;
 }
@@ -260,7 +236,7 @@ void DesktopContent::fetchIcons()
     DesktopEntry aEntry;
     Reference<XUnxDesktopConnector> xConnector;
     {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         if (const Occasional* pOccasional = madeOccasional(); pOccasional && pOccasional->aIcons)
             return;
         aEntry.filename = m_aPath.str();
@@ -269,7 +245,7 @@ void DesktopContent::fetchIcons()
     if (xConnector.is())
         xConnector->getFileInfo(aEntry, FileInfoFlags::ICONS);
     IconFiles aIcons { std::move(aEntry.iconfile), std::move(aEntry.smalliconfile) };
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     occasional().aIcons = std::move(aIcons);
 }
 
@@ -277,13 +253,13 @@ void DesktopContent::adoptNewPath(
     const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts)
 {
     const SharedPath aPath(rPath);
-    const String* pMimeType = sharedMimeType(rTexts.mimetype);
+    const MimeTypeNumbers::Number nMimeType = MimeTypeNumbers::numberOf(rTexts.mimetype);
     IconFiles aIcons { rTexts.iconfile, rTexts.smalliconfile };
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     m_aPath = aPath;
     m_aStat = Status(rStat);
     takeTitle(rTexts.title);
-    m_pMimeType = pMimeType;
+    m_nMimeType = nMimeType;
     occasional().aIcons = std::move(aIcons);
     DesktopIdentifier::unlink(m_pIdentifier);
     m_bIdentified = true;
@@ -295,7 +271,7 @@ void DesktopContent::updateMembers()
     bool bAskConnector = false;
     bool bRefresh = false;
     {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         if (!m_bIdentified || m_aPath.empty())
             return;
         bAskConnector = !hasKeptTitle() && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
@@ -379,7 +355,7 @@ void DesktopContent::doDispose()
         pListeners->aProperty.clear();
         pListeners->aContent.clear();
     }
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     m_bIdentified = false;
     DesktopIdentifier::unlink(m_pIdentifier);
 }
@@ -398,7 +374,7 @@ DesktopContent::Listeners& DesktopContent::listeners()
 {
     if (Listeners* pListeners = madeListeners())
         return *pListeners;
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     return occasional().aListeners;
 }
 
@@ -446,7 +422,7 @@ void DesktopContent::removeContentEventListener(
 
 Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     if (!m_bIdentified)
         return {};
     return DesktopIdentifier::linked(m_pIdentifier, m_aPath);
@@ -454,25 +430,26 @@ Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()
 
 String DesktopContent::getContentType()
 {
-    Guard aGuard(m_aStateMutex);
-    return m_pMimeType ? *m_pMimeType : String();
+    std::lock_guard aGuard(m_aStateMutex);
+    const String* pType = MimeTypeNumbers::textOf(m_nMimeType);
+    return pType ? *pType : String();
 }
 
 String DesktopContent::getPath() const
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     return m_aPath.str();
 }
 
 SharedPath DesktopContent::getSharedPath() const
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     return m_aPath;
 }
 
 String DesktopContent::getTitle() const
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     return titleText();
 }
 
@@ -480,7 +457,7 @@ struct stat DesktopContent::getStat() const
 {
     Status aStatus;
     {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         aStatus = m_aStat;
     }
     return aStatus.toStat();
@@ -488,13 +465,13 @@ struct stat DesktopContent::getStat() const
 
 mode_t DesktopContent::getFileType() const
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     return m_aStat.nMode & S_IFMT;
 }
 
 Reference<XUnxDesktopConnector> DesktopContent::getConnector() const
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     return m_xConnector;
 }
 
@@ -502,7 +479,7 @@ DesktopContent::ContentEntry DesktopContent::getParent() const
 {
     Reference<lang::XAdapter> xAdapter;
     {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         xAdapter = m_xParent;
     }
     // The adapter hands out the parent only while its count is above zero;
@@ -519,14 +496,14 @@ void DesktopContent::setParent(DesktopContent* pParent)
     // No counted reference to the parent, not even for a moment: a parent
     // whose count is still zero would be destroyed by its release.
     Reference<lang::XAdapter> xAdapter = pParent ? pParent->queryAdapter() : nullptr;
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     std::swap(m_xParent, xAdapter);
 }
 
 void DesktopContent::setPath(const String& rPath)
 {
     SharedPath aPath(rPath);
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     // A title read from the old path stays what it was.
     keepTitle(titleText());
     m_bTitleIsName = false;
@@ -537,13 +514,13 @@ void DesktopContent::setPath(const String& rPath)
 void DesktopContent::setStat(const struct stat& rStat)
 {
     const Status aStatus(rStat);
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     m_aStat = aStatus;
 }
 
 bool DesktopContent::hasIdentifier() const
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     return m_bIdentified;
 }
 

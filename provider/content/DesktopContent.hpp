@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/ContentRegistry.hpp"
+#include "content/LeafLock.hpp"
 #include "content/RefreshStamp.hpp"
 #include "content/SharedPath.hpp"
 
@@ -41,7 +42,7 @@ class DesktopPropertyTask;
 struct DesktopFirstTexts {
     bool bTitleIsName = false;
     String aTitle;
-    const String* pMimeType = nullptr;
+    std::uint32_t nMimeType = 0; // see MimeTypeNumbers
 };
 
 // The common base of every content: its path, the desktop texts the connector
@@ -371,13 +372,11 @@ protected:
     void adoptNewPath(const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts);
 
     // Fields. m_aMutex guards the listener lists and the kinds' own state;
-    // m_aStateMutex is a leaf lock (never held while calling out) for the fields
+    // m_aStateMutex is a leaf lock (never held while calling out or taken
+    // again by its holder: it is not recursive) for the fields
     // that the change notifier may replace while task threads read them: the
     // texts, the path, the status, the identifier and the parent links.
     SharedPath m_aPath;
-    // One shared text per distinct type (a listing has a handful for
-    // thousands of children); null until the connector named one.
-    const String* m_pMimeType = nullptr;
     Status m_aStat;
     mutable Mutex m_aMutex;
     Reference<XUnxDesktopConnector> m_xConnector;
@@ -385,7 +384,9 @@ protected:
     DesktopIdentifier* m_pIdentifier = nullptr;
     // The parent's weak adapter: it yields the parent while the parent lives.
     Reference<lang::XAdapter> m_xParent;
-    mutable Mutex m_aStateMutex;
+    mutable LeafLock m_aStateMutex;
+    // The type's number in MimeTypeNumbers; none until the connector named one.
+    std::uint32_t m_nMimeType = 0;
     // Made when first needed, under m_aStateMutex, and kept until the content
     // goes; atomic since the listener lists in it are reached under m_aMutex.
     std::atomic<Occasional*> m_pOccasional { nullptr };

@@ -75,7 +75,7 @@ void DesktopContent::followRename(
 void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
 {
     if (!aArrived.empty()) {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         std::vector<String>& rArrived = occasional().aArrived;
         rArrived.insert(rArrived.end(), std::make_move_iterator(aArrived.begin()),
             std::make_move_iterator(aArrived.end()));
@@ -85,7 +85,7 @@ void DesktopContent::markChangedOnDisk(std::vector<String> aArrived)
 
 std::vector<String> DesktopContent::takeArrivedOnDisk()
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     Occasional* pOccasional = madeOccasional();
     return pOccasional ? std::exchange(pOccasional->aArrived, {}) : std::vector<String>();
 }

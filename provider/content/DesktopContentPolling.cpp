@@ -61,7 +61,7 @@ void DesktopContent::updateWorker(void* pArgument)
 void DesktopContent::pollForChanges()
 {
     {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         m_aRefreshed.markDue();
     }
     t_bPolling = true;

@@ -105,7 +105,7 @@ DesktopContent::propState DesktopContent::getProperty(
     String aIconFile;
     Status aStat;
     {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         aStat = m_aStat;
         // The texts are read in place: one copy, into the value.
         switch (nHandle) {
@@ -202,7 +202,7 @@ DesktopContent::propState DesktopContent::renameByTitle(const String& rTitle)
         handleRenamed(aEntry.filename, getParent().pContent);
     if (!(nResult & FileInfoResult::APPLIED))
         return propFailed;
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     takeTitle(aEntry.title);
     return propOk;
 }

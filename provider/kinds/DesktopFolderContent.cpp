@@ -54,7 +54,7 @@ DesktopFolderContent::DesktopFolderContent(const SharedPath& rPath,
     : DesktopContent(rPath, xConnector, rStat, std::move(rTexts))
 {
     if (rPath.view() == u"/") {
-        Guard aGuard(m_aStateMutex);
+        std::lock_guard aGuard(m_aStateMutex);
         takeTitle(u"/");
     }
     addTimerClient(this);
@@ -96,7 +96,7 @@ void DesktopFolderContent::release() noexcept { DesktopContent::release(); }
 
 void DesktopFolderContent::forgetDirectoryTime(const struct timespec& rModified)
 {
-    Guard aGuard(m_aStateMutex);
+    std::lock_guard aGuard(m_aStateMutex);
     m_aStat.setModified(rModified);
     m_aRefreshed.markDue();
 }
