@@ -134,7 +134,7 @@ bool listFolder(Session& rSession, const Reference<ucb::XContent>& xFolder,
             (rOptions.aStyle.bRaw ? toLocal(identifierPath(aURL).value_or(aURL)) : rShown) + ":");
     }
     rFirst = false;
-    ListingLines aLines(rOutput.json(), rOptions.aStyle);
+    ListingLines aLines(rOutput.json(), rOptions.aStyle, rOptions.aOrder);
     // The children's properties are read and their lines made on a few
     // threads while the folder delivers them; the lines come back in the
     // order of delivery.
@@ -152,7 +152,7 @@ bool listFolder(Session& rSession, const Reference<ucb::XContent>& xFolder,
         [&](const Reference<ucb::XContent>& xChild) { aWork.add(xChild); });
     aWork.finish();
     if (rOptions.bSorted)
-        aLines.print(rOutput, rOptions.aOrder, rOptions.bReverse);
+        aLines.print(rOutput, rOptions.bReverse);
     bool bComplete = eStatus == ucb::ContentTaskStatus::DONE;
     if (!rOptions.bRecursive)
         return bComplete;

@@ -2,11 +2,13 @@
 #include "ListingLines.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
 
 #include "Failure.hpp"
+#include "Output.hpp"
 #include "Text.hpp"
 
 namespace vdesk {
@@ -18,19 +20,8 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 1 << 20;
 // What a line needs besides its URL (twice: the URL and the name), in the longest form (JSON).
 constexpr std::size_t LINE_ROOM = 192;
-
-template <class T> T readAt(const char* pAt)
-{
-    T aValue;
-    std::memcpy(&aValue, pAt, sizeof aValue);
-    return aValue;
-}
-
-template <class T> char* writeAt(char* pAt, const T& rValue)
-{
-    std::memcpy(pAt, &rValue, sizeof rValue);
-    return pAt + sizeof rValue;
-}
+// Printed lines are gathered up to this much and written at once.
+constexpr std::size_t PRINT_BLOCK = 1 << 16;
 
 // Whether the collation is the order of the bytes, as in the C locales: the
 // names can then be compared by their first bytes as numbers.
@@ -46,63 +37,90 @@ bool collatesAsBytes()
 // end: numbers that compare as the bytes do.
 std::uint64_t wordAt(std::string_view aName, std::size_t nFrom)
 {
+    unsigned char aBytes[8] = {};
+    if (nFrom < aName.size())
+        std::memcpy(aBytes, aName.data() + nFrom, std::min<std::size_t>(8, aName.size() - nFrom));
     std::uint64_t nWord = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        nWord = nWord << 8 | (nFrom + i < aName.size() ? std::uint8_t(aName[nFrom + i]) : 0);
-    return nWord;
+    std::memcpy(&nWord, aBytes, sizeof nWord);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(nWord) : nWord;
+}
+
+// A time as one number that compares as its fields do in turn: each but the
+// year is below 256.
+std::uint64_t timeKey(const ListingLines::Time& rTime)
+{
+    std::uint64_t nKey = rTime[0];
+    for (std::size_t i = 1; i < rTime.size(); ++i)
+        nKey = nKey << 8 | std::uint8_t(rTime[i]);
+    return nKey;
+}
+
+// A size as a number that compares as sizes do, none (-1) below all others.
+std::uint64_t sizeKey(Int64 nSize) { return std::uint64_t(nSize) ^ std::uint64_t(1) << 63; }
+
+char* writeLength(char* pAt, std::size_t nLength)
+{
+    for (; nLength >= 0x80; nLength >>= 7)
+        *pAt++ = char(0x80 | (nLength & 0x7F));
+    *pAt++ = char(nLength);
+    return pAt;
+}
+
+std::size_t lengthSize(std::size_t nLength)
+{
+    std::size_t nBytes = 1;
+    for (; nLength >= 0x80; nLength >>= 7)
+        ++nBytes;
+    return nBytes;
 }
 
 } // namespace
 
-Int64 ListingLines::Kept::size() const { return readAt<Int64>(m_pAt); }
-
-ListingLines::Time ListingLines::Kept::modified() const
+ListingLines::Record::Record(const char* pAt)
 {
-    return readAt<Time>(m_pAt + sizeof(Int64));
+    std::size_t nLength = 0;
+    for (unsigned nShift = 0;; nShift += 7) {
+        const auto nByte = std::uint8_t(*pAt++);
+        nLength |= std::size_t(nByte & 0x7F) << nShift;
+        if (nByte < 0x80)
+            break;
+    }
+    aCode = std::string_view(pAt, nLength);
+    pName = pAt + nLength;
 }
 
-std::string_view ListingLines::Kept::code() const
+ListingLines::ListingLines(bool bJson, const ListStyle& rStyle, const std::string& rOrder)
+    : m_bJson(bJson)
+    , m_aStyle(rStyle)
+    , m_aOrder(rOrder)
+    , m_eOrder(rOrder == "name" ? Order::NAME
+            : rOrder == "time"  ? Order::TIME
+            : rOrder == "size"  ? Order::SIZE
+                                : Order::NONE)
+    , m_bBytes(collatesAsBytes())
 {
-    return { m_pAt + HEAD, readAt<std::uint32_t>(m_pAt + sizeof(Int64) + sizeof(Time)) };
 }
 
-void ListingLines::sortByName()
+void ListingLines::sort(std::deque<Kept>& rLines) const
 {
-    if (!collatesAsBytes()) {
-        std::stable_sort(m_aLines.begin(), m_aLines.end(),
-            [](Kept a, Kept b) { return std::strcoll(a.name(), b.name()) < 0; });
+    if (!m_bBytes) {
+        std::stable_sort(rLines.begin(), rLines.end(), [](const Kept& a, const Kept& b) {
+            return std::strcoll(record(a).pName, record(b).pName) < 0;
+        });
+        if (m_eOrder != Order::NAME)
+            std::stable_sort(rLines.begin(), rLines.end(),
+                [](const Kept& a, const Kept& b) { return a.nFirst < b.nFirst; });
         return;
     }
-    // A large listing's sort would spend its time fetching names from all
-    // over its blocks: the first sixteen bytes of each go beside it, and
-    // only names that begin alike are looked at. The names of one folder
-    // differ, so no two compare equal and the order is the stable one.
-    struct Keyed {
-        std::uint64_t nFirst;
-        std::uint64_t nSecond;
-        Kept aLine;
-    };
-    std::vector<Keyed> aKeyed;
-    aKeyed.reserve(m_aLines.size());
-    for (const Kept aLine : m_aLines) {
-        const std::string_view aName(aLine.name());
-        aKeyed.push_back(Keyed { wordAt(aName, 0), wordAt(aName, 8), aLine });
-    }
-    std::sort(aKeyed.begin(), aKeyed.end(), [](const Keyed& a, const Keyed& b) {
+    // The names of one folder differ, so no two lines compare equal and the
+    // order is the stable one.
+    std::sort(rLines.begin(), rLines.end(), [](const Kept& a, const Kept& b) {
         if (a.nFirst != b.nFirst)
             return a.nFirst < b.nFirst;
         if (a.nSecond != b.nSecond)
             return a.nSecond < b.nSecond;
-        return std::strcmp(a.aLine.name(), b.aLine.name()) < 0;
+        return std::strcmp(record(a).pName, record(b).pName) < 0;
     });
-    std::transform(aKeyed.begin(), aKeyed.end(), m_aLines.begin(),
-        [](const Keyed& rKeyed) { return rKeyed.aLine; });
-}
-
-ListingLines::ListingLines(bool bJson, const ListStyle& rStyle)
-    : m_bJson(bJson)
-    , m_aStyle(rStyle)
-{
 }
 
 char* ListingLines::room(std::size_t nSize)
@@ -163,35 +181,48 @@ void ListingLines::add(const Prepared& rLine)
         }
         aCode = m_aText;
     }
-    const std::string_view aName = std::string_view(rLine.aText).substr(rLine.nLine);
-    char* pAt = room(Kept::HEAD + aCode.size() + aName.size());
-    m_aLines.push_back(Kept(pAt));
-    pAt = writeAt(pAt, rLine.nSize);
-    pAt = writeAt(pAt, rLine.aModified);
-    pAt = writeAt(pAt, std::uint32_t(aCode.size()));
+    // The name and its zero; what the words hold of it is not kept again.
+    std::string_view aName = std::string_view(rLine.aText).substr(rLine.nLine);
+    Kept aKept { 0, 0, nullptr };
+    if (m_bBytes) {
+        const std::size_t nInWords = m_eOrder == Order::NAME ? 16 : 8;
+        aKept.nFirst = wordAt(aName, 0);
+        aKept.nSecond = wordAt(aName, 8);
+        aName.remove_prefix(std::min(nInWords, aName.size() - 1));
+    }
+    if (m_eOrder == Order::TIME || m_eOrder == Order::SIZE) {
+        aKept.nSecond = aKept.nFirst;
+        // The largest first.
+        aKept.nFirst = ~(m_eOrder == Order::TIME ? timeKey(rLine.aModified) : sizeKey(rLine.nSize));
+    }
+    char* pAt = room(lengthSize(aCode.size()) + aCode.size() + aName.size());
+    aKept.pAt = pAt;
+    pAt = writeLength(pAt, aCode.size());
     pAt = std::copy(aCode.begin(), aCode.end(), pAt);
     std::copy(aName.begin(), aName.end(), pAt);
+    m_aLines.push_back(aKept);
 }
 
-void ListingLines::print(Output& rOutput, const std::string& rOrder, bool bReverse)
+void ListingLines::print(Output& rOutput, bool bReverse)
 {
-    // Sorted as handles: the lines stay where they are.
-    sortByName();
-    if (rOrder == "time")
-        std::stable_sort(m_aLines.begin(), m_aLines.end(),
-            [](Kept a, Kept b) { return a.modified() > b.modified(); });
-    else if (rOrder == "size")
-        std::stable_sort(
-            m_aLines.begin(), m_aLines.end(), [](Kept a, Kept b) { return a.size() > b.size(); });
-    else if (rOrder != "name")
-        throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + rOrder + "'");
+    if (m_eOrder == Order::NONE)
+        throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + m_aOrder + "'");
+    // Sorted where they are: a copy into one array would double what the
+    // lines take at the moment the listing takes the most.
+    sort(m_aLines);
     if (bReverse)
         std::reverse(m_aLines.begin(), m_aLines.end());
-    for (const Kept aLine : m_aLines) {
-        m_aText.clear();
-        m_aCoder.decode(aLine.code(), m_aText);
-        rOutput.line(m_aText);
+    const char cEnd = rOutput.lineEnd();
+    m_aText.clear();
+    for (const Kept& rKept : m_aLines) {
+        m_aCoder.decode(record(rKept).aCode, m_aText);
+        m_aText += cEnd;
+        if (m_aText.size() >= PRINT_BLOCK) {
+            rOutput.lines(m_aText);
+            m_aText.clear();
+        }
     }
+    rOutput.lines(m_aText);
 }
 
 } // namespace vdesk

@@ -38,43 +38,50 @@ public:
         std::string_view line() const { return std::string_view(aText).substr(0, nLine); }
     };
 
-    ListingLines(bool bJson, const ListStyle& rStyle);
+    // In the order given: by name in the locale's collation (as ls), newest
+    // first, or largest first; print fails for any other order.
+    ListingLines(bool bJson, const ListStyle& rStyle, const std::string& rOrder);
 
     Prepared prepare(const Entry& rEntry) const;
     void add(const Prepared& rLine);
-    // By name in the locale's collation (as ls), newest first, or largest
-    // first; a Failure for any other order.
-    void print(Output& rOutput, const std::string& rOrder, bool bReverse);
+    void print(Output& rOutput, bool bReverse);
 
 private:
-    // A kept line, where it lies in a block: its size, its time, the length
-    // of its code, the code, then the name in local bytes and a zero. The
-    // fields are read as bytes: a line lies wherever the last one ended.
-    class Kept {
-    public:
-        static constexpr std::size_t HEAD
-            = sizeof(vona::Int64) + sizeof(Time) + sizeof(std::uint32_t);
+    enum class Order { NAME, TIME, SIZE, NONE };
 
-        explicit Kept(const char* pAt)
-            : m_pAt(pAt)
-        {
-        }
-        vona::Int64 size() const; // -1 for none
-        Time modified() const;
-        std::string_view code() const;
-        const char* name() const { return code().end(); }
-
-    private:
-        const char* m_pAt;
+    // A kept line, sorted in place of it: two words that compare as the
+    // line's place in the order does, then where the rest lies in a block.
+    // By name, the words are the name's first sixteen bytes (the first one
+    // highest, zeros after its end); by time or size, what it is sorted by
+    // (the larger first) and the name's first eight bytes. A sort then looks
+    // into the blocks only for names that begin alike.
+    struct Kept {
+        std::uint64_t nFirst;
+        std::uint64_t nSecond;
+        const char* pAt;
+    };
+    // What a kept line is, in its block: the length of the line's code
+    // (seven bits a byte, the last one below 128), the code, and the name
+    // after what the words hold of it (the whole name when the locale does
+    // not collate as bytes) ending in a zero.
+    struct Record {
+        explicit Record(const char* pAt);
+        std::string_view aCode;
+        const char* pName;
     };
 
-    // Puts the lines in the order of their names in the locale's collation.
-    void sortByName();
+    static Record record(const Kept& rKept) { return Record(rKept.pAt); }
+    // Puts the lines in their order, the locale's collation of the names
+    // deciding between lines the words do not.
+    void sort(std::deque<Kept>& rLines) const;
     // Where the text goes: the end of the last block, or a new one.
     char* room(std::size_t nSize);
 
     bool m_bJson;
     ListStyle m_aStyle;
+    std::string m_aOrder;
+    Order m_eOrder;
+    bool m_bBytes; // whether the locale collates as bytes (the C locales)
     // The first lines of a listing teach the coder, here; once it has learnt
     // enough it is handed to prepare on other threads, and learns no more.
     LineCoder m_aCoder;

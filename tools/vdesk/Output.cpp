@@ -101,6 +101,14 @@ void Output::line(std::string_view aText)
         std::fflush(stdout);
 }
 
+void Output::lines(std::string_view aText)
+{
+    std::lock_guard aGuard(m_aMutex);
+    std::fwrite(aText.data(), 1, aText.size(), stdout);
+    if (m_bFlushEachLine)
+        std::fflush(stdout);
+}
+
 void Output::record(const JsonRecord& rRecord)
 {
     const std::string_view aText = rRecord.open();

@@ -50,7 +50,10 @@ public:
     bool json() const { return m_bJson; }
     // Text lines end with this byte instead of a newline (a zero for -0).
     void endLinesWith(char cEnd) { m_cEnd = cEnd; }
+    char lineEnd() const { return m_cEnd; }
     void line(std::string_view aText);
+    // Lines that each end with lineEnd() already, written at once.
+    void lines(std::string_view aText);
     void record(const JsonRecord& rRecord);
     void flush();
     // Flushes for the last time; output that did not reach its place is a

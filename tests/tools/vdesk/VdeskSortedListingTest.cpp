@@ -103,3 +103,79 @@ TEST_F(VdeskSortedListingTest, OrdersByNameAsBytes)
     EXPECT_EQ(aNames.size(), ENTRIES);
     EXPECT_TRUE(std::is_sorted(aNames.begin(), aNames.end())) << aResult.aOut;
 }
+
+namespace {
+
+// A field of a JSON line as it is written (quotes and escapes kept), or "null".
+std::string fieldOf(const std::string& rLine, const std::string& rName)
+{
+    const std::string aKey = "\"" + rName + "\":";
+    const std::size_t nAt = rLine.find(aKey);
+    if (nAt == std::string::npos)
+        return "null";
+    std::size_t nEnd = nAt + aKey.size();
+    if (rLine[nEnd] == '"') {
+        for (++nEnd; rLine[nEnd] != '"'; ++nEnd)
+            nEnd += rLine[nEnd] == '\\';
+        ++nEnd;
+    } else {
+        nEnd = rLine.find_first_of(",}", nEnd);
+    }
+    return rLine.substr(nAt + aKey.size(), nEnd - nAt - aKey.size());
+}
+
+// The name a line's URL ends in, as bytes.
+std::string nameOf(const std::string& rLine)
+{
+    const std::string aUrl = fieldOf(rLine, "url");
+    std::string aName;
+    for (std::size_t n = aUrl.rfind('/') + 1; n + 1 < aUrl.size(); ++n) {
+        if (aUrl[n] == '%') {
+            aName += char(std::stoi(aUrl.substr(n + 1, 2), nullptr, 16));
+            n += 2;
+        } else {
+            aName += aUrl[n];
+        }
+    }
+    return aName;
+}
+
+} // namespace
+
+TEST_F(VdeskSortedListingTest, OrdersBySizeOrTimeThenByName)
+{
+    struct Case {
+        const char* pOrder;
+        bool bReverse;
+    };
+    for (const Case& rCase : { Case { "size", false }, Case { "size", true },
+             Case { "time", false }, Case { "time", true } }) {
+        std::vector<std::string> aOptions = { "--json", "ls", "-l", "--sort", rCase.pOrder };
+        if (rCase.bReverse)
+            aOptions.push_back("-r");
+        aOptions.push_back(m_aFolder);
+        const VdeskResult aResult = runVdesk(aOptions);
+        ASSERT_EQ(aResult.nExit, 0) << aResult.aErr;
+        std::vector<std::string> aLines = linesOf(aResult.aOut);
+        ASSERT_EQ(aLines.size(), ENTRIES + 1);
+        aLines.pop_back();
+        if (rCase.bReverse)
+            std::reverse(aLines.begin(), aLines.end());
+        // The largest (newest) first, and those alike by name; a size is a
+        // number or null for none, a time a text of one width.
+        const bool bBySize = rCase.pOrder == std::string("size");
+        const auto sizeOf = [](const std::string& rLine) {
+            const std::string aSize = fieldOf(rLine, "size");
+            return aSize == "null" ? -1 : std::stoll(aSize);
+        };
+        for (std::size_t n = 1; n < aLines.size(); ++n) {
+            const std::string& rBefore = aLines[n - 1];
+            const std::string& rAfter = aLines[n];
+            const int nOrder = bBySize
+                ? (sizeOf(rBefore) > sizeOf(rAfter)) - (sizeOf(rBefore) < sizeOf(rAfter))
+                : fieldOf(rBefore, "modified").compare(fieldOf(rAfter, "modified"));
+            EXPECT_TRUE(nOrder > 0 || (nOrder == 0 && nameOf(rBefore) < nameOf(rAfter)))
+                << rCase.pOrder << "\n" << rBefore << "\n" << rAfter;
+        }
+    }
+}
