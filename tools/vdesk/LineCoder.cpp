@@ -12,8 +12,10 @@ void LineCoder::learn(std::string_view aLine)
     const std::size_t nStart = m_aReference.size();
     m_aReference.append(aLine);
     // The places of earlier lines stay where a slot has one: a line most
-    // often goes on where its last run of the reference ended.
-    for (std::size_t nFrom = nStart == 0 ? 0 : nStart - (MIN_RUN - 1);
+    // often goes on where its last run of the reference ended. Runs that
+    // begin in the lines before this one are new too, as far back as the
+    // reference goes (lines shorter than a run learnt first).
+    for (std::size_t nFrom = nStart - std::min(nStart, MIN_RUN - 1);
          nFrom + MIN_RUN <= m_aReference.size(); ++nFrom) {
         std::uint16_t& rSlot = m_aIndex[slotOf(fourAt(m_aReference.data() + nFrom))];
         if (rSlot == 0)

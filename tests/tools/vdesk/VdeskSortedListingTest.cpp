@@ -179,3 +179,23 @@ TEST_F(VdeskSortedListingTest, OrdersBySizeOrTimeThenByName)
         }
     }
 }
+
+TEST(VdeskShortLinesTest, ListingOfNamesShorterThanACodedRun)
+{
+    // A line shorter than a run of code learnt first, then a long one: the
+    // coder must not look before the start of what it learnt. Which line comes
+    // first is the directory's order, so there are folders of several pairs.
+    SavedEnvironment aLocale({ "LC_ALL" });
+    SavedEnvironment::set("LC_ALL", "C");
+    TempTree aTree;
+    for (char cShort = 'a'; cShort <= 'p'; ++cShort) {
+        const std::string aFolder = aTree.makeDir("home/" + std::string(1, cShort));
+        const std::vector<std::string> aNames
+            = { std::string(1, cShort), "long-name-" + std::string(1, cShort) + ".txt" };
+        for (const std::string& rName : aNames)
+            aTree.writeFile("home/" + std::string(1, cShort) + "/" + rName, "");
+        const VdeskResult aResult = runVdesk({ "ls", aFolder });
+        ASSERT_EQ(aResult.nExit, 0) << aResult.aErr;
+        EXPECT_EQ(linesOf(aResult.aOut), sorted(aNames)) << aFolder;
+    }
+}
