@@ -44,8 +44,7 @@ bool isDelivered(Int32 nMode, const DesktopContent& rChild)
 
 DesktopFolderContent::MemberKey DesktopFolderContent::nameOf(const DesktopContent& rChild)
 {
-    const SharedPath aPath = rChild.getSharedPath();
-    return MemberKey(aPath, file_helper::basename(aPath.str()));
+    return MemberKey::lastComponentOf(rChild.getSharedPath());
 }
 
 DesktopFolderContent::DesktopFolderContent(const SharedPath& rPath,
@@ -219,20 +218,31 @@ void DesktopFolderContent::insertAppeared(
         std::size_t nName;
         ContentEntry aChild;
     };
+    // A name not converted yet (a first reading) is converted into the room of
+    // the thread that makes its child, and not kept: the child's path holds it.
+    // Kept until the end, a large folder's names were as many small blocks
+    // freed between its children's, room the process could not give back.
+    const auto nameAt = [&](std::size_t i) -> const String& {
+        if (!rNames[i].empty())
+            return rNames[i];
+        thread_local String t_aName;
+        ProviderContext::convertFilename(rListing.name(i), t_aName);
+        return t_aName;
+    };
     OrderedWork<std::size_t, Made> aWork(
         [&](const std::size_t& i) {
             struct stat aStat;
             if (!rListing.statusOf(i, aStat))
                 return Made { i, {} }; // gone between the listing and the status query
-            // Only this work writes the name, and only the taking reads it after.
-            if (rNames[i].empty())
-                ProviderContext::convertFilename(rListing.name(i), rNames[i]);
-            return Made { i, createDesktopContent(aPaths(rNames[i]), xConnector, aStat) };
+            return Made { i, createDesktopContent(aPaths(nameAt(i)), xConnector, aStat) };
         },
         [&](Made& rMade) {
             if (!rMade.aChild.is())
                 return;
-            enterChild(rNames[rMade.nName], rMade.aChild);
+            const SharedPath aPath = rMade.aChild.pContent->getSharedPath();
+            const String& rName = rNames[rMade.nName];
+            enterChild(rName.empty() ? MemberKey::lastComponentOf(aPath) : MemberKey(aPath, rName),
+                rMade.aChild);
             if (bNews)
                 reportInserted(rMade.aChild, aEvent);
         });
@@ -273,13 +283,13 @@ void DesktopFolderContent::insertChild(const String& rName, const SharedPath& rP
     ContentEntry aChild = createDesktopContent(rPath, xConnector, rStat);
     if (!aChild.is())
         return;
-    enterChild(rName, aChild);
+    enterChild(MemberKey(aChild.pContent->getSharedPath(), rName), aChild);
     reportInserted(aChild, rEvent);
 }
 
-void DesktopFolderContent::enterChild(const String& rName, const ContentEntry& rChild)
+void DesktopFolderContent::enterChild(MemberKey aName, const ContentEntry& rChild)
 {
-    m_aMembers.assign(MemberKey(rChild.pContent->getSharedPath(), rName), rChild.xContent);
+    m_aMembers.assign(std::move(aName), rChild.xContent);
     if (!rChild.pContent->getParent().is())
         rChild.pContent->setParent(this);
 }

@@ -89,7 +89,7 @@ private:
     void insertChild(const String& rName, const SharedPath& rPath, const struct stat& rStat,
         const Reference<XUnxDesktopConnector>& xConnector, ucb::ContentEvent& rEvent);
     // A made child enters the member map and gets this folder as its parent if it has none.
-    void enterChild(const String& rName, const ContentEntry& rChild);
+    void enterChild(MemberKey aName, const ContentEntry& rChild);
     void reportInserted(const ContentEntry& rChild, ucb::ContentEvent& rEvent);
     void reportVanished(const MemberMap::Member& rMember);
     // The key of a child under its path's current name.

@@ -20,6 +20,13 @@ MemberKey::MemberKey(const SharedPath& rPath, std::u16string_view aName)
         m_aText = SharedPath(aName);
 }
 
+MemberKey MemberKey::lastComponentOf(const SharedPath& rPath)
+{
+    const std::u16string_view aPath = rPath.view();
+    const std::size_t nSlash = aPath.rfind(u'/');
+    return MemberKey(rPath, nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1));
+}
+
 MemberMap::MemberMap(MemberMap&& rOther) noexcept { swap(rOther); }
 
 MemberMap& MemberMap::operator=(MemberMap&& rOther) noexcept

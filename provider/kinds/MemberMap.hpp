@@ -21,6 +21,8 @@ class MemberKey {
 public:
     // aName is normally the end of rPath's text; any other is kept apart.
     MemberKey(const SharedPath& rPath, std::u16string_view aName);
+    // The path's last component (a child's path is normalized: no "/" ends it).
+    static MemberKey lastComponentOf(const SharedPath& rPath);
     std::u16string_view view() const noexcept { return m_aText.view().substr(m_nStart); }
     operator std::u16string_view() const noexcept { return view(); }
     String str() const { return String(view()); }

@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace com::kel::vona::test {
@@ -113,6 +114,19 @@ TEST(MemberMapTest, AKeyIsTheEndOfItsPathOrKeptApart)
                 && aKey.view().data() < aPath.view().data() + aPath.view().size(),
             rCase.bInThePath)
             << toUtf8(rCase.aPath);
+    }
+}
+
+TEST(MemberMapTest, AChildsKeyIsItsPathsLastComponent)
+{
+    const std::pair<std::u16string_view, std::u16string_view> aCases[] = { { u"/folder/name", u"name" },
+        { u"/name", u"name" }, { u"/", u"" }, { u"/a/b/c.d e", u"c.d e" }, { u"name", u"name" } };
+    for (const auto& [aText, aName] : aCases) {
+        const SharedPath aPath(aText);
+        const MemberKey aKey = MemberKey::lastComponentOf(aPath);
+        EXPECT_TRUE(aKey.view() == aName) << toUtf8(aText);
+        EXPECT_EQ(aKey.view().data(), aPath.view().data() + aText.size() - aName.size())
+            << toUtf8(aText);
     }
 }
 
