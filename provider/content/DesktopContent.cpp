@@ -136,6 +136,7 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     , m_aRefreshed(currentTime())
 {
     keepTitle(std::move(rTexts.aTitle));
+    settleRefreshMark();
 }
 
 DesktopContent::VocabularyHold::VocabularyHold() { DesktopVocabulary::holdForContent(); }
@@ -192,6 +193,7 @@ void DesktopContent::takeTitle(const String& rTitle)
 {
     m_bTitleIsName = isNameIn(m_aPath.view(), rTitle);
     keepTitle(m_bTitleIsName ? String() : String(rTitle));
+    settleRefreshMark();
 }
 
 void DesktopContent::keepTitle(String&& rTitle)
@@ -231,6 +233,57 @@ bool DesktopContent::hasKeptTitle() const
     return pOccasional && !pOccasional->aTitle.empty();
 }
 
+bool DesktopContent::textsWanted() const
+{
+    return !m_aPath.empty() && !hasKeptTitle() && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
+}
+
+// Nearly every update finds the interval not passed, of a content whose texts
+// are not wanted, and leaves at once on a look at the stamp without the lock.
+// A content whose texts are wanted asks the connector at every update: its
+// stamp's mark is held set, so that no update passes it by, and its own mark
+// waits with the occasional state until the texts come.
+void DesktopContent::settleRefreshMark()
+{
+    Occasional* pOccasional = madeOccasional();
+    const bool bWasWanted = pOccasional && pOccasional->aRefreshMark;
+    if (textsWanted() == bWasWanted)
+        return;
+    if (bWasWanted) {
+        m_aRefreshed.setMarked(*pOccasional->aRefreshMark);
+        pOccasional->aRefreshMark.reset();
+    } else {
+        occasional().aRefreshMark = m_aRefreshed.marked();
+        m_aRefreshed.markDue();
+    }
+}
+
+bool DesktopContent::refreshDue(std::time_t nNow) const
+{
+    const Occasional* pOccasional = madeOccasional();
+    if (pOccasional && pOccasional->aRefreshMark)
+        return *pOccasional->aRefreshMark || m_aRefreshed.passed(nNow);
+    return m_aRefreshed.due(nNow);
+}
+
+void DesktopContent::noteRefreshed(std::time_t nNow)
+{
+    Occasional* pOccasional = madeOccasional();
+    const bool bWanted = pOccasional && pOccasional->aRefreshMark;
+    if (bWanted)
+        pOccasional->aRefreshMark = false;
+    m_aRefreshed.refreshed(nNow, bWanted);
+}
+
+void DesktopContent::markRefreshDue()
+{
+    Occasional* pOccasional = madeOccasional();
+    if (pOccasional && pOccasional->aRefreshMark)
+        pOccasional->aRefreshMark = true;
+    else
+        m_aRefreshed.markDue();
+}
+
 void DesktopContent::fetchIcons()
 {
     DesktopEntry aEntry;
@@ -267,6 +320,8 @@ void DesktopContent::adoptNewPath(
 
 void DesktopContent::updateMembers()
 {
+    if (!m_aRefreshed.dueBy(currentTime))
+        return;
     String aPath;
     bool bAskConnector = false;
     bool bRefresh = false;
@@ -274,10 +329,10 @@ void DesktopContent::updateMembers()
         std::lock_guard aGuard(m_aStateMutex);
         if (!m_bIdentified || m_aPath.empty())
             return;
-        bAskConnector = !hasKeptTitle() && !m_bTitleIsName && m_aPath.view() != s_aTopNode;
+        bAskConnector = textsWanted();
         std::time_t nNow = currentTime();
-        if (m_aRefreshed.due(nNow)) {
-            m_aRefreshed.refreshed(nNow);
+        if (refreshDue(nNow)) {
+            noteRefreshed(nNow);
             bRefresh = true;
         }
         // Every property read passes here: the path is copied only for a refresh.
@@ -508,6 +563,7 @@ void DesktopContent::setPath(const String& rPath)
     keepTitle(titleText());
     m_bTitleIsName = false;
     m_aPath = std::move(aPath);
+    settleRefreshMark();
     DesktopIdentifier::unlink(m_pIdentifier);
 }
 

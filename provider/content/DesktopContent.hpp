@@ -89,6 +89,9 @@ public:
         String aTitle;
         Listeners aListeners;
         Int32 nCreateError = 0;
+        // Engaged while the texts are wanted (see settleRefreshMark): the
+        // refresh stamp's own mark then.
+        std::optional<bool> aRefreshMark;
     };
 
     // What the content keeps of its lstat record: the fields it uses. The
@@ -361,6 +364,15 @@ protected:
     void takeTitle(const String& rTitle);
     void keepTitle(String&& rTitle); // under m_aStateMutex
     bool hasKeptTitle() const; // under m_aStateMutex
+    // Whether an update must ask the connector for the texts: no title is
+    // kept, and the name is none. Under m_aStateMutex.
+    bool textsWanted() const;
+    // The refresh rule, whether the texts are wanted or not; under m_aStateMutex.
+    bool refreshDue(std::time_t nNow) const;
+    void noteRefreshed(std::time_t nNow);
+    void markRefreshDue();
+    // After a change of the title or the path; under m_aStateMutex.
+    void settleRefreshMark();
     String titleText() const; // under m_aStateMutex
     std::u16string_view titleView() const; // under m_aStateMutex, valid while it is held
     // The system error of the last failed creation on disk (0: none), kept for

@@ -62,7 +62,7 @@ void DesktopContent::pollForChanges()
 {
     {
         std::lock_guard aGuard(m_aStateMutex);
-        m_aRefreshed.markDue();
+        markRefreshDue();
     }
     t_bPolling = true;
     try {

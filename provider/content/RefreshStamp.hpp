@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
@@ -10,7 +11,10 @@ namespace com::kel::vona::hierarchy {
 // child can spare: the top bit is that mark, the other 31 hold the seconds
 // modulo 2^31. Seconds are compared by their wrapping difference, which is the
 // true one while the two times lie less than 2^30 seconds (34 years) apart,
-// forward or back: the rule below then decides as on whole times.
+// forward or back: the rule below then decides as on whole times. The word is
+// atomic so that an update may judge it without its owner's lock (dueBy);
+// every change is still made under that lock, so changing it by a load and a
+// store loses nothing.
 class RefreshStamp {
 public:
     // More than this many seconds must pass between two refreshes.
@@ -22,12 +26,30 @@ public:
     }
 
     // Whether a refresh is due at nNow. A clock gone back does not make one due.
-    bool due(std::time_t nNow) const noexcept
+    bool due(std::time_t nNow) const noexcept { return isDue(bits(), nNow); }
+    // The same with the clock read after the stamp: a later clock only makes a
+    // refresh more due, so when this says no, a check that held the stamp
+    // still at the moment it was read would have said no too.
+    template <class Clock> bool dueBy(Clock aClock) const
     {
-        return (m_nBits & s_nDueBit) != 0 || secondsSince(nNow) > s_nInterval;
+        const std::uint32_t nBits = bits();
+        return isDue(nBits, aClock());
     }
-    void refreshed(std::time_t nNow) noexcept { m_nBits = lowBits(nNow); }
-    void markDue() noexcept { m_nBits |= s_nDueBit; }
+    // The mark alone, and the interval alone.
+    bool marked() const noexcept { return (bits() & s_nDueBit) != 0; }
+    bool passed(std::time_t nNow) const noexcept
+    {
+        return secondsSince(bits(), nNow) > s_nInterval;
+    }
+    void refreshed(std::time_t nNow, bool bMarked = false) noexcept
+    {
+        m_nBits.store(lowBits(nNow) | (bMarked ? s_nDueBit : 0), std::memory_order_relaxed);
+    }
+    void markDue() noexcept { setMarked(true); }
+    void setMarked(bool bMarked) noexcept
+    {
+        m_nBits.store((bits() & s_nSeconds) | (bMarked ? s_nDueBit : 0), std::memory_order_relaxed);
+    }
 
 private:
     static constexpr std::uint32_t s_nDueBit = 1u << 31;
@@ -37,16 +59,21 @@ private:
     {
         return static_cast<std::uint32_t>(nTime) & s_nSeconds;
     }
-    // nNow less the stamp's seconds, as a signed 31-bit number.
-    std::int32_t secondsSince(std::time_t nNow) const noexcept
+    // nNow less the seconds of nBits, as a signed 31-bit number.
+    static std::int32_t secondsSince(std::uint32_t nBits, std::time_t nNow) noexcept
     {
-        const std::uint32_t nDifference = (lowBits(nNow) - m_nBits) & s_nSeconds;
+        const std::uint32_t nDifference = (lowBits(nNow) - nBits) & s_nSeconds;
         return (nDifference & (s_nDueBit >> 1)) != 0
             ? static_cast<std::int32_t>(nDifference - s_nDueBit)
             : static_cast<std::int32_t>(nDifference);
     }
+    static bool isDue(std::uint32_t nBits, std::time_t nNow) noexcept
+    {
+        return (nBits & s_nDueBit) != 0 || secondsSince(nBits, nNow) > s_nInterval;
+    }
+    std::uint32_t bits() const noexcept { return m_nBits.load(std::memory_order_relaxed); }
 
-    std::uint32_t m_nBits;
+    std::atomic<std::uint32_t> m_nBits;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -97,7 +97,7 @@ void DesktopFolderContent::forgetDirectoryTime(const struct timespec& rModified)
 {
     std::lock_guard aGuard(m_aStateMutex);
     m_aStat.setModified(rModified);
-    m_aRefreshed.markDue();
+    markRefreshDue();
 }
 
 std::vector<DesktopFolderContent::ChildEntry> DesktopFolderContent::snapshotChildren() const

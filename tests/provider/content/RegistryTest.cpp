@@ -213,6 +213,39 @@ TEST_F(RegistryTest, TheConnectorIsAskedAgainOnlyWhileTheTitleIsEmpty)
     EXPECT_EQ(xContent->getTitle(), u"Now");
 }
 
+// A content that asks for its texts at every update takes its status by the
+// same rule as any other, before the texts come and after.
+TEST_F(RegistryTest, AContentAskingForItsTextsTakesItsStatusByTheSameRule)
+{
+    std::string aPath = m_aTree.writeFile("untitled", "1");
+    m_xConnector->setEntry(u16(aPath), DesktopEntry {});
+    Reference<PlainContent> xContent = plain(aPath);
+    auto sizeSeen = [&](off_t nSize, std::time_t nSeconds) {
+        EXPECT_EQ(::truncate(aPath.c_str(), nSize), 0);
+        g_nNow += nSeconds;
+        xContent->updateMembers();
+        return xContent->getStat().st_size;
+    };
+    EXPECT_EQ(sizeSeen(2, 4), 1);
+    EXPECT_EQ(sizeSeen(2, 1), 2);
+    EXPECT_EQ(m_xConnector->fileInfoCalls(u16(aPath)), 3);
+    ASSERT_EQ(::truncate(aPath.c_str(), 3), 0);
+    xContent->pollForChanges();
+    EXPECT_EQ(xContent->getStat().st_size, 3) << "a poll takes the status at once";
+
+    DesktopEntry aTitled;
+    aTitled.title = u"Now";
+    m_xConnector->setEntry(u16(aPath), aTitled);
+    EXPECT_EQ(sizeSeen(4, 0), 3);
+    EXPECT_EQ(xContent->getTitle(), u"Now");
+    EXPECT_EQ(sizeSeen(4, 4), 3);
+    EXPECT_EQ(sizeSeen(4, 1), 4);
+    ASSERT_EQ(::truncate(aPath.c_str(), 5), 0);
+    xContent->pollForChanges();
+    EXPECT_EQ(xContent->getStat().st_size, 5);
+    EXPECT_EQ(m_xConnector->fileInfoCalls(u16(aPath)), 5);
+}
+
 // Records disposal calls in one shared log.
 class DisposeLog : public WeakObject, public lang::XEventListener {
 public:
