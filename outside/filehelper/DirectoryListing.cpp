@@ -4,6 +4,7 @@
 #include <vona/DirectoryReader.hpp>
 
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 
 namespace com::kel::vona::hierarchy {
@@ -16,12 +17,14 @@ DirectoryListing::DirectoryListing(const std::string& rDir)
         return;
     while (const dirent* pEntry = m_pReader->next()) {
         m_aStarts.push_back(m_aText.size());
+        m_aTypes.push_back(pEntry->d_type);
         m_aText.insert(
             m_aText.end(), pEntry->d_name, pEntry->d_name + std::strlen(pEntry->d_name) + 1);
     }
     if ((m_nError = m_pReader->readError())) {
         m_aStarts.clear();
         m_aText.clear();
+        m_aTypes.clear();
     }
 }
 
@@ -31,6 +34,11 @@ bool DirectoryListing::statusOf(std::size_t i, struct stat& rStatus) const
 {
     return ::fstatat(m_pReader->fd(), m_aText.data() + m_aStarts[i], &rStatus, AT_SYMLINK_NOFOLLOW)
         == 0;
+}
+
+mode_t DirectoryListing::typeOf(std::size_t i) const
+{
+    return m_aTypes[i] == DT_UNKNOWN ? 0 : DTTOIF(m_aTypes[i]);
 }
 
 const std::vector<std::string>& DirectoryListing::names() const

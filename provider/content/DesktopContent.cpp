@@ -33,16 +33,17 @@ std::u16string_view nameIn(std::u16string_view aPath)
 // The connector's title and type of a path, in one entry per thread that
 // keeps its room: a listing asks for every child, and no text of the answer
 // needs a block of its own.
+// The icons wait for the first icon property read: finding them indexes the
+// icon themes, which a listing that shows no icon should not pay for.
+constexpr Int32 nBothTexts = FileInfoFlags::TITLE | FileInfoFlags::MIMETYPE;
+
 const DesktopEntry& askTexts(const Reference<XUnxDesktopConnector>& xConnector,
-    std::u16string_view aPath, const struct stat* pStat)
+    std::u16string_view aPath, const struct stat* pStat, Int32 nTexts = nBothTexts)
 {
     thread_local DesktopEntry aEntry;
     aEntry.filename.assign(aPath);
     aEntry.title.clear();
     aEntry.mimetype.clear();
-    // The icons wait for the first icon property read: finding them indexes
-    // the icon themes, which a listing that shows no icon should not pay for.
-    constexpr Int32 nTexts = FileInfoFlags::TITLE | FileInfoFlags::MIMETYPE;
     if (pStat)
         xConnector->getFileInfoWithStatus(aEntry, nTexts, *pStat);
     else
@@ -124,6 +125,21 @@ DesktopContent::FirstTexts DesktopContent::askFirstTexts(const SharedPath& rPath
     return aTexts;
 }
 
+DesktopContent::FirstTexts DesktopContent::askFirstTitle(const SharedPath& rPath,
+    const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rKind)
+{
+    FirstTexts aTexts;
+    aTexts.bKindOnly = true;
+    if (!xConnector.is())
+        return aTexts;
+    // The title needs no more than the type: whether a desktop entry's file is a plain file.
+    const DesktopEntry& rEntry = askTexts(xConnector, rPath.view(), &rKind, FileInfoFlags::TITLE);
+    aTexts.bTitleIsName = isNameIn(rPath.view(), rEntry.title);
+    if (!aTexts.bTitleIsName)
+        aTexts.aTitle = rEntry.title;
+    return aTexts;
+}
+
 DesktopContent::DesktopContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
     FirstTexts&& rTexts)
@@ -133,6 +149,8 @@ DesktopContent::DesktopContent(const SharedPath& rPath,
     , m_nMimeType(rTexts.nMimeType)
     , m_bTitleIsName(rTexts.bTitleIsName)
     , m_bIdentified(!m_aPath.empty() && m_aPath.view() != s_aTopNode)
+    , m_bStatusRead(!rTexts.bKindOnly)
+    , m_bTypeAsked(!rTexts.bKindOnly)
     , m_aRefreshed(currentTime())
 {
     keepTitle(std::move(rTexts.aTitle));
@@ -185,6 +203,7 @@ void DesktopContent::fetchDesktopTexts()
     std::lock_guard aGuard(m_aStateMutex);
     takeTitle(rEntry.title);
     m_nMimeType = nMimeType;
+    m_bTypeAsked = true;
     if (Occasional* pOccasional = madeOccasional())
         pOccasional->aIcons.reset();
 }
@@ -311,8 +330,10 @@ void DesktopContent::adoptNewPath(
     std::lock_guard aGuard(m_aStateMutex);
     m_aPath = aPath;
     m_aStat = Status(rStat);
+    m_bStatusRead = true;
     takeTitle(rTexts.title);
     m_nMimeType = nMimeType;
+    m_bTypeAsked = true;
     occasional().aIcons = std::move(aIcons);
     DesktopIdentifier::unlink(m_pIdentifier);
     m_bIdentified = true;
@@ -485,7 +506,33 @@ Reference<ucb::XContentIdentifier> DesktopContent::getIdentifier()
 
 String DesktopContent::getContentType()
 {
+    {
+        std::lock_guard aGuard(m_aStateMutex);
+        if (m_bTypeAsked)
+            return mimeTypeText();
+    }
+    // Made by its kind: the type depends on the status (an empty file has
+    // its own), asked once with the status first read. A path that cannot be
+    // read any more is typed by its name, as the connector types a missing one.
+    const bool bRead = readStatusOnNeed();
+    const struct stat aStat = keptStat();
+    const Reference<XUnxDesktopConnector> xConnector = getConnector();
+    const SharedPath aPath = getSharedPath();
+    MimeTypeNumbers::Number nMimeType = 0;
+    if (xConnector.is())
+        nMimeType = MimeTypeNumbers::numberOf(
+            askTexts(xConnector, aPath.view(), bRead ? &aStat : nullptr, FileInfoFlags::MIMETYPE)
+                .mimetype);
     std::lock_guard aGuard(m_aStateMutex);
+    if (!m_bTypeAsked) {
+        m_nMimeType = nMimeType;
+        m_bTypeAsked = true;
+    }
+    return mimeTypeText();
+}
+
+String DesktopContent::mimeTypeText() const
+{
     const String* pType = MimeTypeNumbers::textOf(m_nMimeType);
     return pType ? *pType : String();
 }
@@ -508,7 +555,37 @@ String DesktopContent::getTitle() const
     return titleText();
 }
 
-struct stat DesktopContent::getStat() const
+struct stat DesktopContent::getStat()
+{
+    readStatusOnNeed();
+    return keptStat();
+}
+
+bool DesktopContent::readStatusOnNeed()
+{
+    String aPath;
+    {
+        std::lock_guard aGuard(m_aStateMutex);
+        if (m_bStatusRead)
+            return true;
+        aPath = m_aPath.str();
+    }
+    struct stat aStat;
+    if (::lstat(ProviderContext::convertFilename(aPath).c_str(), &aStat) != 0)
+        return false;
+    const Status aStatus(aStat);
+    const std::time_t nNow = currentTime();
+    std::lock_guard aGuard(m_aStateMutex);
+    // Another thread may have read it meanwhile: that reading stays.
+    if (!m_bStatusRead) {
+        m_aStat = aStatus;
+        m_bStatusRead = true;
+        noteRefreshed(nNow);
+    }
+    return true;
+}
+
+struct stat DesktopContent::keptStat() const
 {
     Status aStatus;
     {
@@ -572,6 +649,7 @@ void DesktopContent::setStat(const struct stat& rStat)
     const Status aStatus(rStat);
     std::lock_guard aGuard(m_aStateMutex);
     m_aStat = aStatus;
+    m_bStatusRead = true;
 }
 
 bool DesktopContent::hasIdentifier() const

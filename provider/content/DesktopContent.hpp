@@ -41,6 +41,9 @@ class DesktopPropertyTask;
 // path's last component, and its type), asked before the registry is locked.
 struct DesktopFirstTexts {
     bool bTitleIsName = false;
+    // Asked with the kind alone (a directory entry's type): the content takes
+    // its status and asks its MIME type when something first needs them.
+    bool bKindOnly = false;
     String aTitle;
     std::uint32_t nMimeType = 0; // see MimeTypeNumbers
 };
@@ -134,6 +137,15 @@ public:
     // has just taken (relative to the directory it listed): no second one.
     static ContentEntry createDesktopContent(const SharedPath& rPath,
         const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);
+    // The same for a path whose type its directory entry gave, where
+    // isMadeByKind says so: no status is taken until one is needed.
+    static ContentEntry createDesktopContent(
+        const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector, mode_t nType);
+    // Whether a content of that type is made without its status: a plain
+    // file that is no bookmark. The other kinds read more at their making
+    // (a link its target, a bookmark its file, a folder keeps its directory's
+    // time beside the status), and a listing holds few of them.
+    static bool isMadeByKind(const SharedPath& rPath, mode_t nType);
 
     // Room in a hash map for nCount entries; never shrinks it (reserve may).
     template <class Map> static void reserveFor(Map& rMap, std::size_t nCount)
@@ -259,8 +271,9 @@ public:
     // registry, the identifier).
     SharedPath getSharedPath() const;
     String getTitle() const;
-    struct stat getStat() const;
-    mode_t getFileType() const; // mode & S_IFMT
+    // The status, taken now if it was not yet (see readStatusOnNeed).
+    struct stat getStat();
+    mode_t getFileType() const; // mode & S_IFMT, known from the start
     bool isFolder() const { return getFileType() == S_IFDIR; }
     Reference<XUnxDesktopConnector> getConnector() const;
     // The parent with a reference of the caller's own, or empty when there is
@@ -331,6 +344,9 @@ protected:
     using FirstTexts = DesktopFirstTexts;
     static FirstTexts askFirstTexts(const SharedPath& rPath,
         const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat);
+    // The title alone, for a content made by its kind (rKind has only the type bits).
+    static FirstTexts askFirstTitle(const SharedPath& rPath,
+        const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rKind);
 
     DesktopContent(const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector,
         const struct stat& rStat, FirstTexts&& rTexts = {});
@@ -356,6 +372,8 @@ protected:
     // This object's identity as event sources and references name it.
     lang::XInterface* getInterface() const;
     bool hasIdentifier() const;
+    // Whether the property's value comes from the status beyond its type.
+    static bool readsStatus(Int32 nHandle);
     // The read-only rule for a status: the link kind applies it to its target's.
     bool isReadonly(const struct stat& rStat) const;
     // Sets the title; under m_aStateMutex. A title that is the last component
@@ -379,6 +397,13 @@ protected:
     // the insert that asked for it to report.
     void keepCreateError(Int32 nError);
     Int32 createError() const;
+    // A content made by its kind takes its status here when first needed: an
+    // lstat, which starts the refresh interval. False while it has none (the
+    // path cannot be read; the next refresh tells whether it is gone).
+    bool readStatusOnNeed();
+    // The status as kept, not taken now: only its type where none was read.
+    struct stat keptStat() const;
+    String mimeTypeText() const; // under m_aStateMutex
     // Takes the path of a child just made on disk: its status, a new
     // identifier and the connector's texts for it, all in one step.
     void adoptNewPath(const String& rPath, const struct stat& rStat, const DesktopEntry& rTexts);
@@ -410,13 +435,19 @@ protected:
         VocabularyHold& operator=(const VocabularyHold&) = delete;
     };
     [[no_unique_address]] VocabularyHold m_aVocabularyHold;
-    // Last, the flags and the refresh stamp share one 8-byte word.
-    bool m_bTitleIsName = false; // under m_aStateMutex
-    // It has an identifier (made when asked for); under m_aStateMutex.
-    bool m_bIdentified = false;
+    // Last, the flags and the refresh stamp share one 8-byte word. The bits
+    // under m_aStateMutex: the title is the path's last component; it has an
+    // identifier (made when asked for); its status was read (else only the
+    // type in it is known); its MIME type was asked (else it is asked with
+    // the status at the first getContentType). The last two change on first
+    // need.
+    bool m_bTitleIsName : 1 = false;
+    bool m_bIdentified : 1 = false;
+    bool m_bStatusRead : 1 = true;
+    bool m_bTypeAsked : 1 = true;
     std::atomic<bool> m_bReportedDeleted { false };
     std::atomic<bool> m_bChangedOnDisk { false };
-    // The last status refresh; under m_aStateMutex.
+    // The last status refresh (or the first reading on need); under m_aStateMutex.
     RefreshStamp m_aRefreshed;
 
 private:

@@ -87,6 +87,19 @@ util::DateTime DesktopContent::convertUTCsec(std::time_t nSeconds)
 }
 
 // Only the primary group counts; the root user gets no special treatment.
+bool DesktopContent::readsStatus(Int32 nHandle)
+{
+    switch (nHandle) {
+    case nDateCreated:
+    case nDateModified:
+    case nIsReadonly:
+    case nSize:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool DesktopContent::isReadonly(const struct stat& rStat) const
 {
     if (rStat.st_uid == ProviderContext::getUserId() && (rStat.st_mode & S_IWUSR))
@@ -99,6 +112,13 @@ bool DesktopContent::isReadonly(const struct stat& rStat) const
 DesktopContent::propState DesktopContent::getProperty(
     Int32 nHandle, Any& rValue, DesktopPropertyTask*)
 {
+    // A value from the status of a content made by its kind: the status is
+    // read by this update, as a refresh, which also tells of a path gone.
+    if (readsStatus(nHandle)) {
+        std::lock_guard aGuard(m_aStateMutex);
+        if (!m_bStatusRead)
+            markRefreshDue();
+    }
     updateMembers();
     if (nHandle == nLargeIcon || nHandle == nSmallIcon)
         fetchIcons();
@@ -239,6 +259,9 @@ void DesktopContent::addPropertiesChangeListener(
     aEntry.xListener = xListener;
     for (const String& rName : rNames)
         aEntry.aHandles.push_back(ProviderContext::mapProperty(rName));
+    // Changes are told against the status as it is when the listening starts:
+    // one read later would already hold them.
+    readStatusOnNeed();
     {
         Guard aGuard(m_aMutex);
         listeners().aProperty.push_back(std::move(aEntry));

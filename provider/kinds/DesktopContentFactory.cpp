@@ -38,6 +38,13 @@ DesktopContent* makeContent(const SharedPath& rPath,
     }
 }
 
+// The content made, unless one for the path lives already.
+DesktopContent::ContentEntry enterUnlessLive(const SharedPath& rPath, DesktopContent* pMade)
+{
+    Reference<ucb::XContent> xMade(static_cast<ucb::XContent*>(pMade));
+    return ContentRegistry::enterUnlessLive(rPath, pMade, std::move(xMade));
+}
+
 } // namespace
 
 DesktopContent::ContentEntry DesktopContent::createDesktopContent(
@@ -67,10 +74,23 @@ DesktopContent::ContentEntry DesktopContent::createDesktopContent(const SharedPa
     // listed), that one is taken and this one goes. The registry is not asked
     // first: the paths of a listing are new nearly always, and at 100,000
     // entries each lookup waits on cache misses in the bucket walk.
-    Reference<ucb::XContent> xMade(static_cast<ucb::XContent*>(
-        makeContent(rPath, xConnector, rStat, askFirstTexts(rPath, xConnector, rStat))));
-    auto* pMade = static_cast<DesktopContent*>(xMade.get());
-    return ContentRegistry::enterUnlessLive(rPath, pMade, std::move(xMade));
+    return enterUnlessLive(
+        rPath, makeContent(rPath, xConnector, rStat, askFirstTexts(rPath, xConnector, rStat)));
+}
+
+bool DesktopContent::isMadeByKind(const SharedPath& rPath, mode_t nType)
+{
+    return nType == S_IFREG && !isUrlFile(rPath.view());
+}
+
+DesktopContent::ContentEntry DesktopContent::createDesktopContent(
+    const SharedPath& rPath, const Reference<XUnxDesktopConnector>& xConnector, mode_t nType)
+{
+    // As above; the status, which the kind does not need, is read on need.
+    struct stat aKind { };
+    aKind.st_mode = nType;
+    return enterUnlessLive(
+        rPath, makeContent(rPath, xConnector, aKind, askFirstTitle(rPath, xConnector, aKind)));
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -231,10 +231,13 @@ void DesktopFolderContent::insertAppeared(
     };
     OrderedWork<std::size_t, Made> aWork(
         [&](const std::size_t& i) {
+            const SharedPath aChildPath = aPaths(nameAt(i));
+            if (const mode_t nType = rListing.typeOf(i); isMadeByKind(aChildPath, nType))
+                return Made { i, createDesktopContent(aChildPath, xConnector, nType) };
             struct stat aStat;
             if (!rListing.statusOf(i, aStat))
                 return Made { i, {} }; // gone between the listing and the status query
-            return Made { i, createDesktopContent(aPaths(nameAt(i)), xConnector, aStat) };
+            return Made { i, createDesktopContent(aChildPath, xConnector, aStat) };
         },
         [&](Made& rMade) {
             if (!rMade.aChild.is())

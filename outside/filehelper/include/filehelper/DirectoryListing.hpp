@@ -38,6 +38,9 @@ public:
     }
     // The lstat record of entry i, taken now; false when it has gone or cannot be read.
     bool statusOf(std::size_t i, struct stat& rStatus) const;
+    // The file type bits (S_IFDIR, S_IFREG...) the directory gave for entry i, 0 where it gave
+    // none (some file systems leave it unknown): then only the status tells.
+    mode_t typeOf(std::size_t i) const;
 
     // The names as strings, made at the first call.
     std::vector<std::string>& names();
@@ -49,6 +52,7 @@ private:
     // Every name with its zero byte, one after the other, and where each starts.
     std::vector<char> m_aText;
     std::vector<std::size_t> m_aStarts;
+    std::vector<unsigned char> m_aTypes; // each entry's d_type
     mutable std::vector<std::string> m_aNames;
     mutable bool m_bNamesMade = false;
 };
