@@ -22,7 +22,8 @@ constexpr std::size_t nSegments = 32;
 
 struct Texts {
     std::mutex aMutex;
-    std::unordered_map<std::u16string_view, MimeTypeNumbers::Number> aNumbers; // views of the kept texts
+    // Keyed by views of the kept texts.
+    std::unordered_map<std::u16string_view, MimeTypeNumbers::Number> aNumbers;
     std::array<std::atomic<String*>, nSegments> aSegments {};
     MimeTypeNumbers::Number nNext = 1;
 };

@@ -85,8 +85,7 @@ bool MemberMap::insert(MemberKey aName, Reference<ucb::XContent> xContent)
     const std::size_t nSlot = slotFor(aName.view(), aName.hash());
     if (m_pSlots[nSlot] != s_nEmpty)
         return false;
-    m_aMembers.push_back(Member { std::move(aName), std::move(xContent) });
-    m_pSlots[nSlot] = static_cast<std::uint32_t>(m_aMembers.size() - 1);
+    append(nSlot, std::move(aName), std::move(xContent));
     return true;
 }
 
@@ -96,10 +95,16 @@ void MemberMap::assign(MemberKey aName, Reference<ucb::XContent> xContent)
     const std::size_t nSlot = slotFor(aName.view(), aName.hash());
     if (const std::uint32_t nPosition = m_pSlots[nSlot]; nPosition != s_nEmpty) {
         // The member's old child is let go once the new one holds its place.
-        Reference<ucb::XContent> xOld = std::exchange(m_aMembers[nPosition].xContent, std::move(xContent));
+        Reference<ucb::XContent> xOld
+            = std::exchange(m_aMembers[nPosition].xContent, std::move(xContent));
         return;
     }
-    m_aMembers.push_back(Member { std::move(aName), std::move(xContent) });
+    append(nSlot, std::move(aName), std::move(xContent));
+}
+
+void MemberMap::append(std::size_t nSlot, MemberKey&& rName, Reference<ucb::XContent>&& rContent)
+{
+    m_aMembers.push_back(Member { std::move(rName), std::move(rContent) });
     m_pSlots[nSlot] = static_cast<std::uint32_t>(m_aMembers.size() - 1);
 }
 

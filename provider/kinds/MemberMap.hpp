@@ -89,6 +89,8 @@ private:
     // name would go.
     std::size_t slotFor(std::u16string_view aName, std::uint32_t nHash) const noexcept;
     std::size_t slotOfPosition(std::uint32_t nPosition) const noexcept;
+    // A new last member, found from the empty slot nSlot.
+    void append(std::size_t nSlot, MemberKey&& rName, Reference<ucb::XContent>&& rContent);
     std::size_t home(std::uint32_t nHash) const noexcept { return nHash & m_nMask; }
     // Makes the table big enough for nCount members at most half full.
     void makeRoomFor(std::size_t nCount);

@@ -34,12 +34,12 @@ public:
     int m_nHolders = 0;
 };
 
-String nameOf(int nName)
-{
-    return fromAscii("file-" + std::to_string(nName));
-}
+String nameOf(int nName) { return fromAscii("file-" + std::to_string(nName)); }
 
-MemberKey keyOf(const String& rName) { return MemberKey(SharedPath::joined(u"/folder", rName), rName); }
+MemberKey keyOf(const String& rName)
+{
+    return MemberKey(SharedPath::joined(u"/folder", rName), rName);
+}
 
 TEST(MemberMapTest, AgreesWithAPlainMapThroughGrowthAndRemovals)
 {
@@ -119,8 +119,9 @@ TEST(MemberMapTest, AKeyIsTheEndOfItsPathOrKeptApart)
 
 TEST(MemberMapTest, AChildsKeyIsItsPathsLastComponent)
 {
-    const std::pair<std::u16string_view, std::u16string_view> aCases[] = { { u"/folder/name", u"name" },
-        { u"/name", u"name" }, { u"/", u"" }, { u"/a/b/c.d e", u"c.d e" }, { u"name", u"name" } };
+    const std::pair<std::u16string_view, std::u16string_view> aCases[]
+        = { { u"/folder/name", u"name" }, { u"/name", u"name" }, { u"/", u"" },
+              { u"/a/b/c.d e", u"c.d e" }, { u"name", u"name" } };
     for (const auto& [aText, aName] : aCases) {
         const SharedPath aPath(aText);
         const MemberKey aKey = MemberKey::lastComponentOf(aPath);
