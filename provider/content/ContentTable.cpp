@@ -31,14 +31,15 @@ DesktopContent* ContentTable::find(std::u16string_view aPath, std::size_t nHash)
 
 ContentTable::Entry& ContentTable::entryFor(const SharedPath& rPath)
 {
-    const std::uint32_t nTag = tagOf(rPath.hash());
-    if (const std::size_t i = slotOf(rPath.view(), nTag); i != s_nNone)
-        return m_pEntries[i];
     if (!fits(m_nSize + 1, m_nCapacity))
         rebuild(std::max(s_nSmallest, 2 * m_nCapacity));
+    // One walk: where the path is not found, the free slot that ended the
+    // search is where it goes.
+    const std::uint32_t nTag = tagOf(rPath.hash());
     std::size_t i = homeOf(nTag);
-    while (m_pTags[i] != s_nFree)
-        i = nextOf(i);
+    for (; m_pTags[i] != s_nFree; i = nextOf(i))
+        if (m_pTags[i] == nTag && SharedPath::same(m_pEntries[i].aPath.view(), rPath.view()))
+            return m_pEntries[i];
     m_pTags[i] = nTag;
     m_pEntries[i].aPath = rPath;
     ++m_nSize;

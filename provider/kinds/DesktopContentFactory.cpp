@@ -14,13 +14,9 @@ namespace com::kel::vona::hierarchy {
 
 namespace {
 
-// Whether the last component's extension is "url" (a normalized path ends in
-// its last component): told without copying the extension out.
-bool isUrlFile(std::u16string_view aPath)
-{
-    const std::size_t nSlash = aPath.rfind(u'/');
-    return aPath.substr(nSlash == std::u16string_view::npos ? 0 : nSlash + 1).ends_with(u".url");
-}
+// Whether the last component's extension is "url": a normalized path ends in
+// its last component, and the extension holds no slash.
+bool isUrlFile(std::u16string_view aPath) { return aPath.ends_with(u".url"); }
 
 DesktopContent* makeContent(const SharedPath& rPath,
     const Reference<XUnxDesktopConnector>& xConnector, const struct stat& rStat,
