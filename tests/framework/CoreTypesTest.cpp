@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include <com/kel/vona/util.hpp>
 #include <vona/WeakObject.hpp>
 
 using namespace com::kel::vona;
@@ -158,6 +159,46 @@ TEST(AnyTest, EqualityFollowsTheHeldValue)
         SCOPED_TRACE(nCase);
         EXPECT_EQ(aCases[nCase].aLeft == aCases[nCase].aRight, aCases[nCase].bEqual);
         EXPECT_EQ(aCases[nCase].aRight == aCases[nCase].aLeft, aCases[nCase].bEqual);
+    }
+}
+
+// A date is kept in the Any itself when its fields fit, shared otherwise; a
+// copy, a move or an assignment over a value of another kind keeps it whole
+// either way.
+TEST(AnyTest, DatesKeepEveryFieldHoweverTheyAreKept)
+{
+    const util::DateTime aDates[] = {
+        {},
+        { 99, 59, 59, 23, 31, 12, 2026 },
+        { 127, 63, 63, 31, 31, 15, 65535 },
+        { 128, 0, 0, 0, 1, 1, 2026 },
+        { 0, 64, 0, 0, 1, 1, 2026 },
+        { 0, 0, 0, 0, 1, 16, 2026 },
+        { 65535, 65535, 65535, 65535, 65535, 65535, 65535 },
+    };
+    for (const util::DateTime& rDate : aDates) {
+        SCOPED_TRACE(testing::Message() << rDate.HundredthSeconds << " " << rDate.Month);
+        const Any aHeld(rDate);
+        EXPECT_EQ(aHeld.get<util::DateTime>(), rDate);
+        EXPECT_TRUE(aHeld.has<util::DateTime>());
+        EXPECT_EQ(aHeld.getValueTypeName(), u"com.kel.vona.util.DateTime");
+        EXPECT_EQ(aHeld, Any(rDate));
+        Any aCopy(aHeld);
+        EXPECT_EQ(aCopy.get<util::DateTime>(), rDate);
+        Any aOther(String(u"a text that is long enough to be shared"));
+        aOther = aCopy;
+        EXPECT_EQ(aOther.get<util::DateTime>(), rDate);
+        Any aMoved(std::move(aCopy));
+        EXPECT_FALSE(aCopy.hasValue());
+        EXPECT_EQ(aMoved, aHeld);
+        aMoved = Any(Int64(-1));
+        EXPECT_EQ(aMoved.get<Int64>(), -1);
+        aMoved = aHeld;
+        EXPECT_EQ(aMoved.get<util::DateTime>(), rDate);
+        String aText;
+        EXPECT_FALSE(aHeld.get(aText));
+        for (const util::DateTime& rOther : aDates)
+            EXPECT_EQ(aHeld == Any(rOther), rDate == rOther);
     }
 }
 

@@ -33,9 +33,26 @@ template <class T> inline constexpr bool isReference_<Reference<T>> = true;
 
 [[noreturn]] void throwAnyCastError(const Type& rWanted, const Type& rHeld);
 
-/// A value of any framework type together with its type. Scalars and enums are
-/// kept in the Any itself and interface references as a counted pointer; larger
-/// values are shared (immutable) between copies. A void Any holds nothing.
+/// Says how a record whose values nearly always fit 8 bytes is kept in the Any
+/// itself: pack gives false for a value that does not fit, which is then
+/// shared as any other record is. Equal values pack to equal bits.
+template <class T> struct InlinePacking {
+};
+template <class T>
+concept packsInline_ = requires(const T& rValue, Int64& rBits)
+{
+    {
+        InlinePacking<T>::pack(rValue, rBits)
+        } -> std::same_as<bool>;
+    {
+        InlinePacking<T>::unpack(rBits)
+        } -> std::same_as<T>;
+};
+
+/// A value of any framework type together with its type. Scalars, enums and
+/// the values of records that say how (InlinePacking) are kept in the Any
+/// itself and interface references as a counted pointer; larger values are
+/// shared (immutable) between copies. A void Any holds nothing.
 /// Interface references are held as the XInterface of the interface they were
 /// stored as.
 class Any {
@@ -53,6 +70,13 @@ public:
         } else if constexpr (std::is_same_v<T, String>) {
             m_aValue.pShared = makeStringHolder(rValue);
             m_nTypeAndStorage = tagged(getType<T>(), Storage::SHARED);
+        } else if constexpr (packsInline_<T>) {
+            if (InlinePacking<T>::pack(rValue, m_aValue.nBits)) {
+                m_nTypeAndStorage = tagged(getType<T>(), Storage::INLINE);
+            } else {
+                m_aValue.pShared = new ValueHolder<T>(rValue);
+                m_nTypeAndStorage = tagged(getType<T>(), Storage::SHARED);
+            }
         } else {
             m_aValue.pShared = new ValueHolder<T>(rValue);
             m_nTypeAndStorage = tagged(getType<T>(), Storage::SHARED);
@@ -282,6 +306,9 @@ template <class T> bool Any::get(T& rValue) const
                 rValue = inlineValue<T>();
             else if constexpr (std::is_same_v<T, String>)
                 rValue = stringValue();
+            else if constexpr (packsInline_<T>)
+                rValue = storage() == Storage::INLINE ? InlinePacking<T>::unpack(m_aValue.nBits)
+                                                      : sharedValue<T>();
             else
                 rValue = sharedValue<T>();
             return true;
