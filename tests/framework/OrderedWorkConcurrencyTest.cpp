@@ -72,7 +72,7 @@ TEST(OrderedWorkConcurrencyTest, DeliveryNeverWaitsForTheHelpers)
     std::size_t nTaken = 0;
     Work aWork(
         fBlocked, [&](long&) { ++nTaken; }, {}, 2);
-    const int nInputs = int(Work::Pace().nStartAt) + int(Work::Pace().nBatch * Work::WINDOW) * 3;
+    const int nInputs = int(Work::Pace().nStartAt) + int(Work::Pace().nBatch * Work::Pace().nWindow) * 3;
     for (int n = 0; n < nInputs; ++n)
         aWork.add(n);
     {

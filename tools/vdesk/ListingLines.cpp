@@ -11,6 +11,8 @@
 #include "Output.hpp"
 #include "Text.hpp"
 
+#include <vona/OrderedWork.hpp>
+
 namespace vdesk {
 
 using namespace com::kel::vona;
@@ -20,8 +22,11 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 1 << 20;
 // What a line needs besides its URL (twice: the URL and the name), in the longest form (JSON).
 constexpr std::size_t LINE_ROOM = 192;
-// Printed lines are gathered up to this much and written at once.
-constexpr std::size_t PRINT_BLOCK = 1 << 16;
+// Printed lines are sorted, decoded and written in runs of about this many
+// (some 60 KiB of JSON); a listing of a few runs is printed by its thread
+// alone, and a run a thread at most waits to be written.
+constexpr std::size_t PRINT_RUN = 256;
+constexpr OrderedWork<std::size_t, std::string>::Pace PRINT_PACE { 4, 1, 8 };
 
 // Whether the collation is the order of the bytes, as in the C locales: the
 // names can then be compared by their first bytes as numbers.
@@ -57,6 +62,25 @@ std::uint64_t timeKey(const ListingLines::Time& rTime)
 
 // A size as a number that compares as sizes do, none (-1) below all others.
 std::uint64_t sizeKey(Int64 nSize) { return std::uint64_t(nSize) ^ std::uint64_t(1) << 63; }
+
+// The two words of a line as one number, compared without a branch.
+__extension__ typedef unsigned __int128 Wide;
+
+Wide wide(std::uint64_t nFirst, std::uint64_t nSecond) { return Wide(nFirst) << 64 | nSecond; }
+
+// The number of splitters at or before a line's words: the run it goes to.
+// The search does not branch on what it compares: the lines come in no
+// order, so a branch would go the wrong way every other time.
+std::size_t runOf(Wide nLine, const std::vector<Wide>& rSplitters)
+{
+    const Wide* pBase = rSplitters.data();
+    for (std::size_t nLeft = rSplitters.size(); nLeft > 1;) {
+        const std::size_t nHalf = nLeft / 2;
+        pBase += nHalf * std::size_t(nLine >= pBase[nHalf]);
+        nLeft -= nHalf;
+    }
+    return std::size_t(pBase - rSplitters.data()) + std::size_t(nLine >= *pBase);
+}
 
 char* writeLength(char* pAt, std::size_t nLength)
 {
@@ -101,26 +125,79 @@ ListingLines::ListingLines(bool bJson, const ListStyle& rStyle, const std::strin
 {
 }
 
-void ListingLines::sort(std::deque<Kept>& rLines) const
+bool ListingLines::before(const Kept& a, const Kept& b)
 {
-    if (!m_bBytes) {
-        std::stable_sort(rLines.begin(), rLines.end(), [](const Kept& a, const Kept& b) {
-            return std::strcoll(record(a).pName, record(b).pName) < 0;
-        });
-        if (m_eOrder != Order::NAME)
-            std::stable_sort(rLines.begin(), rLines.end(),
-                [](const Kept& a, const Kept& b) { return a.nFirst < b.nFirst; });
-        return;
-    }
-    // The names of one folder differ, so no two lines compare equal and the
-    // order is the stable one.
-    std::sort(rLines.begin(), rLines.end(), [](const Kept& a, const Kept& b) {
-        if (a.nFirst != b.nFirst)
-            return a.nFirst < b.nFirst;
-        if (a.nSecond != b.nSecond)
-            return a.nSecond < b.nSecond;
-        return std::strcmp(record(a).pName, record(b).pName) < 0;
+    if (a.nFirst != b.nFirst)
+        return a.nFirst < b.nFirst;
+    if (a.nSecond != b.nSecond)
+        return a.nSecond < b.nSecond;
+    return std::strcmp(record(a).pName, record(b).pName) < 0;
+}
+
+std::vector<std::size_t> ListingLines::collate()
+{
+    std::stable_sort(m_aLines.begin(), m_aLines.end(), [](const Kept& a, const Kept& b) {
+        return std::strcoll(record(a).pName, record(b).pName) < 0;
     });
+    if (m_eOrder != Order::NAME)
+        std::stable_sort(m_aLines.begin(), m_aLines.end(),
+            [](const Kept& a, const Kept& b) { return a.nFirst < b.nFirst; });
+    std::vector<std::size_t> aBounds;
+    for (std::size_t n = 0; n < m_aLines.size(); n += PRINT_RUN)
+        aBounds.push_back(n);
+    aBounds.push_back(m_aLines.size());
+    return aBounds;
+}
+
+std::vector<std::size_t> ListingLines::partition()
+{
+    const std::size_t nLines = m_aLines.size();
+    const std::size_t nRuns = std::clamp<std::size_t>(nLines / PRINT_RUN, 1, UINT16_MAX);
+    if (nRuns == 1)
+        return { 0, nLines };
+    std::vector<std::size_t> aBounds(nRuns + 1, 0);
+    // The runs are split by the words of an even sample of the lines, several
+    // a run, sorted: they come out near their size however the names are
+    // spread. Lines of the same words go to the same run, which sorts them
+    // by the rest of their names.
+    const std::size_t nSample = std::min(nLines, nRuns * 8);
+    std::vector<Wide> aSample;
+    aSample.reserve(nSample);
+    for (std::size_t n = 0; n < nSample; ++n) {
+        const Kept& rLine = m_aLines[n * nLines / nSample];
+        aSample.push_back(wide(rLine.nFirst, rLine.nSecond));
+    }
+    std::sort(aSample.begin(), aSample.end());
+    std::vector<Wide> aSplitters;
+    aSplitters.reserve(nRuns - 1);
+    for (std::size_t nRun = 1; nRun < nRuns; ++nRun)
+        aSplitters.push_back(aSample[nRun * nSample / nRuns]);
+    std::vector<std::uint16_t> aRunOf;
+    aRunOf.reserve(nLines);
+    for (const Kept& rLine : m_aLines) {
+        const auto nRun = std::uint16_t(runOf(wide(rLine.nFirst, rLine.nSecond), aSplitters));
+        aRunOf.push_back(nRun);
+        ++aBounds[nRun + 1];
+    }
+    for (std::size_t nRun = 1; nRun <= nRuns; ++nRun)
+        aBounds[nRun] += aBounds[nRun - 1];
+    // Each line is moved once, to the next free place of its run; what was
+    // there takes its place and is moved on in turn.
+    std::vector<std::size_t> aFree(aBounds.begin(), aBounds.end() - 1);
+    for (std::size_t nRun = 0; nRun < nRuns; ++nRun) {
+        while (aFree[nRun] < aBounds[nRun + 1]) {
+            const std::size_t nAt = aFree[nRun];
+            const std::uint16_t nOwn = aRunOf[nAt];
+            if (nOwn == nRun) {
+                ++aFree[nRun];
+                continue;
+            }
+            const std::size_t nTo = aFree[nOwn]++;
+            std::swap(m_aLines[nAt], m_aLines[nTo]);
+            std::swap(aRunOf[nAt], aRunOf[nTo]);
+        }
+    }
+    return aBounds;
 }
 
 char* ListingLines::room(std::size_t nSize)
@@ -207,22 +284,36 @@ void ListingLines::print(Output& rOutput, bool bReverse)
 {
     if (m_eOrder == Order::NONE)
         throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + m_aOrder + "'");
-    // Sorted where they are: a copy into one array would double what the
-    // lines take at the moment the listing takes the most.
-    sort(m_aLines);
-    if (bReverse)
-        std::reverse(m_aLines.begin(), m_aLines.end());
+    // Runs of lines, each before the next; in bytes' order each is sorted,
+    // and each is decoded, on a few threads, into one block that is written
+    // at once, in turn. The lines are moved where they are: a copy into one
+    // array would double what they take at the moment the listing takes the
+    // most.
+    const std::vector<std::size_t> aBounds = m_bBytes ? partition() : collate();
+    const std::size_t nRuns = aBounds.size() - 1;
     const char cEnd = rOutput.lineEnd();
-    m_aText.clear();
-    for (const Kept& rKept : m_aLines) {
-        m_aCoder.decode(record(rKept).aCode, m_aText);
-        m_aText += cEnd;
-        if (m_aText.size() >= PRINT_BLOCK) {
-            rOutput.lines(m_aText);
-            m_aText.clear();
-        }
-    }
-    rOutput.lines(m_aText);
+    OrderedWork<std::size_t, std::string> aWork(
+        [&](const std::size_t& nTurn) {
+            const std::size_t nRun = bReverse ? nRuns - 1 - nTurn : nTurn;
+            const auto aFrom = m_aLines.begin() + std::ptrdiff_t(aBounds[nRun]);
+            const auto aTo = m_aLines.begin() + std::ptrdiff_t(aBounds[nRun + 1]);
+            if (m_bBytes)
+                std::sort(aFrom, aTo, before);
+            std::string aText;
+            for (std::size_t n = 0; n < std::size_t(aTo - aFrom); ++n) {
+                const Kept& rLine = bReverse ? aTo[-1 - std::ptrdiff_t(n)] : aFrom[std::ptrdiff_t(n)];
+                m_aCoder.decode(record(rLine).aCode, aText);
+                aText += cEnd;
+                // The lines of a run are much alike in length.
+                if (n == 0)
+                    aText.reserve(aText.size() * std::size_t(aTo - aFrom) * 5 / 4);
+            }
+            return aText;
+        },
+        [&](std::string& rText) { rOutput.lines(rText); }, PRINT_PACE);
+    for (std::size_t nTurn = 0; nTurn < nRuns; ++nTurn)
+        aWork.add(nTurn);
+    aWork.finish();
 }
 
 } // namespace vdesk

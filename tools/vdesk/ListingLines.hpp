@@ -71,9 +71,15 @@ private:
     };
 
     static Record record(const Kept& rKept) { return Record(rKept.pAt); }
-    // Puts the lines in their order, the locale's collation of the names
-    // deciding between lines the words do not.
-    void sort(std::deque<Kept>& rLines) const;
+    // The order of the lines when the locale collates as bytes.
+    static bool before(const Kept& a, const Kept& b);
+    // Moves the lines into runs, each of lines before those of the next, in
+    // bytes' order: the bounds of the runs (the first line of each, then the
+    // end). The lines of a run are left to be sorted.
+    std::vector<std::size_t> partition();
+    // Sorts the lines in the locale's collation of the names (stable, as
+    // names may collate alike): the bounds of runs to print them in.
+    std::vector<std::size_t> collate();
     // Where the text goes: the end of the last block, or a new one.
     char* room(std::size_t nSize);
 

@@ -42,19 +42,19 @@ public:
     /// a few microseconds (an entry of a listing): the first are worked on at
     /// once, as a short stream is over before threads would pay for
     /// themselves, and the helpers take them in batches, so that the lock is
-    /// taken once a batch instead of once an input.
+    /// taken once a batch instead of once an input. The helpers run at most
+    /// nWindow batches ahead of the taker, so that results waiting to be
+    /// taken stay few: fewer for results that are large.
     struct Pace {
         std::size_t nStartAt = 512;
         std::size_t nBatch = 64;
+        std::size_t nWindow = 64;
     };
     /// As many as the processors this process may use, up to seven: a 100k
     /// listing took 0.30 s with three and 0.24 s with seven (1.6 s with none
     /// in an earlier build). The cap keeps a tool from taking the whole of a
     /// large machine that others share.
     static constexpr unsigned MAX_HELPERS = 7;
-    /// How many batches the helpers may run ahead of the taker, so that results
-    /// waiting to be taken stay few.
-    static constexpr std::size_t WINDOW = 64;
 
     /// Without a number of helpers, helpersWanted() decides once the stream is long enough: most
     /// streams (the entries of a small folder) never ask what the machine has.
@@ -178,7 +178,7 @@ private:
     bool workWaiting() const
     {
         return m_nNextToWork < m_nFirstBatch + m_aBatches.size()
-            && m_nNextToWork - m_nFirstBatch < WINDOW;
+            && m_nNextToWork - m_nFirstBatch < m_aPace.nWindow;
     }
 
     /// Takes the results that are ready in order; with bAll, also the rest,

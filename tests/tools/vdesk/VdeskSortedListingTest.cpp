@@ -44,13 +44,16 @@ protected:
         m_aTree.makeDir("home/many/folder-a");
         m_aTree.makeDir("home/many/" + std::string(120, 'f'));
         // More than the first lines the coder learns from: the rest are coded
-        // against what it has learnt, on the threads that prepare them.
+        // against what it has learnt, on the threads that prepare them. And
+        // enough to be printed in several runs, on several threads, some of
+        // them with names alike in their first sixteen bytes.
         for (std::size_t n = 0; n < BULK; ++n)
-            m_aTree.writeFile("home/many/bulk-" + std::to_string(n * 7919 % 100000) + ".dat",
+            m_aTree.writeFile((n % 3 ? "home/many/bulk-" : "home/many/shared-first-sixteen-")
+                    + std::to_string(n * 7919 % 100000) + ".dat",
                 std::string(std::size_t(n % 13), 'b'));
     }
 
-    static constexpr std::size_t BULK = 300;
+    static constexpr std::size_t BULK = 2000;
     static constexpr std::size_t ENTRIES = 18 + BULK;
 
     SavedEnvironment m_aLocale { { "LC_ALL" } };
