@@ -376,6 +376,7 @@ protected:
     static bool readsStatus(Int32 nHandle);
     // The read-only rule for a status: the link kind applies it to its target's.
     bool isReadonly(const struct stat& rStat) const;
+    static bool isReadonly(uid_t nOwner, gid_t nGroup, mode_t nMode);
     // Sets the title; under m_aStateMutex. A title that is the last component
     // of the path (as most are) is not kept twice: it is read from the path;
     // another one is kept with the occasional state.

@@ -102,11 +102,16 @@ bool DesktopContent::readsStatus(Int32 nHandle)
 
 bool DesktopContent::isReadonly(const struct stat& rStat) const
 {
-    if (rStat.st_uid == ProviderContext::getUserId() && (rStat.st_mode & S_IWUSR))
+    return isReadonly(rStat.st_uid, rStat.st_gid, rStat.st_mode);
+}
+
+bool DesktopContent::isReadonly(uid_t nOwner, gid_t nGroup, mode_t nMode)
+{
+    if (nOwner == ProviderContext::getUserId() && (nMode & S_IWUSR))
         return false;
-    if (rStat.st_gid == ProviderContext::getGroupId() && (rStat.st_mode & S_IWGRP))
+    if (nGroup == ProviderContext::getGroupId() && (nMode & S_IWGRP))
         return false;
-    return (rStat.st_mode & S_IWOTH) == 0;
+    return (nMode & S_IWOTH) == 0;
 }
 
 DesktopContent::propState DesktopContent::getProperty(
@@ -165,7 +170,7 @@ DesktopContent::propState DesktopContent::getProperty(
         rValue = Any(convertUTCsec(std::time_t(aStat.nModifiedSeconds)));
         return propOk;
     case nIsReadonly:
-        rValue = Any(isReadonly(aStat.toStat()));
+        rValue = Any(isReadonly(aStat.nOwner, aStat.nGroup, aStat.nMode));
         return propOk;
     case nSize:
         // Bytes of what the path names itself (a link's own); a folder has none.
