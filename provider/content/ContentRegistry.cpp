@@ -65,9 +65,10 @@ ContentEntry ContentRegistry::enterUnlessLive(
 {
     // The one made in vain goes only after the lock: xMade, a parameter,
     // outlives aGuard.
-    Stripe& rStripe = stripeOf(rPath.hash());
+    const std::size_t nHash = rPath.hash();
+    Stripe& rStripe = stripeOf(nHash);
     Guard aGuard(rStripe.aMutex);
-    ContentTable::Entry& rEntry = rStripe.aTable.entryFor(rPath);
+    ContentTable::Entry& rEntry = rStripe.aTable.entryFor(rPath, nHash);
     if (rEntry.pContent && rEntry.pContent->tryAcquire())
         return referenceTo(rEntry.pContent);
     // A content whose count reached zero gives its entry up to this one.
@@ -77,16 +78,18 @@ ContentEntry ContentRegistry::enterUnlessLive(
 
 void ContentRegistry::enter(const SharedPath& rPath, DesktopContent* pContent)
 {
-    Stripe& rStripe = stripeOf(rPath.hash());
+    const std::size_t nHash = rPath.hash();
+    Stripe& rStripe = stripeOf(nHash);
     Guard aGuard(rStripe.aMutex);
-    rStripe.aTable.entryFor(rPath) = { rPath, pContent };
+    rStripe.aTable.entryFor(rPath, nHash) = { rPath, pContent };
 }
 
 void ContentRegistry::remove(const SharedPath& rPath, const DesktopContent* pContent)
 {
-    Stripe& rStripe = stripeOf(rPath.hash());
+    const std::size_t nHash = rPath.hash();
+    Stripe& rStripe = stripeOf(nHash);
     Guard aGuard(rStripe.aMutex);
-    rStripe.aTable.erase(rPath.view(), rPath.hash(), pContent);
+    rStripe.aTable.erase(rPath.view(), nHash, pContent);
 }
 
 std::vector<ContentEntry> ContentRegistry::below(std::u16string_view aFolderPath)

@@ -29,13 +29,13 @@ DesktopContent* ContentTable::find(std::u16string_view aPath, std::size_t nHash)
     return i == s_nNone ? nullptr : m_pEntries[i].pContent;
 }
 
-ContentTable::Entry& ContentTable::entryFor(const SharedPath& rPath)
+ContentTable::Entry& ContentTable::entryFor(const SharedPath& rPath, std::size_t nHash)
 {
     if (!fits(m_nSize + 1, m_nCapacity))
         rebuild(std::max(s_nSmallest, 2 * m_nCapacity));
     // One walk: where the path is not found, the free slot that ended the
     // search is where it goes.
-    const std::uint32_t nTag = tagOf(rPath.hash());
+    const std::uint32_t nTag = tagOf(nHash);
     std::size_t i = homeOf(nTag);
     for (; m_pTags[i] != s_nFree; i = nextOf(i))
         if (m_pTags[i] == nTag && SharedPath::same(m_pEntries[i].aPath.view(), rPath.view()))

@@ -32,8 +32,8 @@ public:
     // nHash is what SharedPath::Hash gives for aPath.
     DesktopContent* find(std::u16string_view aPath, std::size_t nHash) const noexcept;
     // The path's entry, made (with no content) if there was none. Valid until
-    // the table next changes.
-    Entry& entryFor(const SharedPath& rPath);
+    // the table next changes. nHash is the path's hash.
+    Entry& entryFor(const SharedPath& rPath, std::size_t nHash);
     // Removes the path's entry if it names pContent.
     void erase(std::u16string_view aPath, std::size_t nHash, const DesktopContent* pContent);
     // Room for nCount entries in all without growing.

@@ -16,7 +16,7 @@ SharedPath::Block* SharedPath::makeBlock(std::size_t nLength)
         throw std::length_error("path too long");
     // The text follows the block's header in the same allocation.
     void* pMemory = ::operator new(sizeof(Block) + nLength * sizeof(char16_t));
-    return new (pMemory) Block { { 1 }, static_cast<std::uint32_t>(nLength), 0 };
+    return new (pMemory) Block { { 1 }, static_cast<std::uint32_t>(nLength) };
 }
 
 char16_t* SharedPath::text() noexcept
@@ -30,10 +30,7 @@ SharedPath::SharedPath(std::u16string_view aText)
         return;
     m_pBlock = makeBlock(aText.size());
     std::memcpy(text(), aText.data(), aText.size() * sizeof(char16_t));
-    keepHash();
 }
-
-void SharedPath::keepHash() noexcept { m_pBlock->nHash = Hash()(view()); }
 
 SharedPath SharedPath::joined(std::u16string_view aFolder, std::u16string_view aName)
 {
@@ -45,7 +42,6 @@ SharedPath SharedPath::joined(std::u16string_view aFolder, std::u16string_view a
     if (nSlash)
         pText[aFolder.size()] = u'/';
     std::memcpy(pText + aFolder.size() + nSlash, aName.data(), aName.size() * sizeof(char16_t));
-    aPath.keepHash();
     return aPath;
 }
 
@@ -84,12 +80,6 @@ std::u16string_view SharedPath::view() const noexcept
     return { reinterpret_cast<const char16_t*>(
                  reinterpret_cast<const char*>(m_pBlock) + sizeof(Block)),
         m_pBlock->nLength };
-}
-
-std::size_t SharedPath::hash() const noexcept
-{
-    static const std::size_t nEmpty = Hash()(std::u16string_view());
-    return m_pBlock ? m_pBlock->nHash : nEmpty;
 }
 
 std::size_t SharedPath::Hash::operator()(std::u16string_view aText) const noexcept

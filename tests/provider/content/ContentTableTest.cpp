@@ -37,7 +37,7 @@ using Model = std::unordered_map<std::u16string, DesktopContent*>;
 void enter(ContentTable& rTable, Model& rModel, const std::u16string& rPath, DesktopContent* p)
 {
     const SharedPath aPath(rPath);
-    rTable.entryFor(aPath) = { aPath, p };
+    rTable.entryFor(aPath, aPath.hash()) = { aPath, p };
     rModel[rPath] = p;
 }
 
@@ -107,10 +107,10 @@ TEST(ContentTableTest, AnEntryIsReplacedInPlace)
 {
     ContentTable aTable;
     const SharedPath aPath(u"/a/b");
-    aTable.entryFor(aPath) = { aPath, content(1) };
+    aTable.entryFor(aPath, aPath.hash()) = { aPath, content(1) };
     // A second block of the same text finds the entry, which takes it.
     const SharedPath aAgain(u"/a/b");
-    ContentTable::Entry& rEntry = aTable.entryFor(aAgain);
+    ContentTable::Entry& rEntry = aTable.entryFor(aAgain, aAgain.hash());
     EXPECT_EQ(rEntry.pContent, content(1));
     rEntry = { aAgain, content(2) };
     EXPECT_EQ(aTable.size(), 1u);
