@@ -60,21 +60,22 @@ std::size_t LineCoder::agreement(std::string_view aLine, std::size_t nAt, std::s
     return nSame;
 }
 
-void LineCoder::learnAndEncode(std::string_view aLine, std::string& rCode)
+void LineCoder::learnAndEncode(std::string_view aLine, std::string_view aName, std::string& rCode)
 {
     const std::size_t nStart = rCode.size();
-    encode(aLine, rCode);
-    // Well covered: a quarter of the line or less. Otherwise the line is of
-    // a kind not seen yet, and later ones of its kind will be like it.
-    if ((rCode.size() - nStart) * 4 <= aLine.size()
+    encode(aLine, aName, rCode);
+    // Well covered: an eighth of the line or less (a line whose name and
+    // numbers are all it has of its own). Otherwise the line is of a kind
+    // not seen yet, and later ones of its kind will be like it.
+    if ((rCode.size() - nStart) * 8 <= aLine.size()
         || m_aReference.size() + aLine.size() > REFERENCE_ROOM)
         return;
     learn(aLine);
     rCode.resize(nStart);
-    encode(aLine, rCode);
+    encode(aLine, aName, rCode);
 }
 
-void LineCoder::encode(std::string_view aLine, std::string& rCode) const
+void LineCoder::encode(std::string_view aLine, std::string_view aName, std::string& rCode) const
 {
     // Written in place: a code is never longer than the line and a header
     // byte for each 128 bytes of it.
@@ -92,19 +93,34 @@ void LineCoder::encode(std::string_view aLine, std::string& rCode) const
             nLiteral += nCount;
         }
     };
+    // Where the line holds its name next; a run ends there.
+    const auto nameFrom = [&](std::size_t nFrom) {
+        return aName.size() < MIN_RUN ? std::string_view::npos : aLine.find(aName, nFrom);
+    };
+    std::size_t nName = nameFrom(0);
     std::size_t nAt = 0;
     std::size_t nFollow = 0; // where the reference goes on from the last run
     while (nAt < nSize) {
+        if (nAt == nName) {
+            writeLiteral(nAt);
+            *pOut++ = char(NAME);
+            nAt += aName.size();
+            nFollow += aName.size();
+            nLiteral = nAt;
+            nName = nameFrom(nAt);
+            continue;
+        }
+        const std::size_t nBefore = nName - nAt; // large when the name does not come
         std::size_t nFrom = nFollow;
         std::size_t nRun = 0;
         // Cheap tests first: most bytes of their own fail at the first byte.
         if (nFollow < m_aReference.size() && pLine[nAt] == m_aReference[nFollow])
-            nRun = agreement(aLine, nAt, nFollow);
+            nRun = std::min(agreement(aLine, nAt, nFollow), nBefore);
         if (nRun < MIN_RUN && nSize - nAt >= MIN_RUN) {
             const std::uint32_t nFour = fourAt(pLine + nAt);
             const std::size_t nSeen = m_aIndex[slotOf(nFour)];
             if (nSeen && fourAt(m_aReference.data() + nSeen - 1) == nFour) {
-                const std::size_t nOther = agreement(aLine, nAt, nSeen - 1);
+                const std::size_t nOther = std::min(agreement(aLine, nAt, nSeen - 1), nBefore);
                 if (nOther > nRun) {
                     nFrom = nSeen - 1;
                     nRun = nOther;
@@ -135,16 +151,17 @@ void LineCoder::encode(std::string_view aLine, std::string& rCode) const
     rCode.resize(std::size_t(pOut - rCode.data()));
 }
 
-void LineCoder::decode(std::string_view aCode, std::string& rLine) const
+void LineCoder::decode(std::string_view aCode, std::string_view aName, std::string& rLine) const
 {
     // The pieces' lengths first: the line grows once and each piece is copied
-    // into it as it is. Every printed line of a sorted listing passes here,
-    // on one thread.
+    // into it as it is. Every printed line of a sorted listing passes here.
     std::size_t nLength = 0;
     for (std::size_t nAt = 0; nAt < aCode.size();) {
         const auto nHead = std::uint8_t(aCode[nAt]);
-        nLength += nHead < 0x80 ? nHead + 1u : (nHead & 0x7Fu) + MIN_RUN;
-        nAt += nHead < 0x80 ? nHead + 2u : 3u;
+        nLength += nHead < 0x80 ? nHead + 1u
+            : nHead == NAME     ? aName.size()
+                                : (nHead & 0x7Fu) + MIN_RUN;
+        nAt += nHead < 0x80 ? nHead + 2u : nHead == NAME ? 1u : 3u;
     }
     const std::size_t nOld = rLine.size();
     rLine.resize(nOld + nLength);
@@ -154,6 +171,10 @@ void LineCoder::decode(std::string_view aCode, std::string& rLine) const
         if (nHead < 0x80) {
             pOut = std::copy_n(aCode.data() + nAt, nHead + 1u, pOut);
             nAt += nHead + 1u;
+            continue;
+        }
+        if (nHead == NAME) {
+            pOut = std::copy(aName.begin(), aName.end(), pOut);
             continue;
         }
         const std::size_t nFrom

@@ -50,6 +50,13 @@ std::uint64_t wordAt(std::string_view aName, std::size_t nFrom)
     return std::endian::native == std::endian::little ? __builtin_bswap64(nWord) : nWord;
 }
 
+// The bytes of a word of a name (see wordAt), up to the end of the name.
+void appendWord(std::string& rName, std::uint64_t nWord)
+{
+    for (int nShift = 56; nShift >= 0 && std::uint8_t(nWord >> nShift) != 0; nShift -= 8)
+        rName += char(nWord >> nShift);
+}
+
 // A time as one number that compares as its fields do in turn: each but the
 // year is below 256.
 std::uint64_t timeKey(const ListingLines::Time& rTime)
@@ -200,6 +207,17 @@ std::vector<std::size_t> ListingLines::partition()
     return aBounds;
 }
 
+void ListingLines::nameOf(const Kept& rLine, std::string& rName) const
+{
+    rName.clear();
+    if (m_bBytes) {
+        appendWord(rName, m_eOrder == Order::NAME ? rLine.nFirst : rLine.nSecond);
+        if (m_eOrder == Order::NAME)
+            appendWord(rName, rLine.nSecond);
+    }
+    rName += record(rLine).pName;
+}
+
 char* ListingLines::room(std::size_t nSize)
 {
     if (nSize > m_nFree) {
@@ -221,17 +239,20 @@ ListingLines::Prepared ListingLines::prepare(const Entry& rEntry) const
     Prepared aLine;
     const LineCoder* pCoder = m_pCoder.load(std::memory_order_acquire);
     thread_local std::string t_aLine; // a line being coded
+    thread_local std::string t_aName;
+    t_aName.clear();
+    appendLocal(t_aName, nameIn(rEntry.aURL));
     std::string& rLine = pCoder ? t_aLine : aLine.aText;
     rLine.clear();
     // Room for the whole line at once: grown field by field, a line was copied five times.
     rLine.reserve(2 * rEntry.aURL.size() + LINE_ROOM);
     appendEntry(rLine, m_bJson, rEntry, m_aStyle);
     if (pCoder) {
-        pCoder->encode(rLine, aLine.aText);
+        pCoder->encode(rLine, t_aName, aLine.aText);
         aLine.bCoded = true;
     }
     aLine.nLine = aLine.aText.size();
-    appendLocal(aLine.aText, nameIn(rEntry.aURL));
+    aLine.aText += t_aName;
     aLine.aText += '\0';
     aLine.nSize = rEntry.nSize.value_or(-1);
     util::DateTime aDate;
@@ -246,20 +267,22 @@ void ListingLines::add(const Prepared& rLine)
     // Enough lines to have met the kinds of a folder (files, folders, links,
     // hidden ones, the common types).
     constexpr std::size_t nLessons = 256;
+    // The name and its zero.
+    std::string_view aName = std::string_view(rLine.aText).substr(rLine.nLine);
     std::string_view aCode = rLine.line();
     if (!rLine.bCoded) {
+        const std::string_view aOwnName = aName.substr(0, aName.size() - 1);
         m_aText.clear();
         if (m_pCoder.load(std::memory_order_relaxed)) {
-            m_aCoder.encode(rLine.line(), m_aText);
+            m_aCoder.encode(rLine.line(), aOwnName, m_aText);
         } else {
-            m_aCoder.learnAndEncode(rLine.line(), m_aText);
+            m_aCoder.learnAndEncode(rLine.line(), aOwnName, m_aText);
             if (++m_nTaught == nLessons)
                 m_pCoder.store(&m_aCoder, std::memory_order_release);
         }
         aCode = m_aText;
     }
-    // The name and its zero; what the words hold of it is not kept again.
-    std::string_view aName = std::string_view(rLine.aText).substr(rLine.nLine);
+    // What the words hold of the name is not kept again.
     Kept aKept { 0, 0, nullptr };
     if (m_bBytes) {
         const std::size_t nInWords = m_eOrder == Order::NAME ? 16 : 8;
@@ -300,9 +323,11 @@ void ListingLines::print(Output& rOutput, bool bReverse)
             if (m_bBytes)
                 std::sort(aFrom, aTo, before);
             std::string aText;
+            std::string aName;
             for (std::size_t n = 0; n < std::size_t(aTo - aFrom); ++n) {
                 const Kept& rLine = bReverse ? aTo[-1 - std::ptrdiff_t(n)] : aFrom[std::ptrdiff_t(n)];
-                m_aCoder.decode(record(rLine).aCode, aText);
+                nameOf(rLine, aName);
+                m_aCoder.decode(record(rLine).aCode, aName, aText);
                 aText += cEnd;
                 // The lines of a run are much alike in length.
                 if (n == 0)

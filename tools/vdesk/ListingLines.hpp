@@ -71,6 +71,8 @@ private:
     };
 
     static Record record(const Kept& rKept) { return Record(rKept.pAt); }
+    // The name of a kept line: what its words hold of it, then the rest.
+    void nameOf(const Kept& rLine, std::string& rName) const;
     // The order of the lines when the locale collates as bytes.
     static bool before(const Kept& a, const Kept& b);
     // Moves the lines into runs, each of lines before those of the next, in

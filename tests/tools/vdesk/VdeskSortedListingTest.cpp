@@ -30,7 +30,9 @@ protected:
         const std::vector<std::string> aNames = { "a", "ab", "abc.txt", "abcd.txt",
             std::string(250, 'x'), std::string(200, 'x') + ".txt", "\xc3\xa9t\xc3\xa9.ogg",
             "Z-upper.pdf", "file-000000.txt", "file-000001.txt", "file-000010.jpg",
-            "file-100000.txt", ".hidden", "sp ace.md", "tab\tname", "q\"uote.json" };
+            "file-100000.txt", ".hidden", "sp ace.md", "tab\tname", "q\"uote.json",
+            // Names a line holds elsewhere too, and one of a run's length.
+            "file", "true", "kind", "mimetype", "file:", "abcd" };
         long nSize = 0;
         for (const std::string& rName : aNames) {
             const std::string aPath
@@ -54,7 +56,7 @@ protected:
     }
 
     static constexpr std::size_t BULK = 2000;
-    static constexpr std::size_t ENTRIES = 18 + BULK;
+    static constexpr std::size_t ENTRIES = 24 + BULK;
 
     SavedEnvironment m_aLocale { { "LC_ALL" } };
     TempTree m_aTree;
