@@ -63,17 +63,17 @@ int encodeChar(char16_t c, Int32 nEncoding)
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-std::string encodeSingleByte(const String& rText, Int32 nEncoding)
+std::string encodeSingleByte(std::u16string_view aText, Int32 nEncoding)
 {
-    const std::size_t nAscii = asciiRun(rText.data(), rText.size());
-    std::string aOut = withAsciiRun<std::string>(rText.data(), nAscii, rText.size());
+    const std::size_t nAscii = asciiRun(aText.data(), aText.size());
+    std::string aOut = withAsciiRun<std::string>(aText.data(), nAscii, aText.size());
     char* pOut = aOut.data() + nAscii;
-    for (std::size_t i = nAscii; i < rText.size(); ++i) {
-        char16_t c = rText[i];
+    for (std::size_t i = nAscii; i < aText.size(); ++i) {
+        char16_t c = aText[i];
         int nByte = privateUseByte(c);
         if (nByte < 0)
             nByte = encodeChar(c, nEncoding);
-        if (nByte < 0 && isHighSurrogate(c) && i + 1 < rText.size() && isLowSurrogate(rText[i + 1]))
+        if (nByte < 0 && isHighSurrogate(c) && i + 1 < aText.size() && isLowSurrogate(aText[i + 1]))
             ++i; // one replacement for the whole pair
         *pOut++ = nByte < 0 ? '?' : char(nByte);
     }
@@ -93,19 +93,19 @@ String decodeSingleByte(const std::string& rText, Int32 nEncoding)
     return aOut;
 }
 
-std::string encodeUtf8(const String& rText)
+std::string encodeUtf8(std::u16string_view aText)
 {
-    const std::size_t nAscii = asciiRun(rText.data(), rText.size());
+    const std::size_t nAscii = asciiRun(aText.data(), aText.size());
     // Three bytes at most for a unit; a pair of units takes four.
     std::string aOut
-        = withAsciiRun<std::string>(rText.data(), nAscii, nAscii + (rText.size() - nAscii) * 3);
+        = withAsciiRun<std::string>(aText.data(), nAscii, nAscii + (aText.size() - nAscii) * 3);
     char* pOut = aOut.data() + nAscii;
-    for (std::size_t i = nAscii; i < rText.size(); ++i) {
-        char16_t c = rText[i];
+    for (std::size_t i = nAscii; i < aText.size(); ++i) {
+        char16_t c = aText[i];
         if (int nByte = privateUseByte(c); nByte >= 0) {
             *pOut++ = char(nByte);
-        } else if (isHighSurrogate(c) && i + 1 < rText.size() && isLowSurrogate(rText[i + 1])) {
-            pOut = putUtf8(pOut, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (rText[++i] - 0xDC00));
+        } else if (isHighSurrogate(c) && i + 1 < aText.size() && isLowSurrogate(aText[i + 1])) {
+            pOut = putUtf8(pOut, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (aText[++i] - 0xDC00));
         } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
             *pOut++ = '?';
         } else {
@@ -180,14 +180,14 @@ String decodeUtf8(const std::string& rText)
 
 } // namespace
 
-std::string convertUnicodeToText(const String& rText, Int32 nEncoding, UInt32)
+std::string convertUnicodeToText(std::u16string_view aText, Int32 nEncoding, UInt32)
 {
     if (nEncoding == VONA_TEXTENCODING_UTF8)
-        return encodeUtf8(rText);
+        return encodeUtf8(aText);
     if (nEncoding == VONA_TEXTENCODING_UTF7)
-        return detail::encodeUtf7(rText);
+        return detail::encodeUtf7(aText);
     return encodeSingleByte(
-        rText, isSingleByte(nEncoding) ? nEncoding : VONA_TEXTENCODING_ASCII_US);
+        aText, isSingleByte(nEncoding) ? nEncoding : VONA_TEXTENCODING_ASCII_US);
 }
 
 String convertTextToUnicode(const std::string& rText, Int32 nEncoding, UInt32)

@@ -102,10 +102,10 @@ void putUnshifted(String& rOut, unsigned char b)
 
 } // namespace
 
-std::string encodeUtf7(const String& rText)
+std::string encodeUtf7(std::u16string_view aText)
 {
     Utf7Encoder aEncoder;
-    for (char16_t c : rText)
+    for (char16_t c : aText)
         aEncoder.put(c);
     return aEncoder.finish();
 }

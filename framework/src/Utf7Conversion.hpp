@@ -1,13 +1,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <vona/Types.hpp>
 
 namespace com::kel::vona::detail {
 
 // UTF-7 as RFC 2152 gives it, with the private-use byte rule of TextConversion.hpp.
-std::string encodeUtf7(const String& rText);
+std::string encodeUtf7(std::u16string_view aText);
 String decodeUtf7(const std::string& rText);
 
 // The byte that a private-use code point stands for, or -1.

@@ -103,11 +103,11 @@ const String& ProviderContext::mapCommand(Int32 nHandle)
     return pVocabulary ? pVocabulary->commands().name(nHandle) : DesktopVocabulary::noName();
 }
 
-std::string ProviderContext::convertFilename(const String& rName)
+std::string ProviderContext::convertFilename(std::u16string_view aName)
 {
-    if (rName.empty())
+    if (aName.empty())
         return {};
-    return convertUnicodeToText(rName, s_nEncoding.load() & 0xFFFF, nToTextFlags);
+    return convertUnicodeToText(aName, s_nEncoding.load() & 0xFFFF, nToTextFlags);
 }
 
 String ProviderContext::convertFilename(const std::string& rName)

@@ -40,7 +40,7 @@ public:
         const Sequence<ucb::CommandInfo>& rList, const std::string& rKind);
 
     // File names between framework strings and the 8-bit names of the system.
-    static std::string convertFilename(const String& rName);
+    static std::string convertFilename(std::u16string_view aName);
     static String convertFilename(const std::string& rName);
     // The same into rText's own room: a folder converts every name it lists.
     static void convertFilename(std::string_view aName, String& rText);

@@ -343,7 +343,7 @@ void DesktopContent::updateMembers()
 {
     if (!m_aRefreshed.dueBy(currentTime))
         return;
-    String aPath;
+    SharedPath aPath;
     bool bAskConnector = false;
     bool bRefresh = false;
     {
@@ -356,16 +356,16 @@ void DesktopContent::updateMembers()
             noteRefreshed(nNow);
             bRefresh = true;
         }
-        // Every property read passes here: the path is copied only for a refresh.
+        // A count more on the path's text: converted outside the lock, and not copied first.
         if (bRefresh)
-            aPath = m_aPath.str();
+            aPath = m_aPath;
     }
     if (bAskConnector)
         fetchDesktopTexts();
     if (!bRefresh)
         return;
     struct stat aStat;
-    if (::lstat(ProviderContext::convertFilename(aPath).c_str(), &aStat) == 0) {
+    if (::lstat(ProviderContext::convertFilename(aPath.view()).c_str(), &aStat) == 0) {
         setStat(aStat);
         m_bReportedDeleted.store(false); // there again: its next vanishing is news
     } else if ((errno == ENOENT || errno == ENOTDIR) && !m_bReportedDeleted.exchange(true)) {

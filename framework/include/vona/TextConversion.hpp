@@ -4,6 +4,7 @@
 /// Text conversion by encoding number.
 
 #include <string>
+#include <string_view>
 
 #include <vona/Types.hpp>
 
@@ -29,7 +30,7 @@ inline constexpr UInt32 VONA_TEXTTOUNICODE_FLAGS = 0x333;
 /// three undecodable bytes, which makes decoding and encoding exact inverses for
 /// every byte string. Characters an encoding cannot represent become '?'.
 /// An unknown encoding number converts as US-ASCII.
-std::string convertUnicodeToText(const String& rText, Int32 nEncoding, UInt32 nFlags);
+std::string convertUnicodeToText(std::u16string_view aText, Int32 nEncoding, UInt32 nFlags);
 String convertTextToUnicode(const std::string& rText, Int32 nEncoding, UInt32 nFlags);
 
 /// The encoding of the locale's character set (LC_ALL, else LC_CTYPE, else
