@@ -229,10 +229,17 @@ void DesktopFolderContent::insertAppeared(
         ProviderContext::convertFilename(rListing.name(i), t_aName);
         return t_aName;
     };
-    OrderedWork<std::size_t, Made> aWork(
+    using Work = OrderedWork<std::size_t, Made>;
+    // A directory read on this thread alone has its plain files made from the
+    // types its entries give, each status read when first needed (a search by
+    // title needs none). A large one is read on helpers, side by side and
+    // relative to the open directory, which costs less than the lookups by
+    // path that its children's first needs would make one by one.
+    const bool bByKind = rNames.size() <= Work::Pace().nStartAt;
+    Work aWork(
         [&](const std::size_t& i) {
             const SharedPath aChildPath = aPaths(nameAt(i));
-            if (const mode_t nType = rListing.typeOf(i); isMadeByKind(aChildPath, nType))
+            if (const mode_t nType = rListing.typeOf(i); bByKind && isMadeByKind(aChildPath, nType))
                 return Made { i, createDesktopContent(aChildPath, xConnector, nType) };
             struct stat aStat;
             if (!rListing.statusOf(i, aStat))

@@ -1,6 +1,8 @@
 // A desktop connector whose answers a test scripts.
 #include "support/TestConnector.hpp"
 
+#include <sys/stat.h>
+
 namespace com::kel::vona::test {
 
 using hierarchy::DesktopEntry;
@@ -81,6 +83,16 @@ Int32 TestConnector::getFileInfo(DesktopEntry& rFile, Int32)
         rFile.mimetype = u"application/octet-stream";
     }
     return 0;
+}
+
+Int32 TestConnector::getFileInfoWithStatus(
+    DesktopEntry& rFile, Int32 nFlags, const struct stat& rStatus)
+{
+    const Int32 nFilled = getFileInfo(rFile, nFlags);
+    if (S_ISREG(rStatus.st_mode) && rStatus.st_size == 0
+        && rFile.mimetype == u"application/octet-stream")
+        rFile.mimetype = u"application/x-zerosize";
+    return nFilled;
 }
 
 Int32 TestConnector::setFileInfo(DesktopEntry& rFile, Int32)

@@ -37,6 +37,10 @@ public:
     String getHomeDirectory() override { return {}; }
     Sequence<hierarchy::DesktopEntry> scanDesktopDirectory(const String& rDir) override;
     Int32 getFileInfo(hierarchy::DesktopEntry& rFile, Int32 nFlags) override;
+    // As the desktop's connector, an empty plain file that no entry was set
+    // for has a type of its own, which only the status given tells.
+    Int32 getFileInfoWithStatus(
+        hierarchy::DesktopEntry& rFile, Int32 nFlags, const struct stat& rStatus) override;
     Int32 setFileInfo(hierarchy::DesktopEntry& rFile, Int32 nFlags) override;
     Reference<awt::XBitmap> getBitmap(const String& rFile) override;
 

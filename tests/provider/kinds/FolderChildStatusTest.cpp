@@ -1,7 +1,7 @@
 // The children a folder's reading makes from the directory's entry types:
 // the same kinds and values as children made from their status, the status
 // read only when something first needs it, and the refresh rule counted from
-// that reading.
+// that reading; a large directory's children take theirs with the reading.
 #include "content/DesktopHandles.hpp"
 #include "provider/kinds/KindsFixture.hpp"
 #include "support/PropertyChangeRecorder.hpp"
@@ -115,6 +115,23 @@ TEST_F(FolderChildStatusTest, TheStatusIsReadWhenFirstNeeded)
         g_nNow += 1;
         EXPECT_EQ(sizeOf(aChild.pContent), 7) << rCase.pNeed << ": 5 seconds after the reading";
         m_aFolder = {};
+    }
+}
+
+TEST_F(FolderChildStatusTest, ALargeDirectoryTakesItsChildrenStatusesWhenRead)
+{
+    // Read on helpers, relative to the open directory: every child has the
+    // status of the reading, whatever happens before its first need.
+    for (int n = 0; n < 600; ++n)
+        m_aTree.writeFile("f/file-" + std::to_string(n), "");
+    readFolder();
+    for (const int n : { 0, 599 }) {
+        const std::string aName = "file-" + std::to_string(n);
+        m_aTree.writeFile("f/" + aName, "12345");
+        const DesktopContent::ContentEntry aChild = child(aName);
+        ASSERT_TRUE(aChild.is()) << aName;
+        EXPECT_EQ(sizeOf(aChild.pContent), 0) << aName << ": as read with the directory";
+        EXPECT_EQ(aChild.pContent->getContentType(), u"application/x-zerosize") << aName;
     }
 }
 
