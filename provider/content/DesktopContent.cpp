@@ -563,15 +563,15 @@ struct stat DesktopContent::getStat()
 
 bool DesktopContent::readStatusOnNeed()
 {
-    String aPath;
+    SharedPath aPath;
     {
         std::lock_guard aGuard(m_aStateMutex);
         if (m_bStatusRead)
             return true;
-        aPath = m_aPath.str();
+        aPath = m_aPath;
     }
     struct stat aStat;
-    if (::lstat(ProviderContext::convertFilename(aPath).c_str(), &aStat) != 0)
+    if (::lstat(ProviderContext::convertFilename(aPath.view()).c_str(), &aStat) != 0)
         return false;
     const Status aStatus(aStat);
     const std::time_t nNow = currentTime();
