@@ -94,8 +94,14 @@ Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>
     aEntries.realloc(rRequest.getLength());
     ucb::PropertyValueInfo* pEntries = aEntries.getArray();
     for (Int32 i = 0; i < rRequest.getLength(); ++i) {
-        // Assigned: a kept entry's name has its room already.
-        static_cast<beans::PropertyValue&>(pEntries[i]) = rRequest[i];
+        // A kept entry mostly has the name asked already: compared as bytes,
+        // that is cheaper than a copy; else assigned, into the room it has.
+        const beans::PropertyValue& rAsked = rRequest[i];
+        if (!SharedPath::same(pEntries[i].Name, rAsked.Name))
+            pEntries[i].Name = rAsked.Name;
+        pEntries[i].Handle = rAsked.Handle;
+        pEntries[i].Value = rAsked.Value;
+        pEntries[i].State = rAsked.State;
         pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
         // A name that maps to nothing stays -1 and shows as an invalid name.
         if (pEntries[i].Handle == -1)
