@@ -81,10 +81,17 @@ void EventPrinter::contentEvent(const ucb::ContentEvent& rEvent)
         if (!m_aMatched.insert(aContent).second)
             return;
     }
+    // Each name asked costs calls into the content: a match in text shows its
+    // content alone, and only a record shows the source.
+    if (!m_rOutput.json() && rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
+        m_rOutput.line(
+            m_bPaths ? toLocal(identifierPath(aContent).value_or(aContent)) : shownUrl(aContent));
+        return;
+    }
     String aId = urlOf(Reference<lang::XInterface>(rEvent.Id, Query));
-    String aSource = urlOf(rEvent.Source);
     if (m_rOutput.json()) {
         // A folder's events name it as their source and as their identifier.
+        const String aSource = urlOf(rEvent.Source);
         const std::string aSourceJson = urlOrNull(aSource);
         JsonRecord aRecord("event");
         aRecord.raw("action", jsonString(std::string(actionName(rEvent.Action))))
@@ -92,9 +99,6 @@ void EventPrinter::contentEvent(const ucb::ContentEvent& rEvent)
         urlOrNull(aRecord, "content", aContent)
             .raw("id", aId == aSource ? aSourceJson : urlOrNull(aId));
         m_rOutput.record(aRecord);
-    } else if (rEvent.Action == ucb::ContentAction::SEARCH_MATCHED) {
-        m_rOutput.line(
-            m_bPaths ? toLocal(identifierPath(aContent).value_or(aContent)) : shownUrl(aContent));
     } else if (rEvent.Action == ucb::ContentAction::EXCHANGED && !aId.empty() && aId != aContent) {
         // An exchange that names the identifier from before is a new path.
         m_rOutput.line("renamed " + shownUrl(aId) + " -> " + shownUrl(aContent));
