@@ -20,14 +20,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <list>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace com::kel::vona::hierarchy {
@@ -146,15 +144,6 @@ public:
     // (a link its target, a bookmark its file, a folder keeps its directory's
     // time beside the status), and a listing holds few of them.
     static bool isMadeByKind(const SharedPath& rPath, mode_t nType);
-
-    // Room in a hash map for nCount entries; never shrinks it (reserve may).
-    template <class Map> static void reserveFor(Map& rMap, std::size_t nCount)
-    {
-        // At least doubled: growing by each folder's names alone would rehash
-        // the whole registry again for every folder a deep walk reads.
-        if (nCount > rMap.bucket_count() * rMap.max_load_factor())
-            rMap.reserve(std::max(nCount, 2 * rMap.size()));
-    }
 
     static void initStatics();
     static util::DateTime convertUTCsec(std::time_t nSeconds);
