@@ -22,11 +22,19 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 1 << 20;
 // What a line needs besides its URL (twice: the URL and the name), in the longest form (JSON).
 constexpr std::size_t LINE_ROOM = 192;
-// Printed lines are sorted, decoded and written in runs of about this many
-// (some 60 KiB of JSON); a listing of a few runs is printed by its thread
-// alone, and a run a thread at most waits to be written.
+// Printed lines are decoded and written in runs of this many (some 60 KiB of
+// JSON); a listing of a few runs is printed by its thread alone, and a run a
+// thread at most waits to be written.
 constexpr std::size_t PRINT_RUN = 256;
 constexpr OrderedWork<std::size_t, std::string>::Pace PRINT_PACE { 4, 1, 8 };
+// The lines are sorted in parts of about this many, at most MAX_PARTS: few
+// enough that moving each line to its part stays in the processor's cache.
+// Two parts are sorted by the printing thread alone.
+constexpr std::size_t PART_SIZE = 512;
+constexpr std::size_t MAX_PARTS = 64;
+constexpr OrderedWork<std::size_t, std::size_t>::Pace SORT_PACE { 2, 1 };
+// They are shared out to their parts in slices of this many.
+constexpr std::size_t SLICE = 8192;
 
 // Whether the collation is the order of the bytes, as in the C locales: the
 // names can then be compared by their first bytes as numbers.
@@ -47,14 +55,17 @@ std::uint64_t wordAt(std::string_view aName, std::size_t nFrom)
         std::memcpy(aBytes, aName.data() + nFrom, std::min<std::size_t>(8, aName.size() - nFrom));
     std::uint64_t nWord = 0;
     std::memcpy(&nWord, aBytes, sizeof nWord);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(nWord) : nWord;
+    if constexpr (std::endian::native == std::endian::little)
+        nWord = __builtin_bswap64(nWord);
+    return nWord;
 }
 
-// The bytes of a word of a name (see wordAt), up to the end of the name.
-void appendWord(std::string& rName, std::uint64_t nWord)
+// The bytes of a word of a name (see wordAt), the first one first.
+void wordToBytes(std::uint64_t nWord, char* pBytes)
 {
-    for (int nShift = 56; nShift >= 0 && std::uint8_t(nWord >> nShift) != 0; nShift -= 8)
-        rName += char(nWord >> nShift);
+    if constexpr (std::endian::native == std::endian::little)
+        nWord = __builtin_bswap64(nWord);
+    std::memcpy(pBytes, &nWord, sizeof nWord);
 }
 
 // A time as one number that compares as its fields do in turn: each but the
@@ -75,10 +86,10 @@ __extension__ typedef unsigned __int128 Wide;
 
 Wide wide(std::uint64_t nFirst, std::uint64_t nSecond) { return Wide(nFirst) << 64 | nSecond; }
 
-// The number of splitters at or before a line's words: the run it goes to.
+// The number of splitters at or before a line's words: the part it goes to.
 // The search does not branch on what it compares: the lines come in no
 // order, so a branch would go the wrong way every other time.
-std::size_t runOf(Wide nLine, const std::vector<Wide>& rSplitters)
+std::size_t partOf(Wide nLine, const std::vector<Wide>& rSplitters)
 {
     const Wide* pBase = rSplitters.data();
     for (std::size_t nLeft = rSplitters.size(); nLeft > 1;) {
@@ -141,7 +152,7 @@ bool ListingLines::before(const Kept& a, const Kept& b)
     return std::strcmp(record(a).pName, record(b).pName) < 0;
 }
 
-std::vector<std::size_t> ListingLines::collate()
+void ListingLines::collate()
 {
     std::stable_sort(m_aLines.begin(), m_aLines.end(), [](const Kept& a, const Kept& b) {
         return std::strcoll(record(a).pName, record(b).pName) < 0;
@@ -149,25 +160,21 @@ std::vector<std::size_t> ListingLines::collate()
     if (m_eOrder != Order::NAME)
         std::stable_sort(m_aLines.begin(), m_aLines.end(),
             [](const Kept& a, const Kept& b) { return a.nFirst < b.nFirst; });
-    std::vector<std::size_t> aBounds;
-    for (std::size_t n = 0; n < m_aLines.size(); n += PRINT_RUN)
-        aBounds.push_back(n);
-    aBounds.push_back(m_aLines.size());
-    return aBounds;
 }
 
-std::vector<std::size_t> ListingLines::partition()
+void ListingLines::sortInParts()
 {
     const std::size_t nLines = m_aLines.size();
-    const std::size_t nRuns = std::clamp<std::size_t>(nLines / PRINT_RUN, 1, UINT16_MAX);
-    if (nRuns == 1)
-        return { 0, nLines };
-    std::vector<std::size_t> aBounds(nRuns + 1, 0);
-    // The runs are split by the words of an even sample of the lines, several
-    // a run, sorted: they come out near their size however the names are
-    // spread. Lines of the same words go to the same run, which sorts them
-    // by the rest of their names.
-    const std::size_t nSample = std::min(nLines, nRuns * 8);
+    const std::size_t nParts = std::clamp<std::size_t>(nLines / PART_SIZE, 1, MAX_PARTS);
+    if (nParts == 1) {
+        std::sort(m_aLines.begin(), m_aLines.end(), before);
+        return;
+    }
+    // The parts are split by the words of an even sample of the lines,
+    // several a part, sorted: they come out near their size however the
+    // names are spread. Lines of the same words go to the same part, where
+    // the rest of their names decides.
+    const std::size_t nSample = std::min(nLines, nParts * 16);
     std::vector<Wide> aSample;
     aSample.reserve(nSample);
     for (std::size_t n = 0; n < nSample; ++n) {
@@ -176,46 +183,89 @@ std::vector<std::size_t> ListingLines::partition()
     }
     std::sort(aSample.begin(), aSample.end());
     std::vector<Wide> aSplitters;
-    aSplitters.reserve(nRuns - 1);
-    for (std::size_t nRun = 1; nRun < nRuns; ++nRun)
-        aSplitters.push_back(aSample[nRun * nSample / nRuns]);
-    std::vector<std::uint16_t> aRunOf;
-    aRunOf.reserve(nLines);
-    for (const Kept& rLine : m_aLines) {
-        const auto nRun = std::uint16_t(runOf(wide(rLine.nFirst, rLine.nSecond), aSplitters));
-        aRunOf.push_back(nRun);
-        ++aBounds[nRun + 1];
-    }
-    for (std::size_t nRun = 1; nRun <= nRuns; ++nRun)
-        aBounds[nRun] += aBounds[nRun - 1];
-    // Each line is moved once, to the next free place of its run; what was
+    aSplitters.reserve(nParts - 1);
+    for (std::size_t nPart = 1; nPart < nParts; ++nPart)
+        aSplitters.push_back(aSample[nPart * nSample / nParts]);
+    // Which part each line goes to is found for slices of the lines on a
+    // few threads; the parts' sizes come back in turn.
+    std::vector<std::uint8_t> aPartOf(nLines);
+    std::vector<std::size_t> aBounds(nParts + 1, 0);
+    OrderedWork<std::size_t, std::vector<std::size_t>> aSplit(
+        [&](const std::size_t& nFrom) {
+            std::vector<std::size_t> aSizes(nParts, 0);
+            const std::size_t nTo = std::min(nFrom + SLICE, nLines);
+            auto aLine = m_aLines.cbegin() + std::ptrdiff_t(nFrom);
+            for (std::size_t n = nFrom; n < nTo; ++n, ++aLine) {
+                aPartOf[n] = std::uint8_t(partOf(wide(aLine->nFirst, aLine->nSecond), aSplitters));
+                ++aSizes[aPartOf[n]];
+            }
+            return aSizes;
+        },
+        [&](std::vector<std::size_t>& rSizes) {
+            for (std::size_t nPart = 0; nPart < nParts; ++nPart)
+                aBounds[nPart + 1] += rSizes[nPart];
+        },
+        { 1, 1 });
+    for (std::size_t nFrom = 0; nFrom < nLines; nFrom += SLICE)
+        aSplit.add(nFrom);
+    aSplit.finish();
+    for (std::size_t nPart = 1; nPart <= nParts; ++nPart)
+        aBounds[nPart] += aBounds[nPart - 1];
+    // Each line is moved once, to the next free place of its part; what was
     // there takes its place and is moved on in turn.
     std::vector<std::size_t> aFree(aBounds.begin(), aBounds.end() - 1);
-    for (std::size_t nRun = 0; nRun < nRuns; ++nRun) {
-        while (aFree[nRun] < aBounds[nRun + 1]) {
-            const std::size_t nAt = aFree[nRun];
-            const std::uint16_t nOwn = aRunOf[nAt];
-            if (nOwn == nRun) {
-                ++aFree[nRun];
+    for (std::size_t nPart = 0; nPart < nParts; ++nPart) {
+        while (aFree[nPart] < aBounds[nPart + 1]) {
+            const std::size_t nAt = aFree[nPart];
+            const std::uint8_t nOwn = aPartOf[nAt];
+            if (nOwn == nPart) {
+                ++aFree[nPart];
                 continue;
             }
             const std::size_t nTo = aFree[nOwn]++;
             std::swap(m_aLines[nAt], m_aLines[nTo]);
-            std::swap(aRunOf[nAt], aRunOf[nTo]);
+            std::swap(aPartOf[nAt], aPartOf[nTo]);
         }
     }
-    return aBounds;
+    // The parts are sorted on a few threads.
+    OrderedWork<std::size_t, std::size_t> aSort(
+        [&](const std::size_t& nPart) {
+            std::sort(m_aLines.begin() + std::ptrdiff_t(aBounds[nPart]),
+                m_aLines.begin() + std::ptrdiff_t(aBounds[nPart + 1]), before);
+            return nPart;
+        },
+        [](std::size_t&) {}, SORT_PACE);
+    for (std::size_t nPart = 0; nPart < nParts; ++nPart)
+        aSort.add(nPart);
+    aSort.finish();
+}
+
+std::size_t ListingLines::wordsToBytes(const Kept& rLine, char* pBytes) const
+{
+    if (m_eOrder != Order::NAME) {
+        wordToBytes(rLine.nSecond, pBytes);
+        return 8;
+    }
+    wordToBytes(rLine.nFirst, pBytes);
+    wordToBytes(rLine.nSecond, pBytes + 8);
+    return 16;
 }
 
 void ListingLines::nameOf(const Kept& rLine, std::string& rName) const
 {
     rName.clear();
-    if (m_bBytes) {
-        appendWord(rName, m_eOrder == Order::NAME ? rLine.nFirst : rLine.nSecond);
-        if (m_eOrder == Order::NAME)
-            appendWord(rName, rLine.nSecond);
+    const char* pRest = record(rLine).pName;
+    if (!m_bBytes) {
+        rName += pRest;
+        return;
     }
-    rName += record(rLine).pName;
+    // The words' bytes, up to the name's end; the rest only when they are full.
+    char aWords[16];
+    const std::size_t nInWords = wordsToBytes(rLine, aWords);
+    const std::size_t nName = std::find(aWords, aWords + nInWords, '\0') - aWords;
+    rName.append(aWords, nName);
+    if (nName == nInWords)
+        rName += pRest;
 }
 
 char* ListingLines::room(std::size_t nSize)
@@ -307,37 +357,35 @@ void ListingLines::print(Output& rOutput, bool bReverse)
 {
     if (m_eOrder == Order::NONE)
         throw Failure(EXIT_USAGE, "--sort takes name, time or size, not '" + m_aOrder + "'");
-    // Runs of lines, each before the next; in bytes' order each is sorted,
-    // and each is decoded, on a few threads, into one block that is written
-    // at once, in turn. The lines are moved where they are: a copy into one
-    // array would double what they take at the moment the listing takes the
-    // most.
-    const std::vector<std::size_t> aBounds = m_bBytes ? partition() : collate();
-    const std::size_t nRuns = aBounds.size() - 1;
+    // The lines are moved where they are: a copy into one array would double
+    // what they take at the moment the listing takes the most.
+    if (m_bBytes)
+        sortInParts();
+    else
+        collate();
+    // Runs of lines are decoded on a few threads, each into one block that
+    // is written at once, in turn.
+    const std::size_t nLines = m_aLines.size();
     const char cEnd = rOutput.lineEnd();
     OrderedWork<std::size_t, std::string> aWork(
-        [&](const std::size_t& nTurn) {
-            const std::size_t nRun = bReverse ? nRuns - 1 - nTurn : nTurn;
-            const auto aFrom = m_aLines.begin() + std::ptrdiff_t(aBounds[nRun]);
-            const auto aTo = m_aLines.begin() + std::ptrdiff_t(aBounds[nRun + 1]);
-            if (m_bBytes)
-                std::sort(aFrom, aTo, before);
+        [&](const std::size_t& nFrom) {
+            const std::size_t nTo = std::min(nFrom + PRINT_RUN, nLines);
             std::string aText;
             std::string aName;
-            for (std::size_t n = 0; n < std::size_t(aTo - aFrom); ++n) {
-                const Kept& rLine = bReverse ? aTo[-1 - std::ptrdiff_t(n)] : aFrom[std::ptrdiff_t(n)];
+            for (std::size_t n = nFrom; n < nTo; ++n) {
+                const Kept& rLine = m_aLines[bReverse ? nLines - 1 - n : n];
                 nameOf(rLine, aName);
                 m_aCoder.decode(record(rLine).aCode, aName, aText);
                 aText += cEnd;
                 // The lines of a run are much alike in length.
-                if (n == 0)
-                    aText.reserve(aText.size() * std::size_t(aTo - aFrom) * 5 / 4);
+                if (n == nFrom)
+                    aText.reserve(aText.size() * (nTo - nFrom) * 5 / 4);
             }
             return aText;
         },
         [&](std::string& rText) { rOutput.lines(rText); }, PRINT_PACE);
-    for (std::size_t nTurn = 0; nTurn < nRuns; ++nTurn)
-        aWork.add(nTurn);
+    for (std::size_t nFrom = 0; nFrom < nLines; nFrom += PRINT_RUN)
+        aWork.add(nFrom);
     aWork.finish();
 }
 

@@ -71,17 +71,19 @@ private:
     };
 
     static Record record(const Kept& rKept) { return Record(rKept.pAt); }
+    // The name's bytes that a kept line's words hold (the first ones, zeros
+    // after the name's end), and how many bytes they are.
+    std::size_t wordsToBytes(const Kept& rLine, char* pBytes) const;
     // The name of a kept line: what its words hold of it, then the rest.
     void nameOf(const Kept& rLine, std::string& rName) const;
     // The order of the lines when the locale collates as bytes.
     static bool before(const Kept& a, const Kept& b);
-    // Moves the lines into runs, each of lines before those of the next, in
-    // bytes' order: the bounds of the runs (the first line of each, then the
-    // end). The lines of a run are left to be sorted.
-    std::vector<std::size_t> partition();
+    // Sorts the lines in bytes' order: moved into parts, each of lines
+    // before those of the next, then each part sorted, on a few threads.
+    void sortInParts();
     // Sorts the lines in the locale's collation of the names (stable, as
-    // names may collate alike): the bounds of runs to print them in.
-    std::vector<std::size_t> collate();
+    // names may collate alike).
+    void collate();
     // Where the text goes: the end of the last block, or a new one.
     char* room(std::size_t nSize);
 
