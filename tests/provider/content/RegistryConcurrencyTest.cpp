@@ -3,7 +3,11 @@
 // content is disposed exactly once.
 #include "provider/content/ContentFixture.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace com::kel::vona::test {
 namespace {
@@ -140,6 +144,41 @@ TEST_F(RegistryConcurrencyTest, IdentifiersAreAskedForAndDroppedRaceSafely)
     xHeld = xContent->getIdentifier();
     xContent.clear();
     EXPECT_EQ(xHeld->getContentIdentifier(), aExpected);
+}
+
+// Reads look at the refresh stamp without the content's lock while a poller
+// marks it and the clock moves, and while the content's texts come after
+// being wanted: every change of the stamp is seen whole, and a poll after the
+// threads are done still takes the status at once.
+TEST_F(RegistryConcurrencyTest, ReadsJudgeTheRefreshStampWhilePollsMarkIt)
+{
+    std::string aPath = m_aTree.writeFile("polled", "1");
+    m_xConnector->setEntry(u16(aPath), DesktopEntry {});
+    Reference<PlainContent> xContent = plain(aPath);
+    std::atomic<bool> bDone { false };
+    std::vector<std::thread> aReaders;
+    for (int n = 0; n < 4; ++n)
+        aReaders.emplace_back([&] {
+            while (!bDone.load()) {
+                xContent->updateMembers();
+                g_nNow += 1;
+            }
+        });
+    for (int n = 0; n < 300; ++n) {
+        xContent->pollForChanges();
+        if (n == 150) {
+            DesktopEntry aTitled;
+            aTitled.title = u"Titled";
+            m_xConnector->setEntry(u16(aPath), aTitled);
+        }
+    }
+    bDone = true;
+    for (auto& rThread : aReaders)
+        rThread.join();
+    EXPECT_EQ(xContent->getTitle(), u"Titled");
+    ASSERT_EQ(::truncate(aPath.c_str(), 7), 0);
+    xContent->pollForChanges();
+    EXPECT_EQ(xContent->getStat().st_size, 7);
 }
 
 } // namespace
