@@ -13,9 +13,9 @@ class DesktopContent;
 
 // An open-addressed table from a path to a content, for one stripe of the
 // content registry; its holder does the locking. Beside each entry (the path
-// and the pointer, 16 bytes) it keeps 32 bits of the path's stored hash: a
-// probe compares those and reads a path's text only when they are equal, so
-// a miss touches no path block. Linear probing, filled up to 7/8; an erase
+// and the pointer, 16 bytes) it keeps 32 bits of the path's hash: a probe
+// compares those and reads a path's text only when they are equal, so a miss
+// touches no path block, and growing works out no hash again. Linear probing, filled up to 7/8; an erase
 // shifts the entries that follow back, so no tombstones build up, and a table
 // emptied to a quarter gives half its room back.
 class ContentTable {
