@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace com::kel::vona::hierarchy {
 
@@ -34,6 +35,11 @@ bool DirectoryListing::statusOf(std::size_t i, struct stat& rStatus) const
 {
     return ::fstatat(m_pReader->fd(), m_aText.data() + m_aStarts[i], &rStatus, AT_SYMLINK_NOFOLLOW)
         == 0;
+}
+
+bool DirectoryListing::entriesReachable() const
+{
+    return ::faccessat(m_pReader->fd(), ".", X_OK, AT_EACCESS) == 0;
 }
 
 mode_t DirectoryListing::typeOf(std::size_t i) const

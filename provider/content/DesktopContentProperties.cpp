@@ -131,6 +131,9 @@ DesktopContent::propState DesktopContent::getProperty(
     Status aStat;
     {
         std::lock_guard aGuard(m_aStateMutex);
+        // Still unread (the path could not be looked at): no value to give.
+        if (!m_bStatusRead && readsStatus(nHandle))
+            return propFailed;
         aStat = m_aStat;
         // The texts are read in place: one copy, into the value.
         switch (nHandle) {

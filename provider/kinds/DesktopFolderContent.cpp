@@ -234,8 +234,10 @@ void DesktopFolderContent::insertAppeared(
     // types its entries give, each status read when first needed (a search by
     // title needs none). A large one is read on helpers, side by side and
     // relative to the open directory, which costs less than the lookups by
-    // path that its children's first needs would make one by one.
-    const bool bByKind = rNames.size() <= Work::Pace().nStartAt;
+    // path that its children's first needs would make one by one. A directory
+    // that may be read but not searched gives names whose statuses cannot be
+    // taken: their children are left out, as they always were, not made.
+    const bool bByKind = rNames.size() <= Work::Pace().nStartAt && rListing.entriesReachable();
     Work aWork(
         [&](const std::size_t& i) {
             const SharedPath aChildPath = aPaths(nameAt(i));

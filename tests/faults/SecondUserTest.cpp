@@ -110,6 +110,22 @@ TEST_F(SecondUserTest, RefusalsNameTheirCause)
     EXPECT_FALSE(fs::exists(m_aTree.path("user/roots")));
 }
 
+// A folder the user may read but not search: its names are there, their statuses are not. Its
+// entries are left out of listings and searches; none is shown with a status it never had.
+TEST_F(SecondUserTest, AFolderReadButNotSearchedShowsNoEntries)
+{
+    m_aTree.writeFile("unsearched/note.txt", "some text");
+    ::chmod(m_aTree.path("unsearched").c_str(), 0744);
+    for (const std::vector<std::string>& rArguments :
+        { std::vector<std::string> { "--json", "ls", "-l", m_aTree.path("unsearched") },
+            std::vector<std::string> {
+                "search", "--deep", m_aTree.path("unsearched"), "Title~.txt" } }) {
+        const VdeskResult aRun = run(rArguments);
+        EXPECT_EQ(aRun.aOut.find("note.txt"), std::string::npos)
+            << rArguments[1] << ": " << aRun.aOut;
+    }
+}
+
 // A user with no account, as in containers, whose HOME is set: every part takes the same home,
 // so the trash the listing shows is the one rm --trash and restore use.
 TEST_F(SecondUserTest, AUserWithoutAnAccountHasTheTrashInHome)

@@ -118,6 +118,32 @@ TEST_F(FolderChildStatusTest, TheStatusIsReadWhenFirstNeeded)
     }
 }
 
+TEST_F(FolderChildStatusTest, AStatusThatCannotBeReadGivesNoValue)
+{
+    // The folder's place taken by a link to itself: looking the file up
+    // fails, and not because it is gone. Its values stay unknown, not zero,
+    // and it is not reported deleted; back in place, it is read.
+    const std::string aPath = m_aTree.writeFile("f/note.txt", "some text");
+    readFolder();
+    const DesktopContent::ContentEntry aChild = child("note.txt");
+    ASSERT_TRUE(aChild.is());
+    Reference<EventRecorder> xEvents = new EventRecorder;
+    aChild.pContent->addContentEventListener(xEvents.get());
+    const std::string aAside = m_aTree.path("aside");
+    ASSERT_EQ(::rename(m_aDir.c_str(), aAside.c_str()), 0);
+    ASSERT_EQ(::symlink(m_aDir.c_str(), m_aDir.c_str()), 0);
+    for (const Int32 nHandle : { nSize, nDateModified, nIsReadonly }) {
+        Any aValue;
+        EXPECT_EQ(
+            aChild.pContent->getProperty(nHandle, aValue, nullptr), DesktopContent::propFailed)
+            << "property " << nHandle;
+    }
+    EXPECT_TRUE(xEvents->actions().empty());
+    ASSERT_EQ(::unlink(m_aDir.c_str()), 0);
+    ASSERT_EQ(::rename(aAside.c_str(), m_aDir.c_str()), 0);
+    EXPECT_EQ(sizeOf(aChild.pContent), 9);
+}
+
 TEST_F(FolderChildStatusTest, ALargeDirectoryTakesItsChildrenStatusesWhenRead)
 {
     // Read on helpers, relative to the open directory: every child has the
@@ -149,7 +175,10 @@ TEST_F(FolderChildStatusTest, AFileGoneBeforeItsStatusWasNeededIsReportedDeleted
         aChild.pContent->addContentEventListener(xEvents.get());
         ASSERT_EQ(::unlink(aPath.c_str()), 0);
         if (bNeeded) {
-            read(aChild.pContent, nSize);
+            // A status never read and gone: no value.
+            Any aSize;
+            EXPECT_EQ(
+                aChild.pContent->getProperty(nSize, aSize, nullptr), DesktopContent::propFailed);
         } else {
             read(aChild.pContent, nTitle);
             EXPECT_TRUE(xEvents->actions().empty()) << "no look at the disk within the interval";
@@ -158,7 +187,8 @@ TEST_F(FolderChildStatusTest, AFileGoneBeforeItsStatusWasNeededIsReportedDeleted
         }
         EXPECT_EQ(xEvents->actions(), (std::vector<Int32> { ucb::ContentAction::DELETED }))
             << aName;
-        read(aChild.pContent, nSize);
+        Any aSize;
+        aChild.pContent->getProperty(nSize, aSize, nullptr);
         EXPECT_EQ(xEvents->actions().size(), 1u) << aName;
         m_aFolder = {};
     }

@@ -41,6 +41,9 @@ public:
     // The file type bits (S_IFDIR, S_IFREG...) the directory gave for entry i, 0 where it gave
     // none (some file systems leave it unknown): then only the status tells.
     mode_t typeOf(std::size_t i) const;
+    // Whether this process may look up the entries (search the directory): one it may read but
+    // not search lists names whose statuses nobody can take.
+    bool entriesReachable() const;
 
     // The names as strings, made at the first call.
     std::vector<std::string>& names();
