@@ -23,10 +23,13 @@ constexpr std::size_t BLOCK_SIZE = 1 << 20;
 // What a line needs besides its URL (twice: the URL and the name), in the longest form (JSON).
 constexpr std::size_t LINE_ROOM = 192;
 // Printed lines are decoded and written in runs of this many (some 60 KiB of
-// JSON); a listing of a few runs is printed by its thread alone, and a run a
-// thread at most waits to be written.
+// JSON); a listing of a few runs is printed by its thread alone. The helpers
+// take four runs at a time (waking one costs some microseconds) and at most
+// four such batches wait to be written.
 constexpr std::size_t PRINT_RUN = 256;
-constexpr OrderedWork<std::size_t, std::string>::Pace PRINT_PACE { 4, 1, 8 };
+constexpr OrderedWork<std::size_t, std::string>::Pace PRINT_PACE { 4, 4, 4 };
+// How many lines ahead a line's record is asked for from memory.
+constexpr std::size_t PREFETCH = 8;
 // The lines are sorted in parts of about this many, at most MAX_PARTS: few
 // enough that moving each line to its part stays in the processor's cache.
 // Two parts are sorted by the printing thread alone.
@@ -372,8 +375,15 @@ void ListingLines::print(Output& rOutput, bool bReverse)
             const std::size_t nTo = std::min(nFrom + PRINT_RUN, nLines);
             std::string aText;
             std::string aName;
+            const auto lineAt = [&](std::size_t n) -> const Kept& {
+                return m_aLines[bReverse ? nLines - 1 - n : n];
+            };
             for (std::size_t n = nFrom; n < nTo; ++n) {
-                const Kept& rLine = m_aLines[bReverse ? nLines - 1 - n : n];
+                // In name order the records lie all over the blocks: each is
+                // asked for from memory a few lines before it is decoded.
+                if (n + PREFETCH < nTo)
+                    __builtin_prefetch(lineAt(n + PREFETCH).pAt);
+                const Kept& rLine = lineAt(n);
                 nameOf(rLine, aName);
                 m_aCoder.decode(record(rLine).aCode, aName, aText);
                 aText += cEnd;
