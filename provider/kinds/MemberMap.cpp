@@ -2,7 +2,6 @@
 #include "kinds/MemberMap.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <stdexcept>
 #include <utility>
 
@@ -40,7 +39,8 @@ void MemberMap::swap(MemberMap& rOther) noexcept
 {
     m_aMembers.swap(rOther.m_aMembers);
     m_pSlots.swap(rOther.m_pSlots);
-    std::swap(m_nMask, rOther.m_nMask);
+    m_pTags.swap(rOther.m_pTags);
+    std::swap(m_nSlots, rOther.m_nSlots);
 }
 
 void MemberMap::clear() noexcept
@@ -53,10 +53,13 @@ void MemberMap::clear() noexcept
 
 std::size_t MemberMap::slotFor(std::u16string_view aName, std::uint32_t nHash) const noexcept
 {
-    for (std::size_t nSlot = home(nHash);; nSlot = (nSlot + 1) & m_nMask) {
+    const std::uint8_t nTag = tagOf(nHash);
+    for (std::size_t nSlot = home(nHash);; nSlot = next(nSlot)) {
         const std::uint32_t nPosition = m_pSlots[nSlot];
         if (nPosition == s_nEmpty)
             return nSlot;
+        if (m_pTags[nSlot] != nTag)
+            continue;
         const MemberKey& rKey = m_aMembers[nPosition].aName;
         if (rKey.hash() == nHash && SharedPath::same(rKey.view(), aName))
             return nSlot;
@@ -67,7 +70,7 @@ std::size_t MemberMap::slotOfPosition(std::uint32_t nPosition) const noexcept
 {
     std::size_t nSlot = home(m_aMembers[nPosition].aName.hash());
     while (m_pSlots[nSlot] != nPosition)
-        nSlot = (nSlot + 1) & m_nMask;
+        nSlot = next(nSlot);
     return nSlot;
 }
 
@@ -104,6 +107,7 @@ void MemberMap::assign(MemberKey aName, Reference<ucb::XContent> xContent)
 
 void MemberMap::append(std::size_t nSlot, MemberKey&& rName, Reference<ucb::XContent>&& rContent)
 {
+    m_pTags[nSlot] = tagOf(rName.hash());
     m_aMembers.push_back(Member { std::move(rName), std::move(rContent) });
     m_pSlots[nSlot] = static_cast<std::uint32_t>(m_aMembers.size() - 1);
 }
@@ -135,15 +139,17 @@ void MemberMap::emptySlot(std::size_t nSlot) noexcept
 {
     // Later slots of the same run move back into the gap where their probe
     // from home would pass it, so that no search stops short of them.
-    for (std::size_t nNext = (nSlot + 1) & m_nMask; m_pSlots[nNext] != s_nEmpty;
-         nNext = (nNext + 1) & m_nMask) {
+    const auto distance = [this](std::size_t nFrom, std::size_t nTo) {
+        return (nTo + m_nSlots - nFrom) % m_nSlots;
+    };
+    for (std::size_t nNext = next(nSlot); m_pSlots[nNext] != s_nEmpty; nNext = next(nNext)) {
         const std::size_t nHome = home(m_aMembers[m_pSlots[nNext]].aName.hash());
         // Whether nHome lies cyclically in (nSlot, nNext]: then the entry stays.
-        const bool bStays = ((nNext - nHome) & m_nMask) < ((nNext - nSlot) & m_nMask);
-        if (!bStays) {
-            m_pSlots[nSlot] = m_pSlots[nNext];
-            nSlot = nNext;
-        }
+        if (distance(nHome, nNext) < distance(nSlot, nNext))
+            continue;
+        m_pSlots[nSlot] = m_pSlots[nNext];
+        m_pTags[nSlot] = m_pTags[nNext];
+        nSlot = nNext;
     }
     m_pSlots[nSlot] = s_nEmpty;
 }
@@ -159,23 +165,26 @@ void MemberMap::makeRoomFor(std::size_t nCount)
 {
     if (nCount >= s_nEmpty)
         throw std::length_error("too many members");
-    if (m_pSlots && 2 * nCount <= m_nMask + 1)
+    // Never full: a search ends at an empty slot.
+    if (nCount == 0 || (nCount * 8 <= m_nSlots * 7 && nCount < m_nSlots))
         return;
     // At least doubled: growing by one member at a time rebuilds seldom.
-    const std::size_t nWanted = std::max<std::size_t>({ 2 * nCount, 4 * m_aMembers.size(), 8 });
-    rebuild(std::bit_ceil(nWanted));
+    rebuild(std::max<std::size_t>({ (nCount * 8 + 6) / 7 + 1, 2 * m_nSlots, 8 }));
 }
 
 void MemberMap::rebuild(std::size_t nSlots)
 {
     m_pSlots = std::make_unique<std::uint32_t[]>(nSlots);
+    m_pTags = std::make_unique_for_overwrite<std::uint8_t[]>(nSlots);
     std::fill_n(m_pSlots.get(), nSlots, s_nEmpty);
-    m_nMask = nSlots - 1;
+    m_nSlots = nSlots;
     for (std::uint32_t nPosition = 0; nPosition < m_aMembers.size(); ++nPosition) {
-        std::size_t nSlot = home(m_aMembers[nPosition].aName.hash());
+        const std::uint32_t nHash = m_aMembers[nPosition].aName.hash();
+        std::size_t nSlot = home(nHash);
         while (m_pSlots[nSlot] != s_nEmpty)
-            nSlot = (nSlot + 1) & m_nMask;
+            nSlot = next(nSlot);
         m_pSlots[nSlot] = nPosition;
+        m_pTags[nSlot] = tagOf(nHash);
     }
 }
 

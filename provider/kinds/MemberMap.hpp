@@ -43,8 +43,10 @@ private:
 // A folder's children by name. Every child of a listed folder has an entry,
 // so an entry is small and no allocation of its own: the entries lie in one
 // array, in the order they came (a first reading: the directory's), and a
-// table of their positions, open addressed, finds them by name. Removing one
-// moves the last entry into its place.
+// table of their positions, open addressed (linear probing, filled up to
+// 7/8), finds them by name. Beside each position the table keeps 8 bits of
+// the name's hash: a probe reads an entry only when they are equal. Removing
+// one moves the last entry into its place.
 class MemberMap {
 public:
     struct Member {
@@ -91,16 +93,27 @@ private:
     std::size_t slotOfPosition(std::uint32_t nPosition) const noexcept;
     // A new last member, found from the empty slot nSlot.
     void append(std::size_t nSlot, MemberKey&& rName, Reference<ucb::XContent>&& rContent);
-    std::size_t home(std::uint32_t nHash) const noexcept { return nHash & m_nMask; }
-    // Makes the table big enough for nCount members at most half full.
+    // The hash scaled onto the table: any number of slots will do, not only powers of two.
+    std::size_t home(std::uint32_t nHash) const noexcept
+    {
+        return static_cast<std::size_t>((std::uint64_t(nHash) * m_nSlots) >> 32);
+    }
+    std::size_t next(std::size_t nSlot) const noexcept
+    {
+        return nSlot + 1 == m_nSlots ? 0 : nSlot + 1;
+    }
+    // The bits beside a position: the low ones, as the home comes from the high ones.
+    static std::uint8_t tagOf(std::uint32_t nHash) noexcept { return std::uint8_t(nHash); }
+    // Makes the table big enough for nCount members, at most 7/8 full.
     void makeRoomFor(std::size_t nCount);
     void rebuild(std::size_t nSlots);
     void emptySlot(std::size_t nSlot) noexcept;
 
     std::vector<Member> m_aMembers;
-    // Positions in m_aMembers, s_nEmpty where none; a power of two of them, or none at all.
+    // Positions in m_aMembers, s_nEmpty where none, and their tags; m_nSlots of each.
     std::unique_ptr<std::uint32_t[]> m_pSlots;
-    std::size_t m_nMask = 0;
+    std::unique_ptr<std::uint8_t[]> m_pTags;
+    std::size_t m_nSlots = 0;
 };
 
 } // namespace com::kel::vona::hierarchy

@@ -41,16 +41,21 @@ MemberKey keyOf(const String& rName)
     return MemberKey(SharedPath::joined(u"/folder", rName), rName);
 }
 
-TEST(MemberMapTest, AgreesWithAPlainMapThroughGrowthAndRemovals)
+class MemberMapGrowthTest : public ::testing::TestWithParam<std::size_t> { };
+
+TEST_P(MemberMapGrowthTest, AgreesWithAPlainMapThroughGrowthAndRemovals)
 {
     // Names of a few hundred members, entered, replaced and removed in a
     // fixed order drawn at random: the table grows many times and its runs
-    // of occupied slots are cut at every place, also across its end.
+    // of occupied slots are cut at every place, also across its end; from
+    // its smallest size, or from room reserved for a number of members (a
+    // size no power of two).
     std::vector<CountedChild> aChildren(4);
     std::vector<String> aNames;
     for (int i = 0; i < 400; ++i)
         aNames.push_back(nameOf(i));
     MemberMap aMap;
+    aMap.reserve(GetParam());
     std::map<String, CountedChild*> aModel;
     std::mt19937 aDraw(29);
     for (int nStep = 0; nStep < 40000; ++nStep) {
@@ -89,6 +94,8 @@ TEST(MemberMapTest, AgreesWithAPlainMapThroughGrowthAndRemovals)
         EXPECT_EQ(rChild.m_nHolders, 0);
     EXPECT_FALSE(aMap.contains(aNames[0]));
 }
+
+INSTANTIATE_TEST_SUITE_P(Reserved, MemberMapGrowthTest, ::testing::Values(0, 333));
 
 TEST(MemberMapTest, AKeyIsTheEndOfItsPathOrKeptApart)
 {
