@@ -150,7 +150,9 @@ void readFiveProperties(const Fixture& rFixture, benchmark::State& rState)
             = xProcessor->createPropertyTask(ucb::PropertyTaskType::GET, fiveProperties(),
                 Reference<ucb::XContentTaskEnvironment>());
         xTask->execute();
-        Sequence<ucb::PropertyValueInfo> aValues = xTask->getProperties();
+        // Read as a client reads a result it shares with the task: without
+        // asking for a copy of its own.
+        const Sequence<ucb::PropertyValueInfo> aValues = xTask->getProperties();
         if (aValues.getLength() != 5 || !aValues[0].Value.hasValue()) {
             rState.SkipWithError("a property task did not give its five values");
             return;
