@@ -175,6 +175,9 @@ TEST_F(RegistryConcurrencyTest, ReadsJudgeTheRefreshStampWhilePollsMarkIt)
     bDone = true;
     for (auto& rThread : aReaders)
         rThread.join();
+    // The readers may all have run before the texts came: one more update
+    // must still ask for them, whatever the stamp was left at.
+    xContent->updateMembers();
     EXPECT_EQ(xContent->getTitle(), u"Titled");
     ASSERT_EQ(::truncate(aPath.c_str(), 7), 0);
     xContent->pollForChanges();
