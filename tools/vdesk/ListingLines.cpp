@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "Failure.hpp"
 #include "Output.hpp"
@@ -38,6 +39,17 @@ constexpr std::size_t MAX_PARTS = 64;
 constexpr OrderedWork<std::size_t, std::size_t>::Pace SORT_PACE { 2, 1 };
 // They are shared out to their parts in slices of this many.
 constexpr std::size_t SLICE = 8192;
+// A listing of fewer lines is sorted and printed by its thread alone (in the
+// same steps): waking helpers would cost more than they do (a 10,000-line
+// listing printed some milliseconds later with them).
+constexpr std::size_t HELPED_FROM = 32768;
+
+// The helpers a listing of this many lines is printed with: none, or as many
+// as the machine gives.
+std::optional<unsigned> helpersFor(std::size_t nLines)
+{
+    return nLines < HELPED_FROM ? std::optional<unsigned>(0) : std::nullopt;
+}
 
 // Whether the collation is the order of the bytes, as in the C locales: the
 // names can then be compared by their first bytes as numbers.
@@ -208,7 +220,7 @@ void ListingLines::sortInParts()
             for (std::size_t nPart = 0; nPart < nParts; ++nPart)
                 aBounds[nPart + 1] += rSizes[nPart];
         },
-        { 1, 1 });
+        { 1, 1 }, helpersFor(nLines));
     for (std::size_t nFrom = 0; nFrom < nLines; nFrom += SLICE)
         aSplit.add(nFrom);
     aSplit.finish();
@@ -237,7 +249,7 @@ void ListingLines::sortInParts()
                 m_aLines.begin() + std::ptrdiff_t(aBounds[nPart + 1]), before);
             return nPart;
         },
-        [](std::size_t&) {}, SORT_PACE);
+        [](std::size_t&) {}, SORT_PACE, helpersFor(nLines));
     for (std::size_t nPart = 0; nPart < nParts; ++nPart)
         aSort.add(nPart);
     aSort.finish();
@@ -393,7 +405,7 @@ void ListingLines::print(Output& rOutput, bool bReverse)
             }
             return aText;
         },
-        [&](std::string& rText) { rOutput.lines(rText); }, PRINT_PACE);
+        [&](std::string& rText) { rOutput.lines(rText); }, PRINT_PACE, helpersFor(nLines));
     for (std::size_t nFrom = 0; nFrom < nLines; nFrom += PRINT_RUN)
         aWork.add(nFrom);
     aWork.finish();
