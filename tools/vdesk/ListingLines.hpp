@@ -97,7 +97,7 @@ private:
     LineCoder m_aCoder;
     std::size_t m_nTaught = 0; // lines coded while learning
     std::atomic<const LineCoder*> m_pCoder = nullptr; // m_aCoder, once it has learnt
-    std::string m_aText; // the line being coded or printed
+    std::string m_aText; // the code of a line being added
     std::vector<std::unique_ptr<char[]>> m_aBlocks;
     char* m_pFree = nullptr;
     std::size_t m_nFree = 0;
