@@ -9,6 +9,7 @@
 #include <vona/Thread.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,10 +20,10 @@ using ucb::PropertyValueState;
 
 namespace {
 
-// Only entries of plain data are kept: a kept entry lengthens no object's life.
-bool isPlainData(const ucb::PropertyValueInfo& rEntry)
+// Only plain data is kept beyond a task: what is kept lengthens no object's life.
+bool isPlainData(const Any& rValue)
 {
-    switch (rEntry.Value.getValueTypeClass()) {
+    switch (rValue.getValueTypeClass()) {
     case TypeClass::VOID:
     case TypeClass::BOOLEAN:
     case TypeClass::BYTE:
@@ -34,9 +35,11 @@ bool isPlainData(const ucb::PropertyValueInfo& rEntry)
     case TypeClass::ENUM:
         return true;
     default:
-        return rEntry.Value.has<util::DateTime>();
+        return rValue.has<util::DateTime>();
     }
 }
+
+bool isPlainEntry(const ucb::PropertyValueInfo& rEntry) { return isPlainData(rEntry.Value); }
 
 // The handles that this thread found for the names of its last requests, by
 // their places: a client that asks many contents for the same names by name
@@ -45,10 +48,14 @@ bool isPlainData(const ucb::PropertyValueInfo& rEntry)
 // now may be added later), only for the first places, and only while the
 // vocabulary that gave them lives: one lives at a time, and every living
 // content holds it, so a live one is the asking content's. A name keeps its
-// handle for the vocabulary's life.
+// handle for the vocabulary's life. Each time a thread takes up a vocabulary
+// it draws a number no other taking-up has: entries found under that number
+// on this thread may trust their handles while it lives, and entries made on
+// another thread (a task may end on its worker) never match.
 struct FoundHandles {
     static constexpr std::size_t MAX_PLACES = 16;
     std::weak_ptr<DesktopVocabulary> pVocabulary;
+    unsigned nTakenUp = 0;
     std::vector<std::pair<String, Int32>> aByPlace;
 };
 
@@ -58,11 +65,14 @@ struct ThreadKeep {
     // The entries of the last task that ended on this thread. The next task
     // made on it fills them anew once no result holds them any more, so that
     // a client reading the same properties of many contents finds their
-    // names in place already.
-    Sequence<ucb::PropertyValueInfo> aSpareEntries;
+    // names in place already. They go to the keeper and leave it with the
+    // request they were made for, so that a task made inside another task's
+    // run never pairs one task's entries with the other's request.
+    DesktopPropertyTask::Entries aSpare;
     FoundHandles aFound;
 };
 VONA_STATIC_TLS thread_local ThreadKeep t_aKept;
+std::atomic<unsigned> g_nTakingsUp { 0 };
 
 Int32 handleOf(FoundHandles& rFound, const String& rName, std::size_t nPlace)
 {
@@ -77,6 +87,7 @@ Int32 handleOf(FoundHandles& rFound, const String& rName, std::size_t nPlace)
     if (rFound.pVocabulary.owner_before(pVocabulary)
         || pVocabulary.owner_before(rFound.pVocabulary)) {
         rFound.pVocabulary = pVocabulary;
+        rFound.nTakenUp = g_nTakingsUp.fetch_add(1, std::memory_order_relaxed) + 1;
         rByPlace.clear();
     }
     if (nPlace >= rByPlace.size())
@@ -85,14 +96,39 @@ Int32 handleOf(FoundHandles& rFound, const String& rName, std::size_t nPlace)
     return nHandle;
 }
 
-Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>& rRequest)
+// The entries kept were made for this very request (a request shared with
+// the keeper cannot have changed in place): their names and the handles asked
+// stand; only what a run wrote is set back.
+void resetEntries(DesktopPropertyTask::Entries& rEntries, FoundHandles& rFound)
+{
+    const bool bFoundStand
+        = rEntries.nTakenUp == rFound.nTakenUp && !rFound.pVocabulary.expired();
+    const beans::PropertyValue* pRequest = rEntries.aRequest.getConstArray();
+    ucb::PropertyValueInfo* pEntries = rEntries.aValues.getArray();
+    for (Int32 i = 0; i < rEntries.aValues.getLength(); ++i) {
+        pEntries[i].Value = pRequest[i].Value;
+        pEntries[i].State = pRequest[i].State;
+        pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
+        if (pRequest[i].Handle == -1 && (pEntries[i].Handle == -1 || !bFoundStand))
+            pEntries[i].Handle = handleOf(rFound, pEntries[i].Name, std::size_t(i));
+    }
+}
+
+DesktopPropertyTask::Entries entriesFor(const Sequence<beans::PropertyValue>& rRequest)
 {
     ThreadKeep& rKept = t_aKept;
-    Sequence<ucb::PropertyValueInfo> aEntries;
-    if (!rKept.aSpareEntries.isShared())
-        aEntries = std::move(rKept.aSpareEntries);
-    aEntries.realloc(rRequest.getLength());
-    ucb::PropertyValueInfo* pEntries = aEntries.getArray();
+    DesktopPropertyTask::Entries aMade;
+    if (!rKept.aSpare.aValues.isShared()) {
+        aMade = std::move(rKept.aSpare);
+        if (aMade.aRequest.sharesElementsWith(rRequest)) {
+            resetEntries(aMade, rKept.aFound);
+            aMade.nTakenUp = rKept.aFound.nTakenUp;
+            return aMade;
+        }
+    }
+    aMade.aValues.realloc(rRequest.getLength());
+    ucb::PropertyValueInfo* pEntries = aMade.aValues.getArray();
+    bool bPlainRequest = true;
     for (Int32 i = 0; i < rRequest.getLength(); ++i) {
         // A kept entry mostly has the name asked already: compared as bytes,
         // that is cheaper than a copy; else assigned, into the room it has.
@@ -103,11 +139,14 @@ Sequence<ucb::PropertyValueInfo> entriesFor(const Sequence<beans::PropertyValue>
         pEntries[i].Value = rAsked.Value;
         pEntries[i].State = rAsked.State;
         pEntries[i].ValueState = PropertyValueState::UNPROCESSED;
+        bPlainRequest = bPlainRequest && isPlainData(rAsked.Value);
         // A name that maps to nothing stays -1 and shows as an invalid name.
         if (pEntries[i].Handle == -1)
             pEntries[i].Handle = handleOf(rKept.aFound, pEntries[i].Name, std::size_t(i));
     }
-    return aEntries;
+    aMade.aRequest = bPlainRequest ? rRequest : Sequence<beans::PropertyValue>();
+    aMade.nTakenUp = rKept.aFound.nTakenUp;
+    return aMade;
 }
 
 void recordOutcome(ucb::PropertyValueInfo& rEntry, DesktopContent::propState eState)
@@ -135,15 +174,15 @@ DesktopPropertyTask::DesktopPropertyTask(
     DesktopContent* pContent)
     : DesktopTask(xEnvironment, pContent)
     , m_eType(eType)
-    , m_aProperties(entriesFor(rProperties))
+    , m_aEntries(entriesFor(rProperties))
 {
 }
 
 DesktopPropertyTask::~DesktopPropertyTask()
 {
-    if (!m_aProperties.empty()
-        && std::all_of(m_aProperties.begin(), m_aProperties.end(), isPlainData))
-        t_aKept.aSpareEntries = std::move(m_aProperties);
+    if (!m_aEntries.aValues.empty()
+        && std::all_of(m_aEntries.aValues.begin(), m_aEntries.aValues.end(), isPlainEntry))
+        t_aKept.aSpare = std::move(m_aEntries);
 }
 
 Any DesktopPropertyTask::queryInterface(const Type& rType)
@@ -161,7 +200,7 @@ void DesktopPropertyTask::run()
     Int32 nCount = 0;
     {
         Guard aGuard(m_aMutex);
-        nCount = m_aProperties.getLength();
+        nCount = m_aEntries.aValues.getLength();
     }
     if (nCount == 0)
         return;
@@ -177,7 +216,7 @@ void DesktopPropertyTask::runGet(Int32 nCount)
         if (m_eStatus.load() == ucb::ContentTaskStatus::ABORTED)
             return;
         Guard aGuard(m_aMutex);
-        ucb::PropertyValueInfo& rEntry = m_aProperties.getArray()[i];
+        ucb::PropertyValueInfo& rEntry = m_aEntries.aValues.getArray()[i];
         recordOutcome(rEntry, m_pContent->getProperty(rEntry.Handle, rEntry.Value, this));
     }
 }
@@ -190,7 +229,7 @@ void DesktopPropertyTask::runSet(Int32 nCount)
         if (m_eStatus.load() == ucb::ContentTaskStatus::ABORTED)
             break;
         Guard aGuard(m_aMutex);
-        ucb::PropertyValueInfo& rEntry = m_aProperties.getArray()[i];
+        ucb::PropertyValueInfo& rEntry = m_aEntries.aValues.getArray()[i];
         beans::PropertyChangeEvent& rEvent = aEvents.emplace_back();
         rEvent.Source = Reference<lang::XInterface>(m_xContent);
         rEvent.PropertyName = rEntry.Name;
@@ -235,9 +274,9 @@ Sequence<ucb::PropertyValueInfo> DesktopPropertyTask::getProperties()
     // While it runs, a client gets a copy of its own, so that the task never
     // shares the storage it writes with a client's result.
     if (m_eStatus.load() == ucb::ContentTaskStatus::DONE)
-        return m_aProperties;
+        return m_aEntries.aValues;
     return Sequence<ucb::PropertyValueInfo>(
-        m_aProperties.getConstArray(), m_aProperties.getLength());
+        m_aEntries.aValues.getConstArray(), m_aEntries.aValues.getLength());
 }
 
 } // namespace com::kel::vona::hierarchy

@@ -30,12 +30,21 @@ public:
     ucb::PropertyTaskType getType() override;
     Sequence<ucb::PropertyValueInfo> getProperties() override;
 
+    // A task's entries with the request they were made for, when that request
+    // is plain data, and the number under which their thread had taken up
+    // the vocabulary that gave their handles.
+    struct Entries {
+        Sequence<ucb::PropertyValueInfo> aValues;
+        Sequence<beans::PropertyValue> aRequest;
+        unsigned nTakenUp = 0;
+    };
+
 private:
     void runGet(Int32 nCount);
     void runSet(Int32 nCount);
 
     ucb::PropertyTaskType m_eType;
-    Sequence<ucb::PropertyValueInfo> m_aProperties;
+    Entries m_aEntries;
 };
 
 } // namespace com::kel::vona::hierarchy

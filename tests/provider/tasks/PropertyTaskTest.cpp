@@ -56,6 +56,35 @@ protected:
         return m_pContent->createPropertyTask(eType, rRequest, m_xRecorder.get());
     }
 
+    Sequence<ucb::PropertyValueInfo> read(const Sequence<beans::PropertyValue>& rRequest)
+    {
+        Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET, rRequest);
+        xTask->execute();
+        return xTask->getProperties();
+    }
+
+    // Every entry answers its own name: the content's value, or an invalid
+    // name without a value for a name that maps to nothing.
+    void expectAnswers(const Sequence<ucb::PropertyValueInfo>& rAnswer,
+        const Sequence<beans::PropertyValue>& rRequest, const String& rTitle)
+    {
+        ASSERT_EQ(rAnswer.getLength(), rRequest.getLength());
+        for (Int32 i = 0; i < rAnswer.getLength(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rAnswer[i].Name, rRequest[i].Name);
+            const Int32 nHandle = hierarchy::SuperRootContent::mapProperty(rRequest[i].Name);
+            EXPECT_EQ(rAnswer[i].Handle, nHandle);
+            if (nHandle == -1) {
+                EXPECT_EQ(rAnswer[i].ValueState, PropertyValueState::INVALID_NAME);
+                EXPECT_FALSE(rAnswer[i].Value.hasValue());
+                continue;
+            }
+            EXPECT_EQ(rAnswer[i].ValueState, PropertyValueState::PROCESSED);
+            EXPECT_EQ(rAnswer[i].Value,
+                nHandle == nTitle ? Any(rTitle) : m_pContent->aProperties[nHandle].aValue);
+        }
+    }
+
     TempTree m_aTree;
     Reference<ucb::XContent> m_xRoot;
     ScriptedContent* m_pContent = nullptr;
@@ -245,30 +274,6 @@ TEST_F(PropertyTaskTest, ResultsStayTheirOwnWhileLaterTasksRun)
         request(u"Title", -1), request(u"a name that maps to nothing at all", -1),
         request(u"IsHidden", -1) };
     const Sequence<beans::PropertyValue> aShort { request(u"IsFolder", -1) };
-    auto read = [&](const Sequence<beans::PropertyValue>& rRequest) {
-        Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET, rRequest);
-        xTask->execute();
-        return xTask->getProperties();
-    };
-    auto expectAnswers = [&](const Sequence<ucb::PropertyValueInfo>& rAnswer,
-                             const Sequence<beans::PropertyValue>& rRequest, const String& rTitle) {
-        ASSERT_EQ(rAnswer.getLength(), rRequest.getLength());
-        for (Int32 i = 0; i < rAnswer.getLength(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(rAnswer[i].Name, rRequest[i].Name);
-            const Int32 nHandle = hierarchy::SuperRootContent::mapProperty(rRequest[i].Name);
-            EXPECT_EQ(rAnswer[i].Handle, nHandle);
-            if (nHandle == -1) {
-                EXPECT_EQ(rAnswer[i].ValueState, PropertyValueState::INVALID_NAME);
-                EXPECT_FALSE(rAnswer[i].Value.hasValue());
-                continue;
-            }
-            EXPECT_EQ(rAnswer[i].ValueState, PropertyValueState::PROCESSED);
-            EXPECT_EQ(rAnswer[i].Value,
-                nHandle == nTitle ? Any(rTitle) : m_pContent->aProperties[nHandle].aValue);
-        }
-    };
-
     const Sequence<ucb::PropertyValueInfo> aHeld = read(aLong);
     m_pContent->aProperties[nTitle].aValue = Any(String(u"a title longer than before"));
     for (const Sequence<beans::PropertyValue>* pRequest : { &aLong, &aShort, &aLong, &aLong })
@@ -276,14 +281,54 @@ TEST_F(PropertyTaskTest, ResultsStayTheirOwnWhileLaterTasksRun)
     expectAnswers(aHeld, aLong, u"report");
 }
 
+// A client asks many contents with one request. Reading a property may run
+// other tasks on the same thread, with another request or with the same one;
+// and the client may change its request in place between tasks. Every task
+// answers the request as it is when the task is made.
+TEST_F(PropertyTaskTest, ARequestAskedAgainIsAnsweredAsItIsWhateverRunsInBetween)
+{
+    Sequence<beans::PropertyValue> aAsked { request(u"Title", -1), request(u"IsFolder", -1),
+        request(u"a name that maps to nothing at all", -1), request(u"IsHidden", -1) };
+    const Sequence<beans::PropertyValue> aOther { request(u"DateModified", -1),
+        request(u"IsHidden", -1) };
+    std::vector<Sequence<ucb::PropertyValueInfo>> aInner;
+    bool bInside = false;
+    m_pContent->aOnGet = [&](Int32 nHandle, DesktopPropertyTask*) {
+        if (nHandle != nIsFolder || bInside)
+            return;
+        bInside = true;
+        aInner.push_back(read(aOther));
+        aInner.push_back(read(aAsked));
+        bInside = false;
+    };
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        SCOPED_TRACE(nRound);
+        aInner.clear();
+        expectAnswers(read(aAsked), aAsked, u"report");
+        ASSERT_EQ(aInner.size(), 2U);
+        expectAnswers(aInner[0], aOther, u"report");
+        expectAnswers(aInner[1], aAsked, u"report");
+    }
+    m_pContent->aOnGet = nullptr;
+    aAsked.getArray()[1].Name = u"Filename";
+    aAsked.getArray()[3].Name = u"DateModified";
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        SCOPED_TRACE(nRound);
+        expectAnswers(read(aAsked), aAsked, u"report");
+    }
+}
+
 // Names given handles at run time are numbered in the order they come: a
 // vocabulary made anew, once every content has gone with the old one, may
 // give a name's number to another name. A task maps by the living one.
 TEST_F(PropertyTaskTest, ANameIsMappedByTheVocabularyThatLives)
 {
-    auto handleOf = [this](const char16_t* pName) {
-        Reference<ucb::XPropertyTask> xTask
-            = makeTask(PropertyTaskType::GET, { request(pName, -1) });
+    // The same request is asked under both vocabularies, as a client keeps it.
+    const Sequence<beans::PropertyValue> aAddedFirst { request(u"added first", -1) };
+    auto handleOf = [this, &aAddedFirst](const char16_t* pName) {
+        Reference<ucb::XPropertyTask> xTask = makeTask(PropertyTaskType::GET,
+            aAddedFirst[0].Name == pName ? aAddedFirst
+                                         : Sequence<beans::PropertyValue> { request(pName, -1) });
         xTask->execute();
         return xTask->getProperties()[0].Handle;
     };
