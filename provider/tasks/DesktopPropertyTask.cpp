@@ -59,8 +59,15 @@ struct FoundHandles {
     std::vector<std::pair<String, Int32>> aByPlace;
 };
 
-// What a thread keeps from one property task to the next, reached once a
-// task: each reach of a thread's variable from this library is a call.
+// The memory of one task, kept for the next.
+struct SpareBlock {
+    void* pBlock = nullptr;
+    ~SpareBlock() { ::operator delete(pBlock); }
+};
+
+// What a thread keeps from one property task to the next, reached once in
+// each of a task's making, ending and freeing: each reach of a thread's
+// variable from this library is a call.
 struct ThreadKeep {
     // The entries of the last task that ended on this thread. The next task
     // made on it fills them anew once no result holds them any more, so that
@@ -70,6 +77,7 @@ struct ThreadKeep {
     // run never pairs one task's entries with the other's request.
     DesktopPropertyTask::Entries aSpare;
     FoundHandles aFound;
+    SpareBlock aBlock;
 };
 VONA_STATIC_TLS thread_local ThreadKeep t_aKept;
 std::atomic<unsigned> g_nTakingsUp { 0 };
@@ -167,6 +175,21 @@ void recordOutcome(ucb::PropertyValueInfo& rEntry, DesktopContent::propState eSt
 }
 
 } // namespace
+
+void* DesktopPropertyTask::operator new(std::size_t nSize)
+{
+    void*& rSpare = t_aKept.aBlock.pBlock;
+    return rSpare ? std::exchange(rSpare, nullptr) : ::operator new(nSize);
+}
+
+void DesktopPropertyTask::operator delete(void* pBlock)
+{
+    void*& rSpare = t_aKept.aBlock.pBlock;
+    if (rSpare)
+        ::operator delete(pBlock);
+    else
+        rSpare = pBlock;
+}
 
 DesktopPropertyTask::DesktopPropertyTask(
     const Reference<ucb::XContentTaskEnvironment>& xEnvironment,

@@ -9,8 +9,13 @@ namespace com::kel::vona::hierarchy {
 
 // Reads or writes a batch of properties of its content, one entry at a time,
 // recording the outcome of each entry.
-class DesktopPropertyTask : public DesktopTask, public ucb::XPropertyTask {
+class DesktopPropertyTask final : public DesktopTask, public ucb::XPropertyTask {
 public:
+    // A client makes one task a content, one after another: the block of the
+    // last task gone on a thread serves the next one made there.
+    static void* operator new(std::size_t nSize);
+    static void operator delete(void* pBlock);
+
     DesktopPropertyTask(const Reference<ucb::XContentTaskEnvironment>& xEnvironment,
         const Sequence<beans::PropertyValue>& rProperties, ucb::PropertyTaskType eType,
         DesktopContent* pContent);
