@@ -169,6 +169,9 @@ public:
     // The framework face of a command task, or null for none. Content code
     // reaches its tasks only through it: the tasks build on the contents.
     static ucb::XCommandTask* asCommandTask(DesktopCommandTask* pTask);
+    // The task's environment (none for no task), without a reference taken:
+    // a search asks it for every content, on many threads at once.
+    static const Reference<ucb::XContentTaskEnvironment>& environmentOf(DesktopCommandTask* pTask);
     // A command that would do nothing for this content: the client is told
     // why (abort is the only answer) and the task ends aborted.
     static void refuseCommand(ucb::IOErrorCode eReason, DesktopCommandTask* pTask);

@@ -85,10 +85,7 @@ void DesktopContent::commandSearch(const plixo::SearchInfo& rInfo, DesktopConten
         return;
     auto* pThis = const_cast<DesktopContent*>(this);
     Reference<ucb::XPropertyTaskProcessor> xProperties(pThis);
-    Reference<ucb::XContentTaskEnvironment> xEnvironment;
-    if (pTask)
-        xEnvironment = asCommandTask(pTask)->getEnvironment();
-    if (!xMatcher->matches(xProperties, xEnvironment))
+    if (!xMatcher->matches(xProperties, environmentOf(pTask)))
         return;
     ucb::ContentEvent aEvent;
     aEvent.Action = ucb::ContentAction::SEARCH_MATCHED;

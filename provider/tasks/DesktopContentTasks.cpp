@@ -25,4 +25,11 @@ Reference<ucb::XPropertyTask> DesktopContent::createPropertyTask(ucb::PropertyTa
 
 ucb::XCommandTask* DesktopContent::asCommandTask(DesktopCommandTask* pTask) { return pTask; }
 
+const Reference<ucb::XContentTaskEnvironment>& DesktopContent::environmentOf(
+    DesktopCommandTask* pTask)
+{
+    static const Reference<ucb::XContentTaskEnvironment> xNone;
+    return pTask ? pTask->environment() : xNone;
+}
+
 } // namespace com::kel::vona::hierarchy

@@ -32,6 +32,8 @@ public:
     void abort() override;
     ucb::ContentTaskStatus getStatus() override;
     Reference<ucb::XContentTaskEnvironment> getEnvironment() override;
+    // The same for the task's own code: set at the making, kept to the end.
+    const Reference<ucb::XContentTaskEnvironment>& environment() const { return m_xEnvironment; }
 
     void changeState(ucb::ContentTaskStatus eNewStatus);
     static void static_run(void* pArgument);
