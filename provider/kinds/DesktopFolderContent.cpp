@@ -14,6 +14,7 @@
 #include <vona/OrderedWork.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -212,11 +213,12 @@ void DesktopFolderContent::insertAppeared(
     // again and again and frees ever larger bucket arrays.
     m_aMembers.reserve(rNames.size());
     ContentRegistry::reserve(rNames.size());
-    // A large directory's children are made on a few threads; they enter the
-    // map and are reported on this one, in the directory's order.
+    // A large directory's children are made on a few threads, each with its
+    // member key (its hash and the path it views), so that this thread, which
+    // the open waits for, only enters and reports them, in the directory's order.
     struct Made {
-        std::size_t nName;
         ContentEntry aChild;
+        std::optional<MemberKey> aName; // none where no child was made
     };
     // A name not converted yet (a first reading) is converted into the room of
     // the thread that makes its child, and not kept: the child's path holds it.
@@ -241,22 +243,30 @@ void DesktopFolderContent::insertAppeared(
     Work aWork(
         [&](const std::size_t& i) {
             const SharedPath aChildPath = aPaths(nameAt(i));
+            const auto made = [&rName = rNames[i]](ContentEntry aChild) {
+                if (!aChild.is())
+                    return Made {};
+                const SharedPath aPath = aChild.pContent->getSharedPath();
+                MemberKey aKey
+                    = rName.empty() ? MemberKey::lastComponentOf(aPath) : MemberKey(aPath, rName);
+                return Made { std::move(aChild), std::move(aKey) };
+            };
             if (const mode_t nType = rListing.typeOf(i); bByKind && isMadeByKind(aChildPath, nType))
-                return Made { i, createDesktopContent(aChildPath, xConnector, nType) };
+                return made(createDesktopContent(aChildPath, xConnector, nType));
             struct stat aStat;
             if (!rListing.statusOf(i, aStat))
-                return Made { i, {} }; // gone between the listing and the status query
-            return Made { i, createDesktopContent(aChildPath, xConnector, aStat) };
+                return Made {}; // gone between the listing and the status query
+            return made(createDesktopContent(aChildPath, xConnector, aStat));
         },
         [&](Made& rMade) {
-            if (!rMade.aChild.is())
+            if (!rMade.aName)
                 return;
-            const SharedPath aPath = rMade.aChild.pContent->getSharedPath();
-            const String& rName = rNames[rMade.nName];
-            enterChild(rName.empty() ? MemberKey::lastComponentOf(aPath) : MemberKey(aPath, rName),
-                rMade.aChild);
-            if (bNews)
-                reportInserted(rMade.aChild, aEvent);
+            if (!bNews) {
+                enterChild(std::move(*rMade.aName), std::move(rMade.aChild));
+                return;
+            }
+            enterChild(std::move(*rMade.aName), rMade.aChild);
+            reportInserted(rMade.aChild, aEvent);
         });
     // Before a first reading there is no member to skip (the names of one
     // directory differ): a look-up a name would only miss the cache.
@@ -299,11 +309,11 @@ void DesktopFolderContent::insertChild(const String& rName, const SharedPath& rP
     reportInserted(aChild, rEvent);
 }
 
-void DesktopFolderContent::enterChild(MemberKey aName, const ContentEntry& rChild)
+void DesktopFolderContent::enterChild(MemberKey aName, ContentEntry aChild)
 {
-    m_aMembers.assign(std::move(aName), rChild.xContent);
-    if (!rChild.pContent->getParent().is())
-        rChild.pContent->setParent(this);
+    m_aMembers.assign(std::move(aName), std::move(aChild.xContent));
+    if (!aChild.pContent->getParent().is())
+        aChild.pContent->setParent(this);
 }
 
 void DesktopFolderContent::reportInserted(const ContentEntry& rChild, ucb::ContentEvent& rEvent)

@@ -88,8 +88,9 @@ private:
     // A child not known yet, rPath its path: made, kept, and announced in rEvent.
     void insertChild(const String& rName, const SharedPath& rPath, const struct stat& rStat,
         const Reference<XUnxDesktopConnector>& xConnector, ucb::ContentEvent& rEvent);
-    // A made child enters the member map and gets this folder as its parent if it has none.
-    void enterChild(MemberKey aName, const ContentEntry& rChild);
+    // A made child enters the member map and gets this folder as its parent if it has none;
+    // the map keeps aChild's hold (a caller that goes on using the child passes a copy).
+    void enterChild(MemberKey aName, ContentEntry aChild);
     void reportInserted(const ContentEntry& rChild, ucb::ContentEvent& rEvent);
     void reportVanished(const MemberMap::Member& rMember);
     // The key of a child under its path's current name.

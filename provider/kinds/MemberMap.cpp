@@ -19,11 +19,20 @@ MemberKey::MemberKey(const SharedPath& rPath, std::u16string_view aName)
         m_aText = SharedPath(aName);
 }
 
+MemberKey::MemberKey(const SharedPath& rPath, std::uint32_t nStart)
+    : m_aText(rPath)
+    , m_nStart(nStart)
+    , m_nHash(hashOf(view()))
+{
+}
+
 MemberKey MemberKey::lastComponentOf(const SharedPath& rPath)
 {
+    // The name is the path's own end: nothing to compare it with.
     const std::u16string_view aPath = rPath.view();
     const std::size_t nSlash = aPath.rfind(u'/');
-    return MemberKey(rPath, nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1));
+    return MemberKey(
+        rPath, static_cast<std::uint32_t>(nSlash == std::u16string_view::npos ? 0 : nSlash + 1));
 }
 
 MemberMap::MemberMap(MemberMap&& rOther) noexcept { swap(rOther); }

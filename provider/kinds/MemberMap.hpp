@@ -35,6 +35,9 @@ public:
     }
 
 private:
+    // The end of rPath's text from nStart on.
+    MemberKey(const SharedPath& rPath, std::uint32_t nStart);
+
     SharedPath m_aText;
     std::uint32_t m_nStart = 0;
     std::uint32_t m_nHash = 0;
