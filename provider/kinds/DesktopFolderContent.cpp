@@ -409,12 +409,13 @@ void DesktopFolderContent::commandOpen(const ucb::Command& rCommand, DesktopComm
     // The acceptor runs on a copy: a child that reports itself deleted while
     // the client reads it must not change the map under this walk.
     Sequence<Reference<ucb::XContent>> aCollected;
-    // Each child's hold is let go as soon as it is delivered, while the child
-    // is still in the cache: at the end, a pass over them all would miss it.
+    // Each child's hold goes with it to a partial result, or is let go as soon
+    // as it is delivered, while the child is still in the cache: at the end, a
+    // pass over them all would miss it.
     for (ChildEntry& rChild : snapshotChildren()) {
         if (isDelivered(aArgument.Mode, *rChild.pContent)) {
             if (bPartial)
-                xAcceptor->partialResult(Any(rChild.xContent));
+                xAcceptor->partialResult(Any(std::move(rChild.xContent)));
             else
                 aCollected.push_back(rChild.xContent);
         }

@@ -224,6 +224,24 @@ TEST(AnyTest, HeldInterfaceLivesWhileACopyHoldsIt)
     EXPECT_EQ(nLastReleases, 1);
 }
 
+TEST(AnyTest, TakesTheHoldOfAReferenceMovedIn)
+{
+    std::atomic<int> nLastReleases { 0 };
+    Reference<XFirst> xFirst(new Both(&nLastReleases));
+    Reference<XFirst> xKept(xFirst);
+    {
+        const Any aHeld(std::move(xFirst));
+        EXPECT_FALSE(xFirst.is());
+        Reference<XSecond> xSecond;
+        ASSERT_TRUE(aHeld.get(xSecond));
+        EXPECT_EQ(xSecond->second(), 2);
+    }
+    // The Any let go of the hold it took, and only of that.
+    EXPECT_EQ(nLastReleases, 0);
+    xKept.clear();
+    EXPECT_EQ(nLastReleases, 1);
+}
+
 TEST(SequenceTest, CopiesShareUntilOneWrites)
 {
     Sequence<String> aFirst { u"one", u"a second text past the small-string size" };

@@ -97,6 +97,13 @@ public:
         : Any(getType<T>(), rReference.get())
     {
     }
+    /// Takes over the reference's hold, which leaves it null: no count to add and drop.
+    template <class T>
+    Any(Reference<T>&& rReference) noexcept
+        : m_nTypeAndStorage(tagged(getType<T>(), Storage::INTERFACE))
+    {
+        m_aValue.pInterface = rReference.release();
+    }
 
     Any(const Any& rOther) noexcept
         : m_nTypeAndStorage(rOther.m_nTypeAndStorage)
