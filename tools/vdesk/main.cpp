@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <malloc.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,11 +161,6 @@ int main(int argc, char** argv)
 {
     // Names sort as the user's locale orders them; numbers stay as C writes them.
     std::setlocale(LC_COLLATE, "");
-    // The provider's helper threads make contents in arenas of their own, and
-    // an arena grew a page at a time: each step a change of the process's
-    // mappings, which holds up the page faults of every other thread (a deep
-    // search made some 700). Growing by a megabyte keeps the helpers apart.
-    mallopt(M_TOP_PAD, 1 << 20);
     bool bJson = false;
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc), bJson);
