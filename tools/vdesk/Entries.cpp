@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -121,13 +122,21 @@ private:
     std::atomic<bool> m_bLearned = false;
 };
 
+// Compared as memory: the string's own comparison goes character by
+// character, and every entry of a listing compares eight names.
+bool isFieldName(const String& rName, std::u16string_view aFieldName)
+{
+    return rName.size() == aFieldName.size()
+        && std::memcmp(rName.data(), aFieldName.data(), rName.size() * sizeof(char16_t)) == 0;
+}
+
 // The field an answer is for: its place in the request, else its name.
 int fieldOf(const ucb::PropertyValueInfo& rValue, std::size_t nPlace)
 {
-    if (nPlace < FIELD_COUNT && rValue.Name == aFieldNames[nPlace])
+    if (nPlace < FIELD_COUNT && isFieldName(rValue.Name, aFieldNames[nPlace]))
         return int(nPlace);
     for (int nField = 0; nField < FIELD_COUNT; ++nField)
-        if (rValue.Name == aFieldNames[nField])
+        if (isFieldName(rValue.Name, aFieldNames[nField]))
             return nField;
     return FIELD_COUNT;
 }

@@ -12,45 +12,38 @@
 
 namespace vdesk {
 
-JsonRecord::JsonRecord(const char* pKind)
-    : JsonRecord(m_aOwn, pKind)
+JsonRecord::JsonRecord(std::string_view aKind)
+    : JsonRecord(m_aOwn, aKind)
 {
 }
 
-JsonRecord::JsonRecord(std::string& rInto, const char* pKind)
+// Kinds and field names are plain identifiers of ours: nothing to escape.
+JsonRecord::JsonRecord(std::string& rInto, std::string_view aKind)
     : m_rText(rInto)
     , m_nStart(rInto.size())
 {
-    m_rText += "{\"kind\":";
-    appendJsonString(m_rText, std::string_view(pKind));
+    m_rText += "{\"kind\":\"";
+    m_rText += aKind;
+    m_rText += '"';
 }
 
-// Field names are plain identifiers of ours: nothing to escape.
-std::string& JsonRecord::field(const char* pName)
+JsonRecord& JsonRecord::raw(std::string_view aName, std::string_view aJson)
 {
-    m_rText += ",\"";
-    m_rText += pName;
-    m_rText += "\":";
-    return m_rText;
-}
-
-JsonRecord& JsonRecord::raw(const char* pName, std::string_view aJson)
-{
-    field(pName) += aJson;
+    field(aName) += aJson;
     return *this;
 }
 
-JsonRecord& JsonRecord::text(const char* pName, const vona::String& rValue)
+JsonRecord& JsonRecord::text(std::string_view aName, const vona::String& rValue)
 {
-    appendJsonString(field(pName), rValue);
+    appendJsonString(field(aName), rValue);
     return *this;
 }
 
 // A shown file URI has nothing to escape: every byte that JSON would escape
 // is percent-encoded.
-JsonRecord& JsonRecord::url(const char* pName, const vona::String& rIdentifier)
+JsonRecord& JsonRecord::url(std::string_view aName, const vona::String& rIdentifier)
 {
-    std::string& rText = field(pName);
+    std::string& rText = field(aName);
     if (!rIdentifier.starts_with(vona::FILE_SCHEME))
         appendJsonString(rText, std::string_view(shownUrl(rIdentifier)));
     else {
@@ -61,20 +54,14 @@ JsonRecord& JsonRecord::url(const char* pName, const vona::String& rIdentifier)
     return *this;
 }
 
-JsonRecord& JsonRecord::textOrNull(const char* pName, const vona::String& rValue)
+JsonRecord& JsonRecord::textOrNull(std::string_view aName, const vona::String& rValue)
 {
-    return raw(pName, rValue.empty() ? "null" : jsonString(rValue));
+    return raw(aName, rValue.empty() ? "null" : jsonString(rValue));
 }
 
-JsonRecord& JsonRecord::flag(const char* pName, bool bValue)
+JsonRecord& JsonRecord::number(std::string_view aName, long long nValue)
 {
-    field(pName) += bValue ? "true" : "false";
-    return *this;
-}
-
-JsonRecord& JsonRecord::number(const char* pName, long long nValue)
-{
-    return raw(pName, std::to_string(nValue));
+    return raw(aName, std::to_string(nValue));
 }
 
 std::string_view JsonRecord::open() const { return std::string_view(m_rText).substr(m_nStart); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -13,23 +14,41 @@ namespace vdesk {
 // Field names are plain identifiers, written as they are.
 class JsonRecord {
 public:
-    explicit JsonRecord(const char* pKind);
+    // The kind is a plain identifier of ours too.
+    explicit JsonRecord(std::string_view aKind);
     // A record written at the end of rInto, which outlives it.
-    JsonRecord(std::string& rInto, const char* pKind);
+    JsonRecord(std::string& rInto, std::string_view aKind);
     JsonRecord(const JsonRecord&) = delete;
     JsonRecord& operator=(const JsonRecord&) = delete;
 
-    JsonRecord& text(const char* pName, const vona::String& rValue);
-    JsonRecord& textOrNull(const char* pName, const vona::String& rValue);
-    JsonRecord& flag(const char* pName, bool bValue);
-    JsonRecord& number(const char* pName, long long nValue);
-    JsonRecord& raw(const char* pName, std::string_view aJson);
+    JsonRecord& text(std::string_view aName, const vona::String& rValue);
+    JsonRecord& textOrNull(std::string_view aName, const vona::String& rValue);
+    JsonRecord& flag(std::string_view aName, bool bValue)
+    {
+        field(aName) += bValue ? std::string_view("true") : std::string_view("false");
+        return *this;
+    }
+    JsonRecord& number(std::string_view aName, long long nValue);
+    JsonRecord& raw(std::string_view aName, std::string_view aJson);
     // A provider identifier as people see it (shownUrl).
-    JsonRecord& url(const char* pName, const vona::String& rIdentifier);
+    JsonRecord& url(std::string_view aName, const vona::String& rIdentifier);
     // The record without its closing brace.
     std::string_view open() const;
-    // Where a field's value is written, after its name.
-    std::string& field(const char* pName);
+    // Where a field's value is written, after its name. In the header, as
+    // every entry of a listing writes a dozen: a literal name's length is
+    // then known where it is written, and the three pieces go in at once.
+    std::string& field(std::string_view aName)
+    {
+        const std::size_t nAt = m_rText.size();
+        m_rText.resize(nAt + aName.size() + 4);
+        char* pOut = m_rText.data() + nAt;
+        *pOut++ = ',';
+        *pOut++ = '"';
+        pOut = std::copy(aName.begin(), aName.end(), pOut);
+        *pOut++ = '"';
+        *pOut = ':';
+        return m_rText;
+    }
     // Writes the closing brace.
     void close() { m_rText += '}'; }
 
