@@ -39,40 +39,47 @@ String fromLocal(const std::string& rBytes) { return vona::pathToString(rBytes, 
 
 std::string toLocal(const String& rText) { return vona::stringToPath(rText, localEncoding()); }
 
-// Every encoding but UTF-7 writes ASCII as itself.
-void appendLocal(std::string& rOut, std::u16string_view aText)
+namespace {
+
+// Appends the leading characters of aText that pass bKept, each as the byte of
+// its value; returns how many. One pass that tests and copies: every name and
+// type of a listing goes through here, most of them wholly.
+template <class Kept> std::size_t appendNarrowRun(std::string& rOut, std::u16string_view aText,
+    Kept bKept)
 {
-    if (localEncoding() != vona::VONA_TEXTENCODING_UTF7
-        && std::all_of(aText.begin(), aText.end(), [](char16_t c) { return c > 0 && c < 0x80; }))
-        rOut.append(aText.begin(), aText.end());
-    else
-        rOut += toLocal(String(aText));
+    const std::size_t nStart = rOut.size();
+    rOut.resize(nStart + aText.size());
+    char* pOut = rOut.data() + nStart;
+    std::size_t nKept = 0;
+    for (; nKept < aText.size() && bKept(aText[nKept]); ++nKept)
+        pOut[nKept] = static_cast<char>(aText[nKept]);
+    rOut.resize(nStart + nKept);
+    return nKept;
 }
 
-namespace {
+bool isAscii(char16_t c) { return c > 0 && c < 0x80; }
 
 bool isPlainJson(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
 
-// Appends the leading characters that go into JSON as they are; returns how many.
-std::size_t appendPlainRun(std::string& rOut, std::u16string_view aText)
-{
-    std::size_t nPlain = 0;
-    while (nPlain < aText.size() && isPlainJson(aText[nPlain]))
-        ++nPlain;
-    const std::size_t nStart = rOut.size();
-    rOut.resize(nStart + nPlain);
-    std::copy_n(aText.begin(), nPlain, rOut.begin() + std::ptrdiff_t(nStart));
-    return nPlain;
-}
-
 } // namespace
+
+// Every encoding but UTF-7 writes ASCII as itself.
+void appendLocal(std::string& rOut, std::u16string_view aText)
+{
+    const std::size_t nStart = rOut.size();
+    if (localEncoding() != vona::VONA_TEXTENCODING_UTF7
+        && appendNarrowRun(rOut, aText, isAscii) == aText.size())
+        return;
+    rOut.resize(nStart);
+    rOut += toLocal(String(aText));
+}
 
 void appendJsonString(std::string& rOut, const String& rText)
 {
     rOut.reserve(rOut.size() + rText.size() + 2);
     rOut += '"';
     for (std::size_t i = 0; i < rText.size(); ++i) {
-        i += appendPlainRun(rOut, std::u16string_view(rText).substr(i));
+        i += appendNarrowRun(rOut, std::u16string_view(rText).substr(i), isPlainJson);
         if (i == rText.size())
             break;
         const char16_t c = rText[i];

@@ -262,6 +262,26 @@ TEST(VdeskConventionsTest, FileUrisAreEncodedAsTheDesktopWritesThemAndReadBack)
     }
 }
 
+// A title goes into JSON as its characters, escaped only where JSON must be;
+// names that are ASCII only in part pass both the quick and the full way.
+TEST(VdeskConventionsTest, TitlesAreJsonStringsOfTheirCharacters)
+{
+    TempTree aTree;
+    std::string aDir = aTree.makeDir("home/titles");
+    const std::pair<std::string, std::string> aNames[] = { { "say \"hi\"", "say \\\"hi\\\"" },
+        { "back\\slash", "back\\\\slash" }, { "tab\there", "tab\\there" },
+        { "na\xc3\xafve", "na\xc3\xafve" },
+        { "\xc3\xa9t\xc3\xa9 and a longer name.txt", "\xc3\xa9t\xc3\xa9 and a longer name.txt" },
+        { "plain-and-longer-than-sixteen.txt", "plain-and-longer-than-sixteen.txt" } };
+    for (const auto& [aName, aTitle] : aNames)
+        aTree.writeFile("home/titles/" + aName, aName);
+    VdeskResult aList = runVdesk({ "--json", "ls", "-l", aDir });
+    ASSERT_EQ(aList.nExit, 0) << aList.aErr;
+    for (const auto& [aName, aTitle] : aNames)
+        EXPECT_TRUE(contains(aList.aOut, "\"title\":\"" + aTitle + "\",\"folder\":false,"))
+            << aName << "\n" << aList.aOut;
+}
+
 TEST(VdeskConventionsTest, SizesSortingAndDatesAsLsShowsThem)
 {
     TempTree aTree;
