@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,11 +40,19 @@ Mutex& trashDirMutex()
 }
 
 // The desktop user's account. Guarded by its own mutex: a later initialize
-// may replace it while task threads read the ids.
+// may replace it while task threads read it. Its ids are also kept in one
+// word, read without the lock: every IsReadonly read asks for them.
 struct Account {
     Mutex aMutex;
     struct passwd aPasswd { };
     char aPWBuf[2048];
+    std::atomic<std::uint64_t> nIds { 0 };
+
+    static std::uint64_t idsOf(uid_t nUser, gid_t nGroup)
+    {
+        static_assert(sizeof(uid_t) == 4 && sizeof(gid_t) == 4);
+        return std::uint64_t(nUser) << 32 | nGroup;
+    }
 };
 
 Account& account()
@@ -197,18 +207,17 @@ void ProviderContext::lookUpAccount(const std::string& rUser)
     rAccount.aPasswd.pw_gecos = rebase(aFound.pw_gecos);
     rAccount.aPasswd.pw_dir = rebase(aFound.pw_dir);
     rAccount.aPasswd.pw_shell = rebase(aFound.pw_shell);
+    rAccount.nIds.store(Account::idsOf(aFound.pw_uid, aFound.pw_gid), std::memory_order_relaxed);
 }
 
 uid_t ProviderContext::getUserId()
 {
-    Guard aGuard(account().aMutex);
-    return account().aPasswd.pw_uid;
+    return uid_t(account().nIds.load(std::memory_order_relaxed) >> 32);
 }
 
 gid_t ProviderContext::getGroupId()
 {
-    Guard aGuard(account().aMutex);
-    return account().aPasswd.pw_gid;
+    return gid_t(account().nIds.load(std::memory_order_relaxed) & 0xffffffffU);
 }
 
 // The desktop user's home. The user this process runs as has the one home rule

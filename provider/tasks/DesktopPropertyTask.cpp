@@ -20,23 +20,16 @@ using ucb::PropertyValueState;
 
 namespace {
 
-// Only plain data is kept beyond a task: what is kept lengthens no object's life.
+// Only plain data is kept beyond a task: what is kept lengthens no object's
+// life. A value kept inline holds none; of the shared ones, only strings and
+// dates are plain.
 bool isPlainData(const Any& rValue)
 {
-    switch (rValue.getValueTypeClass()) {
-    case TypeClass::VOID:
-    case TypeClass::BOOLEAN:
-    case TypeClass::BYTE:
-    case TypeClass::SHORT:
-    case TypeClass::LONG:
-    case TypeClass::HYPER:
-    case TypeClass::DOUBLE:
-    case TypeClass::STRING:
-    case TypeClass::ENUM:
+    if (rValue.isKeptInline())
         return true;
-    default:
-        return rValue.has<util::DateTime>();
-    }
+    const TypeClass eClass = rValue.getValueTypeClass();
+    return eClass == TypeClass::STRING
+        || (eClass == TypeClass::STRUCT && rValue.has<util::DateTime>());
 }
 
 bool isPlainEntry(const ucb::PropertyValueInfo& rEntry) { return isPlainData(rEntry.Value); }

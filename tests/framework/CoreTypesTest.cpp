@@ -202,6 +202,35 @@ TEST(AnyTest, DatesKeepEveryFieldHoweverTheyAreKept)
     }
 }
 
+// Only a value that holds no object says it is kept inline: a client may
+// keep such a value beyond the life of anything it came from.
+TEST(AnyTest, SaysWhetherItsValueIsKeptInline)
+{
+    const Reference<XFirst> xFirst(new Both());
+    const struct {
+        const char* pWhat;
+        Any aValue;
+        bool bInline;
+    } aCases[] = {
+        { "void", Any(), true },
+        { "boolean", Any(true), true },
+        { "hyper", Any(Int64(-1)), true },
+        { "double", Any(2.5), true },
+        { "enum", Any(Colour::GREEN), true },
+        { "date that fits", Any(util::DateTime { 99, 59, 59, 23, 31, 12, 2026 }), true },
+        { "date that does not fit", Any(util::DateTime { 128, 0, 0, 0, 1, 1, 2026 }), false },
+        { "string", Any(String(u"a")), false },
+        { "record", Any(Record { u"a", 1 }), false },
+        { "sequence", Any(Sequence<Int32>(2)), false },
+        { "interface", Any(xFirst), false },
+    };
+    for (const auto& rCase : aCases) {
+        SCOPED_TRACE(rCase.pWhat);
+        EXPECT_EQ(rCase.aValue.isKeptInline(), rCase.bInline);
+        EXPECT_EQ(Any(rCase.aValue).isKeptInline(), rCase.bInline);
+    }
+}
+
 TEST(AnyTest, HeldInterfaceLivesWhileACopyHoldsIt)
 {
     std::atomic<int> nLastReleases { 0 };

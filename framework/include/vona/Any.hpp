@@ -131,6 +131,9 @@ public:
     ~Any() { drop(); }
 
     bool hasValue() const { return m_nTypeAndStorage != 0; }
+    /// Void, or kept in the Any's own bits (scalars, enums, records packed
+    /// inline): such a value holds no object, and saying so needs no type.
+    bool isKeptInline() const { return storage() <= Storage::INLINE; }
     const Type& getValueType() const { return hasValue() ? *type() : getType<void>(); }
     TypeClass getValueTypeClass() const { return getValueType().getTypeClass(); }
     String getValueTypeName() const { return getValueType().getTypeName(); }
