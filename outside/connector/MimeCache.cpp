@@ -165,14 +165,21 @@ MimeMatch MimeCache::literal(std::string_view aName, std::string_view aLower,
     const TextSet& rHidden, std::uint64_t nStart, const MimeMatch& rSoFar) const
 {
     MimeMatch aBest = rSoFar;
+    const auto mayBeLiteral = [this](std::string_view aKey) {
+        return !aKey.empty() && m_aLiteralFirstBytes.test(static_cast<unsigned char>(aKey.front()))
+            && m_aLiteralLengths.test(std::min<std::size_t>(aKey.size(), 255));
+    };
+    // Most names have no literal of their length or first byte: they leave before the list
+    // is read.
+    if (!mayBeLiteral(aName) && !mayBeLiteral(aLower))
+        return aBest;
     std::uint32_t nList = 0;
     std::uint32_t nCount = 0;
     if (!m_aFile.readU32(LITERAL_LIST_AT, nList) || !m_aFile.readU32(nList, nCount)
         || !m_aFile.holds(nList + 4, nCount, ENTRY_SIZE))
         return aBest;
     auto take = [&](std::string_view aKey, bool bCaseSensitive, bool bFolded) {
-        if (aKey.empty() || !m_aLiteralFirstBytes.test(static_cast<unsigned char>(aKey.front()))
-            || !m_aLiteralLengths.test(std::min<std::size_t>(aKey.size(), 255)))
+        if (!mayBeLiteral(aKey))
             return;
         for (std::uint32_t i = firstLiteral(nList, nCount, aKey); i < nCount; ++i) {
             const std::uint32_t nEntry = nList + 4 + ENTRY_SIZE * i;

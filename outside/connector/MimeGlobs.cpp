@@ -180,8 +180,12 @@ void MimeGlobs::addGlob(std::string_view aText, bool bCaseSensitive, const MimeM
     } else {
         std::string aPattern = bCaseSensitive ? std::string(aText) : lower(aText);
         std::string aRequired = requiredText(aPattern);
-        m_aGeneral.push_back(
-            Pattern { std::move(aPattern), bCaseSensitive, rGlob, std::move(aRequired) });
+        // Heaviest first, and after every pattern of its weight read before it: general() then
+        // stops at the first pattern no heavier than its match.
+        const auto aAt = std::upper_bound(m_aGeneral.begin(), m_aGeneral.end(), rGlob.nWeight,
+            [](int nWeight, const Pattern& rPattern) { return nWeight > rPattern.aGlob.nWeight; });
+        m_aGeneral.insert(
+            aAt, Pattern { std::move(aPattern), bCaseSensitive, rGlob, std::move(aRequired) });
     }
 }
 
@@ -258,9 +262,11 @@ MimeMatch MimeGlobs::general(
 {
     MimeMatch aBest = rSoFar;
     std::string aExact; // the name with its closing zero, made for a case-sensitive pattern
+    // The heaviest pattern that matches wins, the first read of its weight among equals: in
+    // the patterns' order, the first that matches.
     for (const Pattern& rPattern : m_aGeneral) {
         if (aBest && rPattern.aGlob.nWeight <= aBest.nWeight)
-            continue;
+            break;
         const std::string_view aSubject = rPattern.bCaseSensitive ? aName : aLower;
         if (aSubject.find(rPattern.aRequired) == std::string_view::npos)
             continue;

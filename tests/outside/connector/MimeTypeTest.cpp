@@ -152,6 +152,10 @@ TEST(MimeType, PatternRulesOfTheDatabase)
         "50:text/x-suffix2:*.h1\n"
         "50:text/x-hidden:*.hid\n"
         "10:text/x-prefix:notes*\n"
+        "20:text/x-draft:draft-*\n"
+        "30:text/x-numbered-draft:draft-[0-9]*\n"
+        "40:text/x-memo:memo-?\n"
+        "40:text/x-long-memo:memo-*\n"
         "55:text/x-set:[0-9][0-9].vdr\n"
         "55:text/x-bracket:*.[[]b\n"
         "55:text/x-negated:*.[!x]n\n"
@@ -183,6 +187,10 @@ TEST(MimeType, PatternRulesOfTheDatabase)
         { "nothing", "application/octet-stream" }, //
         { "Notes-2024", "text/x-prefix" }, // text before a wildcard
         { "my-notes", "application/octet-stream" }, //
+        { "draft-1", "text/x-numbered-draft" }, // a heavier general pattern read later
+        { "draft-x", "text/x-draft" }, //
+        { "memo-a", "text/x-memo" }, // of two as heavy, the one read first
+        { "memo-ab", "text/x-long-memo" }, //
         { "12.vdr", "text/x-set" }, // text after sets
         { "1a.vdr", "application/octet-stream" }, //
         { "a.[b", "text/x-bracket" }, // a bracket inside a set
