@@ -26,8 +26,7 @@ std::time_t systemTime() { return std::time(nullptr); }
 // The last component of a path, as far as a title may be read from it.
 std::u16string_view nameIn(std::u16string_view aPath)
 {
-    const std::size_t nSlash = aPath.rfind(u'/');
-    return nSlash == std::u16string_view::npos ? aPath : aPath.substr(nSlash + 1);
+    return aPath.substr(SharedPath::nameStart(aPath));
 }
 
 // The connector's title and type of a path, in one entry per thread that

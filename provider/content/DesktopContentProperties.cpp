@@ -5,6 +5,7 @@
 #include "component/ProviderContext.hpp"
 #include "content/DesktopHandles.hpp"
 #include "content/DesktopKernelSource.hpp"
+#include "content/SharedPath.hpp"
 
 #include <com/kel/vona/awt.hpp>
 #include <vona/Path.hpp>
@@ -18,7 +19,10 @@ namespace {
 
 bool isHiddenName(std::u16string_view aPath)
 {
-    const std::u16string_view aName = basenameView(aPath);
+    // A path ending in a slash (the top's, "/") is named by what comes before it.
+    const std::u16string_view aName = !aPath.empty() && aPath.back() == u'/'
+        ? basenameView(aPath)
+        : aPath.substr(SharedPath::nameStart(aPath));
     return !aName.empty() && aName[0] == u'.';
 }
 

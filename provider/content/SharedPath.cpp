@@ -87,4 +87,26 @@ std::size_t SharedPath::Hash::operator()(std::u16string_view aText) const noexce
     return std::hash<std::u16string_view>()(aText);
 }
 
+std::size_t SharedPath::nameStart(std::u16string_view aPath) noexcept
+{
+    // Four code units at a time from the end, as one word each: the standard
+    // search of a char16_t text takes one unit at a time. A word with a slash
+    // in it leaves the last few units to the plain loop.
+    constexpr std::uint64_t nSlashes = 0x002F002F002F002FULL;
+    constexpr std::uint64_t nOnes = 0x0001000100010001ULL;
+    constexpr std::uint64_t nTops = 0x8000800080008000ULL;
+    const char16_t* pText = aPath.data();
+    std::size_t nEnd = aPath.size();
+    for (; nEnd >= 4; nEnd -= 4) {
+        std::uint64_t nWord = 0;
+        std::memcpy(&nWord, pText + nEnd - 4, sizeof nWord);
+        const std::uint64_t nApart = nWord ^ nSlashes; // a slash's unit is zero
+        if (((nApart - nOnes) & ~nApart & nTops) != 0)
+            break;
+    }
+    while (nEnd > 0 && pText[nEnd - 1] != u'/')
+        --nEnd;
+    return nEnd;
+}
+
 } // namespace com::kel::vona::hierarchy

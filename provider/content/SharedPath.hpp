@@ -46,6 +46,10 @@ public:
             && std::memcmp(aFirst.data(), aSecond.data(), aFirst.size() * sizeof(char16_t)) == 0;
     }
 
+    // Where the last component of a path begins: just after its last slash,
+    // 0 without one. Every property read of a title or of IsHidden asks.
+    static std::size_t nameStart(std::u16string_view aPath) noexcept;
+
 private:
     // Half-words: a path is far shorter than 4G code units.
     struct Block {

@@ -29,10 +29,7 @@ MemberKey::MemberKey(const SharedPath& rPath, std::uint32_t nStart)
 MemberKey MemberKey::lastComponentOf(const SharedPath& rPath)
 {
     // The name is the path's own end: nothing to compare it with.
-    const std::u16string_view aPath = rPath.view();
-    const std::size_t nSlash = aPath.rfind(u'/');
-    return MemberKey(
-        rPath, static_cast<std::uint32_t>(nSlash == std::u16string_view::npos ? 0 : nSlash + 1));
+    return MemberKey(rPath, static_cast<std::uint32_t>(SharedPath::nameStart(rPath.view())));
 }
 
 MemberMap::MemberMap(MemberMap&& rOther) noexcept { swap(rOther); }

@@ -69,6 +69,27 @@ void expectHolds(const ContentTable& rTable, const Model& rModel, int nPaths, co
     EXPECT_EQ(nVisited, rModel.size()) << pWhen;
 }
 
+// Every text of up to eight units of a letter, a slash and two units that
+// share a byte with a slash: the name starts where the last slash ends.
+TEST(SharedPathTest, ANameStartsJustAfterTheLastSlash)
+{
+    const char16_t aUnits[] = { u'a', u'/', u'\u012F', u'\u2F2F' };
+    std::u16string aText;
+    for (std::size_t nLength = 0; nLength <= 8; ++nLength) {
+        std::size_t nTexts = 1;
+        for (std::size_t i = 0; i < nLength; ++i)
+            nTexts *= 4;
+        for (std::size_t nText = 0; nText < nTexts; ++nText) {
+            aText.clear();
+            for (std::size_t n = nText, i = 0; i < nLength; ++i, n /= 4)
+                aText += aUnits[n % 4];
+            const std::size_t nSlash = aText.rfind(u'/');
+            ASSERT_EQ(SharedPath::nameStart(aText), nSlash == std::u16string::npos ? 0 : nSlash + 1)
+                << nLength << " " << nText;
+        }
+    }
+}
+
 TEST(ContentTableTest, AgreesWithAMapThroughAnySequence)
 {
     // Few paths in a small table make long runs that wrap past its end; many
