@@ -17,6 +17,17 @@ mode_t kindOf(int nFd)
     return ::fstat(nFd, &aStat) == 0 ? aStat.st_mode & S_IFMT : 0;
 }
 
+// A pipe holds 64 KiB unless asked for more: a splice into it then moves 16 pages and its
+// reader wakes for each. A megabyte, what an unprivileged process may ask by default, lets
+// both ends move more at a time. Only ever raised; a refusal leaves the pipe as it was.
+void widenPipe(int nFd)
+{
+    constexpr int nWanted = 1 << 20;
+    const int nSize = ::fcntl(nFd, F_GETPIPE_SZ);
+    if (nSize >= 0 && nSize < nWanted)
+        ::fcntl(nFd, F_SETPIPE_SZ, nWanted);
+}
+
 } // namespace
 
 // Only from a regular file or a pipe: their end stays an end, so the reads after the kernel's
@@ -35,6 +46,8 @@ DescriptorCopy::DescriptorCopy(int nIn, mode_t nInKind, int nOut, mode_t nOutKin
         m_eWay = Way::Splice;
     else if (nInKind == S_IFREG)
         m_eWay = nOutKind == S_IFREG ? Way::CopyRange : Way::SendFile;
+    if (m_eWay == Way::Splice && nOutKind == S_IFIFO)
+        widenPipe(nOut);
 }
 
 long DescriptorCopy::moveOnce(std::size_t nMax) const

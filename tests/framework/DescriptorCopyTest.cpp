@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -152,4 +153,28 @@ TEST(DescriptorCopyTest, ATerminalIsLeftToReads)
     ::close(nOut);
     ::close(nTerminal);
     ::close(nMaster);
+}
+
+// A pipe the bytes go into is widened so that each move can carry more, and a pipe someone
+// made wider still is left as it is.
+TEST(DescriptorCopyTest, APipeCopiedIntoIsWidenedAndNeverNarrowed)
+{
+    TempTree aTree;
+    const std::string aSource = aTree.writeFile("source", "bytes");
+    const int nIn = ::open(aSource.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nIn, 0);
+    for (const int nBefore : { 1 << 16, 1 << 22 }) {
+        SCOPED_TRACE(nBefore);
+        int aPipe[2] = { -1, -1 };
+        ASSERT_EQ(::pipe2(aPipe, O_CLOEXEC), 0);
+        if (::fcntl(aPipe[1], F_SETPIPE_SZ, nBefore) < 0) {
+            std::printf("a pipe of %d bytes is not allowed here: case skipped\n", nBefore);
+        } else {
+            DescriptorCopy aCopy(nIn, aPipe[1]);
+            EXPECT_EQ(::fcntl(aPipe[1], F_GETPIPE_SZ), std::max(nBefore, 1 << 20));
+        }
+        ::close(aPipe[0]);
+        ::close(aPipe[1]);
+    }
+    ::close(nIn);
 }
